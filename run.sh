@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Pelmar41: install what is missing, build, and run the demo, the tests or the benchmarks.
+#   ./run.sh demo    upload the simulated interlock and write the log and the four reports
+#   ./run.sh test    build and run every test through ctest
+#   ./run.sh tsan    the upload tests under ThreadSanitizer (separate build folder)
+#   ./run.sh bench   build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-serialport-dev libgl-dev
+  libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  python3 python3-openpyxl
+  fonts-dejavu-core
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "run.sh: installing ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+build() { # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+# Debian's own python3 reads the .xlsx files in the tests, whatever python3 comes first on PATH.
+export PELMAR41_PYTHON=/usr/bin/python3
+
+cmd=${1:-}
+case "$cmd" in
+  test)
+    install_packages
+    build "$ROOT/build"
+    export QT_QPA_PLATFORM=offscreen
+    ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS"
+    ;;
+  tsan)
+    install_packages
+    build "$ROOT/build-tsan" -DPELMAR41_TSAN=ON
+    export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+    ctest --test-dir "$ROOT/build-tsan" --output-on-failure -L upload
+    ;;
+  bench)
+    install_packages
+    build "$ROOT/build"
+    for script in "$ROOT"/bench/*.sh; do [ -x "$script" ] && "$script" "$ROOT/build"; done
+    for b in "$ROOT"/build/bin/bench_*; do [ -x "$b" ] && "$b"; done
+    ;;
+  demo)
+    install_packages
+    build "$ROOT/build"
+    exec "$ROOT/tools/demo.sh" "$ROOT/build"
+    ;;
+  *)
+    echo "usage: ./run.sh demo|test|tsan|bench" >&2
+    exit 2
+    ;;
+esac

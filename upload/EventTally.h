@@ -1,0 +1,44 @@
+// Counts the event records of one upload (or one saved log) into the report tables.
+#pragma once
+
+#include "reports/ReportTables.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+
+namespace pelmar41 {
+
+// The label of a two-letter event code ("PT" -> "Pass test"), or nothing for an unknown code.
+std::optional<std::string_view> EventLabelForCode(std::string_view code);
+
+class EventTally {
+public:
+    // One rendered event line without its line end: the 24 record characters
+    // ("Z2025-03-14 08:15:02 PT "), then the reading and temperature as shown. Every line counts
+    // in recordCount and gets the next record number; a line whose code is unknown or whose date
+    // or time is impossible counts in uncountedCount and nowhere else.
+    void AddEventLine(std::string_view line);
+
+    // The tables: every month from the first counted event to the last, every day of those
+    // months, all eleven labels everywhere; the exceptional events keyed
+    // "YYYY-MM-DD hh:mm:ss #NNNNNN".
+    ReportTables Tables() const;
+
+    std::int32_t RecordCount() const { return m_recordCount; }
+    std::int32_t UncountedCount() const { return m_uncountedCount; }
+
+private:
+    using Counts = std::array<std::int32_t, kEventLabels.size()>;
+
+    std::map<std::int32_t, Counts> m_days; // day as yyyymmdd -> counts per label index
+    std::int32_t m_cachedDay = -1;         // the last day counted (records come in time order)
+    Counts* m_cachedCounts = nullptr;
+    ExceptionalEvents m_exceptional;
+    std::int32_t m_recordCount = 0;
+    std::int32_t m_uncountedCount = 0;
+};
+
+} // namespace pelmar41

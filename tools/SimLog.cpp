@@ -1,0 +1,161 @@
+#include "SimLog.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <random>
+
+namespace pelmar41::sim {
+namespace {
+
+constexpr std::size_t kEventTextLength = 36; // positions 0-35; the trailer follows
+constexpr std::size_t kHeaderTextLength = 32;
+
+struct CodeMix {
+    const char* code;
+    int weight;
+    bool fails; // a high reading
+};
+
+// Passed tests dominate, as in a real log; every code occurs.
+constexpr std::array<CodeMix, 11> kCodes = {{
+    {"PT", 60, false},
+    {"TF", 6, true},
+    {"PR", 8, false},
+    {"RF", 3, true},
+    {"RR", 2, false},
+    {"RH", 3, false},
+    {"BV", 4, false},
+    {"BP", 2, false},
+    {"NP", 5, false},
+    {"OR", 1, false},
+    {"LO", 2, true},
+}};
+
+// Readings that stress the conversions: rounding to 1000, the largest value, zero.
+constexpr std::array<int, 6> kEdgeReadings = {9996, 99999, 5, 4, 0, 10000};
+
+class Random {
+public:
+    explicit Random(std::uint32_t seed) : m_engine(seed) {}
+    int Below(int n) { return static_cast<int>(m_engine() % static_cast<std::uint32_t>(n)); }
+
+private:
+    std::mt19937 m_engine;
+};
+
+int DaysInMonth(int year, int month) {
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+std::string Fit(std::string text, std::size_t length, char pad) {
+    text.resize(length, pad);
+    return text;
+}
+
+std::string EventBlock(int year, int month, int day, int secondOfDay, const CodeMix& code,
+                       Random& rng) {
+    int reading = code.fails ? 250 + rng.Below(1500) : rng.Below(200);
+    if (rng.Below(50) == 0) {
+        reading = kEdgeReadings[rng.Below(static_cast<int>(kEdgeReadings.size()))];
+    }
+    reading = std::min(reading, 99999);
+    int tenths = rng.Below(650) - 200; // -20.0 .. +44.9 degrees
+    if (rng.Below(100) == 0) {
+        tenths = rng.Below(2) == 0 ? -400 : 0;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Z%04d-%02d-%02d %02d:%02d:%02d %s  %d.%04d%c%04.1f", year,
+                  month, day, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60,
+                  code.code, reading / 10000, reading % 10000, tenths < 0 ? '-' : '+',
+                  std::abs(tenths) / 10.0);
+    return Fit(text, kEventTextLength, ' ') + "  \n";
+}
+
+const CodeMix& PickCode(Random& rng, long index) {
+    if (index < static_cast<long>(kCodes.size())) {
+        return kCodes[static_cast<std::size_t>(index)];
+    }
+    int total = 0;
+    for (const CodeMix& c : kCodes) {
+        total += c.weight;
+    }
+    int pick = rng.Below(total);
+    for (const CodeMix& c : kCodes) {
+        if (pick < c.weight) {
+            return c;
+        }
+        pick -= c.weight;
+    }
+    return kCodes[0];
+}
+
+} // namespace
+
+std::string Banner(bool lowerCase) {
+    return std::string(1, lowerCase ? 'a' : 'A') + Fit("LCOHOL INTERLOCK PELMAR41 V1.1", 32, ' ') +
+           "\r\n";
+}
+
+std::string HeaderBlock(const std::string& serial) {
+    return "C INTERLOCK S/N: " + Fit(serial, 15, '0') + "\r\n";
+}
+
+std::vector<std::string> GenerateBlocks(const LogSpec& spec) {
+    Random rng(spec.seed);
+    std::vector<std::string> blocks{HeaderBlock(spec.serial)};
+    long events = 0;
+    int year = spec.startYear;
+    int month = spec.startMonth;
+    for (int m = 0; spec.count >= 0 ? events < spec.count : m < spec.months; ++m) {
+        for (int day = 1; day <= DaysInMonth(year, month); ++day) {
+            const int today = rng.Below(2 * spec.eventsPerDay + 1);
+            std::vector<int> seconds;
+            for (int i = 0; i < today; ++i) {
+                seconds.push_back(rng.Below(86400));
+            }
+            std::sort(seconds.begin(), seconds.end());
+            for (const int second : seconds) {
+                if (spec.count >= 0 && events >= spec.count) {
+                    return blocks;
+                }
+                blocks.push_back(EventBlock(year, month, day, second, PickCode(rng, events), rng));
+                ++events;
+            }
+        }
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    return blocks;
+}
+
+std::vector<std::string> BlocksFromLines(std::istream& in, const std::string& serial) {
+    std::vector<std::string> blocks;
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            continue;
+        }
+        if (line[0] == 'C') {
+            blocks.push_back(Fit(line, kHeaderTextLength, ' ') + "\r\n");
+        } else if (line[0] == 'Z') {
+            if (blocks.empty()) {
+                blocks.push_back(HeaderBlock(serial));
+            }
+            blocks.push_back(Fit(line, kEventTextLength, ' ') + "  \n");
+        }
+    }
+    if (blocks.empty()) {
+        blocks.push_back(HeaderBlock(serial));
+    }
+    return blocks;
+}
+
+} // namespace pelmar41::sim

@@ -33,9 +33,23 @@ public:
 private:
     using Counts = std::array<std::int32_t, kEventLabels.size()>;
 
+    // The last day counted (records come in time order). A copy starts with an empty cache, as
+    // the pointer belongs to the original's map.
+    struct DayCache {
+        std::int32_t day = -1;
+        Counts* counts = nullptr;
+
+        DayCache() = default;
+        DayCache(const DayCache&) {}
+        DayCache& operator=(const DayCache&) {
+            day = -1;
+            counts = nullptr;
+            return *this;
+        }
+    };
+
     std::map<std::int32_t, Counts> m_days; // day as yyyymmdd -> counts per label index
-    std::int32_t m_cachedDay = -1;         // the last day counted (records come in time order)
-    Counts* m_cachedCounts = nullptr;
+    DayCache m_cache;
     ExceptionalEvents m_exceptional;
     std::int32_t m_recordCount = 0;
     std::int32_t m_uncountedCount = 0;

@@ -1,0 +1,25 @@
+// Which device each port name "COM1".."COM31" of the scan stands for: the ports named on the
+// command line, else those of the environment variable PELMAR41_PORTS (colon-separated) or the
+// setting Upload/Ports, else the serial ports the system lists (USB and ACM adapters first, then
+// ttyS0, ttyS1, ...). Pseudo-terminals never appear in the system's list, so tests name them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace pelmar41 {
+
+inline constexpr std::size_t kMaxComPorts = 31;
+
+// "COM%d" of the position in the scan list (0 -> "COM1").
+std::string ComPortName(std::size_t index);
+
+// The serial ports the system lists, in scan order.
+std::vector<std::string> SystemSerialPorts();
+
+// The scan list (at most kMaxComPorts devices): explicit when given, else configured, else the
+// system's ports.
+std::vector<std::string> ScanPortList(const std::vector<std::string>& explicitPorts);
+
+} // namespace pelmar41

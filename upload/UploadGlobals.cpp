@@ -1,0 +1,57 @@
+#include "upload/UploadGlobals.h"
+
+namespace pelmar41 {
+namespace {
+
+std::mutex& TextLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+SharedText g_strLogText;
+SharedText g_strSerialNo;
+std::string g_strShowUnit;
+std::string g_strTempUnit;
+
+void SharedText::Append(std::string_view text) {
+    const std::lock_guard guard(TextLock());
+    m_text.append(text);
+}
+
+void SharedText::Assign(std::string_view text) {
+    const std::lock_guard guard(TextLock());
+    m_text.assign(text);
+}
+
+std::string SharedText::Copy() const {
+    const std::lock_guard guard(TextLock());
+    return m_text;
+}
+
+std::size_t SharedText::Size() const {
+    const std::lock_guard guard(TextLock());
+    return m_text.size();
+}
+
+std::size_t SharedText::CopyFrom(std::size_t offset, std::string& out) const {
+    const std::lock_guard guard(TextLock());
+    if (offset < m_text.size()) {
+        out.append(m_text, offset);
+    }
+    return m_text.size();
+}
+
+LogSnapshot LogSnapshot::Take() {
+    const std::lock_guard guard(TextLock());
+    return {g_strLogText.m_text, g_strSerialNo.m_text};
+}
+
+void LogSnapshot::Replace(std::string_view text, std::string_view serialNo) {
+    const std::lock_guard guard(TextLock());
+    g_strLogText.m_text.assign(text);
+    g_strSerialNo.m_text.assign(serialNo);
+}
+
+} // namespace pelmar41

@@ -1,0 +1,129 @@
+#include "upload/LogTextReader.h"
+
+#include "DeviceRecords.h"
+#include "upload/BlockFramer.h"
+#include "upload/BufferByteSource.h"
+
+#include <gtest/gtest.h>
+
+namespace pelmar41 {
+namespace {
+
+using test::Banner;
+using test::Bytes;
+using test::Event;
+using test::EventRecord;
+using test::Header;
+
+// A log over three months with every code, a gap month, odd readings, an unknown code and an
+// impossible date.
+std::vector<Event> MixedEvents() {
+    return {
+        {"2025-01-30", "07:00:00", "PT", "0.0000", '+', "21.0"},
+        {"2025-01-30", "07:05:00", "TF", "0.4100", '+', "21.5"},
+        {"2025-01-30", "07:06:00", "PR", "0.0100", '-', "05.0"},
+        {"2025-01-31", "18:00:00", "RF", "9.9996", '+', "35.9"},
+        {"2025-01-31", "18:01:00", "RR", "0.?000", '+', "20.0"},
+        {"2025-01-31", "18:02:00", "XX", "0.0000", '+', "20.0"},
+        {"2025-02-30", "18:03:00", "RH", "0.0000", '+', "20.0"},
+        {"2025-03-01", "00:00:00", "BV", "0.0456", '-', "40.0"},
+        {"2025-03-01", "00:00:00", "BP", "0.0456", '+', "2?.5"},
+        {"2025-03-02", "12:00:00", "NP", "0.9996", '+', "23.5"},
+        {"2025-03-03", "12:00:00", "OR", "6.5536", '+', "23.5"},
+        {"2025-03-31", "23:59:59", "LO", "0.0456", '+', "00.0"},
+        {"2025-03-31", "23:59:59", "PT", "0.0456", '+', "00.0"},
+        {"2025-03-31", "23:59:59", "RH", "0.0456", '+', "00.0"},
+    };
+}
+
+// One upload through the framer, its text appended to what the sink already holds.
+void RunUpload(StringLogSink& sink, DisplayUnits units, std::string_view serialNo,
+               const std::vector<Event>& events, ReportTables& tables) {
+    BufferByteSource source;
+    source.Append(Header(serialNo));
+    for (const Event& event : events) {
+        source.Append(EventRecord(event));
+    }
+    BlockFramer framer(sink, units);
+    const std::string banner = Banner();
+    framer.AppendIdentificationBlock(Bytes(banner));
+    while (framer.ReadNextBlock(source).end != ReadEnd::PortDead) {
+    }
+    tables = framer.Tally().Tables();
+}
+
+TEST(LogTextReader, SavedTextGivesTheTablesOfTheLiveUpload) {
+    const std::pair<std::string_view, std::string_view> unitPairs[] = {
+        {"%", "C"}, {"g/L", "F"}, {"mg/L", "C"}, {"mg/100mL", "F"}, {"mg/L", "F"}};
+    for (const auto& [showUnit, tempUnit] : unitPairs) {
+        StringLogSink sink;
+        ReportTables live;
+        RunUpload(sink, ParseDisplayUnits(showUnit, tempUnit), "SN0000000004711", MixedEvents(),
+                  live);
+        ASSERT_EQ(live.recordCount, 14);
+        ASSERT_EQ(live.uncountedCount, 2);
+        ASSERT_EQ(live.monthlyCounts.size(), 3U);
+
+        const LogTextContents saved = ReadLogText(sink.Text());
+        EXPECT_EQ(saved.tables, live) << showUnit << " " << tempUnit;
+        EXPECT_EQ(saved.serialNo, "SN0000000004711");
+        EXPECT_EQ(saved.unreadableLineCount, 0);
+    }
+}
+
+TEST(LogTextReader, ExceptionalRowsShowReadingAndTemperatureAsTheLogLine) {
+    StringLogSink sink;
+    ReportTables live;
+    RunUpload(sink, ParseDisplayUnits("mg/L", "F"), "SN0000000004711", MixedEvents(), live);
+    const ReportTables tables = ReadLogText(sink.Text()).tables;
+    EXPECT_EQ(tables.exceptionalEvents.at("2025-03-01 00:00:00 #000008"),
+              (EventRow{"2025-03-01", "00:00:00", "Blow Violation", "0.023mg/L -40.00F"}));
+    EXPECT_EQ(tables.exceptionalEvents.at("2025-03-01 00:00:00 #000009"),
+              (EventRow{"2025-03-01", "00:00:00", "Bypass", "0.023mg/L +??.??F"}));
+    EXPECT_EQ(tables.exceptionalEvents.at("2025-01-31 18:01:00 #000005").data, "?.???mg/L +68.00F");
+    EXPECT_NE(sink.Text().find("Z2025-03-01 00:00:00 BV 0.023mg/L -40.00F\r\n"), std::string::npos);
+}
+
+TEST(LogTextReader, TakesTheTablesOfTheLastUploadAndTheLastSerialNumber) {
+    StringLogSink sink;
+    ReportTables first;
+    ReportTables second;
+    const auto events = MixedEvents();
+    RunUpload(sink, ParseDisplayUnits("%", "C"), "FIRST0000000001", events, first);
+    RunUpload(sink, ParseDisplayUnits("%", "C"), "SECOND000000002",
+              std::vector<Event>(events.begin() + 7, events.end()), second);
+    ASSERT_NE(first, second);
+
+    const LogTextContents saved = ReadLogText(sink.Text());
+    EXPECT_EQ(saved.tables, second);
+    EXPECT_EQ(saved.serialNo, "SECOND000000002");
+}
+
+TEST(LogTextReader, AcceptsBareLineFeedsAndCountsLinesItCannotRead) {
+    StringLogSink sink;
+    ReportTables live;
+    RunUpload(sink, ParseDisplayUnits("mg/L", "C"), "SN0000000004711", MixedEvents(), live);
+    std::string text;
+    for (const char c : sink.Text()) {
+        if (c != '\r') {
+            text.push_back(c);
+        }
+    }
+    text += "\nsomething else\n  indented\n\n";
+    const LogTextContents saved = ReadLogText(text);
+    EXPECT_EQ(saved.tables, live);
+    EXPECT_EQ(saved.unreadableLineCount, 2);
+}
+
+TEST(LogTextReader, TextWithoutRecordsGivesEmptyTables) {
+    const std::string_view texts[] = {"", "\r\n", "no log here", "C short\r\n"};
+    for (const std::string_view text : texts) {
+        const LogTextContents saved = ReadLogText(text);
+        EXPECT_EQ(saved.tables, ReportTables{}) << text;
+        EXPECT_EQ(saved.serialNo, "");
+    }
+    EXPECT_EQ(ReadLogText("no log here").unreadableLineCount, 1);
+}
+
+} // namespace
+} // namespace pelmar41

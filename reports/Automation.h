@@ -84,6 +84,7 @@ class Font;
 
 class Application : public DispatchDriver<detail::ApplicationObject> {
 public:
+    using DispatchDriver::DispatchDriver;
     // Starts the server for the programmatic identifier "Excel.Application"; false for any other
     // identifier or when the work folder is not writable. On success the handle owns it.
     bool CreateDispatch(const std::string& progId, const EngineOptions& options = {});

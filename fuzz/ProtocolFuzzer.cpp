@@ -1,0 +1,95 @@
+// libFuzzer target over the download: framing, translation, event lines, tallies and the log text
+// reader. Input: one byte choosing the units, one byte choosing how the line delivers its bytes,
+// the identification block (35 bytes), then the bytes of the line.
+#include "upload/BlockFramer.h"
+#include "upload/BufferByteSource.h"
+#include "upload/LogTextReader.h"
+
+#include <cstdlib>
+#include <numeric>
+
+namespace {
+
+using namespace pelmar41;
+
+constexpr const char* kShowUnits[] = {"%", "g/L", "mg/L", "mg/100mL", "ppm"};
+constexpr const char* kTempUnits[] = {"C", "F", ""};
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+std::int32_t Sum(const LabelCounts& counts) {
+    return std::accumulate(counts.begin(), counts.end(), std::int32_t{0},
+                           [](std::int32_t sum, const auto& entry) { return sum + entry.second; });
+}
+
+// What must hold for any tables, whatever bytes they came from.
+void CheckTables(const ReportTables& tables) {
+    Check(tables.uncountedCount >= 0 && tables.uncountedCount <= tables.recordCount);
+    Check(tables.monthlyCounts.size() == tables.monthDetail.size());
+    std::int32_t counted = 0;
+    std::int32_t exceptional = 0;
+    for (const auto& [month, counts] : tables.monthlyCounts) {
+        Check(counts.size() == kEventLabels.size());
+        const DayCounts& days = tables.monthDetail.at(month);
+        Check(days.size() >= 28 && days.size() <= 31);
+        std::int32_t dayTotal = 0;
+        for (const auto& [day, dayCounts] : days) {
+            Check(dayCounts.size() == kEventLabels.size());
+            Check(day.compare(0, month.size(), month) == 0);
+            dayTotal += Sum(dayCounts);
+        }
+        Check(dayTotal == Sum(counts));
+        counted += Sum(counts);
+        exceptional += Sum(counts) - counts.at("Pass test") - counts.at("Pass retest");
+    }
+    Check(counted == tables.recordCount - tables.uncountedCount);
+    Check(exceptional == static_cast<std::int32_t>(tables.exceptionalEvents.size()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const DisplayUnits units =
+        ParseDisplayUnits(kShowUnits[data[0] % 5], kTempUnits[data[0] / 5 % 3]);
+    const std::uint8_t mode = data[1];
+    std::span<const std::uint8_t> rest(data + 2, size - 2);
+    const auto banner = rest.first(std::min(rest.size(), kIdentificationBlockLength));
+    rest = rest.subspan(banner.size());
+
+    BufferByteSource source(mode & 0x40 ? BufferByteSource::AtEnd::Silent
+                                        : BufferByteSource::AtEnd::PortDead);
+    source.SetMaxBytesPerRead(mode & 0x3F);
+    source.Append(rest);
+
+    StringLogSink sink;
+    BlockFramer framer(sink, units);
+    framer.AppendIdentificationBlock(banner);
+    std::int32_t events = 0;
+    for (std::size_t guard = 0; guard <= 2 * rest.size() + 2; ++guard) {
+        const BlockResult result = framer.ReadNextBlock(source);
+        Check(result.bytesReceived <= kEventRecordLength);
+        events += result.kind == BlockKind::Event ? 1 : 0;
+        if (result.end == ReadEnd::PortDead ||
+            (result.kind == BlockKind::Nothing && source.RemainingBytes() == 0)) {
+            break;
+        }
+    }
+    Check(source.RemainingBytes() == 0);
+    const ReportTables live = framer.Tally().Tables();
+    Check(live.recordCount == events);
+    CheckTables(live);
+
+    const LogTextContents saved = ReadLogText(sink.Text());
+    CheckTables(saved.tables);
+    const LogTextContents raw =
+        ReadLogText(std::string_view(reinterpret_cast<const char*>(data), size));
+    CheckTables(raw.tables);
+    return 0;
+}

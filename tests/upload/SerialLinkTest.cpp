@@ -1,0 +1,143 @@
+// The serial link over real pseudo-terminals: the timed-read contract, hang-ups, open failures.
+#include "upload/SerialLink.h"
+
+#include "SimProcess.h"
+#include "upload/CommPort.h"
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace pelmar41 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+TEST(SerialLink, ReadEndsAfterNBytesOrSilenceWithWhatArrived) {
+    test::SilentPort port;
+    SerialLink link;
+    ASSERT_TRUE(link.Open(port.Port()).ok);
+    ASSERT_TRUE(test::WaitFor([&] { return port.HeldOpen(); }, 10));
+
+    std::array<std::uint8_t, 39> buf{};
+    port.Send("0123456789");
+    ReadResult r = link.ReadTimed(buf.data(), 10);
+    EXPECT_EQ(r.end, ReadEnd::Complete);
+    EXPECT_EQ(r.count, 10u);
+
+    // A short block: the read returns once the line has been quiet for the interval.
+    port.Send("abc");
+    auto start = Clock::now();
+    r = link.ReadTimed(buf.data(), 39);
+    EXPECT_EQ(r.end, ReadEnd::TimedOut);
+    EXPECT_EQ(r.count, 3u);
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + 3), "abc");
+    EXPECT_GE(Clock::now() - start, 100ms);
+
+    // Nothing at all: the total time-out of n + 500 ms.
+    start = Clock::now();
+    r = link.ReadTimed(buf.data(), 35);
+    EXPECT_EQ(r.end, ReadEnd::TimedOut);
+    EXPECT_EQ(r.count, 0u);
+    EXPECT_GE(Clock::now() - start, 535ms);
+    EXPECT_LT(Clock::now() - start, 10s);
+}
+
+TEST(SerialLink, BytesPassUntranslated) {
+    test::SilentPort port;
+    SerialLink link;
+    ASSERT_TRUE(link.Open(port.Port()).ok);
+    ASSERT_TRUE(test::WaitFor([&] { return port.HeldOpen(); }, 10));
+    const std::string bytes("\r\n\x11\x13\x03\x7f\x00\xff\x1a\x04Z", 11);
+    port.Send(bytes);
+    std::array<std::uint8_t, 11> buf{};
+    const ReadResult r = link.ReadTimed(buf.data(), buf.size());
+    ASSERT_EQ(r.count, bytes.size());
+    EXPECT_EQ(std::string(buf.begin(), buf.end()), bytes);
+}
+
+TEST(SerialLink, HangUpEndsTheReadAndEveryLaterOne) {
+    test::SilentPort port;
+    SerialLink link;
+    ASSERT_TRUE(link.Open(port.Port()).ok);
+    ASSERT_TRUE(test::WaitFor([&] { return port.HeldOpen(); }, 10));
+    std::thread hangUp([&] {
+        std::this_thread::sleep_for(50ms);
+        port.HangUp();
+    });
+    std::array<std::uint8_t, 39> buf{};
+    const auto start = Clock::now();
+    EXPECT_EQ(link.ReadTimed(buf.data(), buf.size()).end, ReadEnd::PortDead);
+    hangUp.join();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(link.ReadTimed(buf.data(), buf.size()).end, ReadEnd::PortDead);
+    }
+    EXPECT_LT(Clock::now() - start, 5s); // the dead reads return at once, not after time-outs
+    EXPECT_TRUE(link.Close());
+}
+
+TEST(SerialLink, InterruptEndsAWaitingRead) {
+    test::SilentPort port;
+    SerialLink link;
+    ASSERT_TRUE(link.Open(port.Port()).ok);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(20ms);
+        link.Interrupt();
+    });
+    std::array<std::uint8_t, 39> buf{};
+    EXPECT_EQ(link.ReadTimed(buf.data(), buf.size()).end, ReadEnd::TimedOut);
+    stopper.join();
+    link.ClearInterrupt();
+    port.Send("xy");
+    EXPECT_EQ(link.ReadTimed(buf.data(), 2).count, 2u);
+}
+
+TEST(SerialLink, OpenFailuresSayWhy) {
+    test::TempFolder folder;
+    const std::string plainFile = folder.Path() + "/not-a-port";
+    std::ofstream(plainFile) << "x";
+    test::SilentPort port;
+    SerialLink holder;
+    ASSERT_TRUE(holder.Open(port.Port()).ok);
+
+    struct Case {
+        std::string device;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {folder.Path() + "/ttyNone", "no such port"},
+        {plainFile, "not a serial port"},
+        {port.Port(), "in use by another program"},
+    };
+    for (const Case& c : cases) {
+        SerialLink link;
+        const OpenResult r = link.Open(c.device);
+        EXPECT_FALSE(r.ok) << c.device;
+        EXPECT_EQ(r.reason, c.reason) << c.device;
+        EXPECT_FALSE(link.IsOpen());
+        EXPECT_EQ(link.ReadTimed(nullptr, 0).end, ReadEnd::PortDead);
+    }
+}
+
+TEST(CommPort, OpeningAnotherPortClosesTheFirstAndFailureHoldsNone) {
+    test::SilentPort first;
+    test::SilentPort second;
+    ASSERT_TRUE(OpenCommPort(first.Port()).ok);
+    ASSERT_TRUE(test::WaitFor([&] { return first.HeldOpen(); }, 10));
+    ASSERT_TRUE(OpenCommPort(second.Port()).ok);
+    EXPECT_TRUE(test::WaitFor([&] { return !first.HeldOpen(); }, 10));
+    EXPECT_FALSE(OpenCommPort("/nonexistent/ttyS99").ok);
+    EXPECT_FALSE(g_hComm.IsOpen());
+    EXPECT_TRUE(test::WaitFor([&] { return !second.HeldOpen(); }, 10));
+}
+
+TEST(CommPort, AccessHintNamesTheOwningGroup) {
+    const std::string hint = AccessHint("/dev/null");
+    EXPECT_NE(hint.find("join the group 'root'"), std::string::npos) << hint;
+}
+
+} // namespace
+} // namespace pelmar41

@@ -14,7 +14,7 @@ PACKAGES=(
   libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-openpyxl
-  fonts-dejavu-core
+  fonts-dejavu-core poppler-utils
 )
 
 install_packages() {

@@ -1,0 +1,24 @@
+// pelmar41: the window without arguments; subcommands and --help / --version headless.
+#include "app/AppIdentity.h"
+#include "app/CTavrinApp.h"
+#include "app/CommandLine.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[]) {
+    // Subcommands and options run before any QApplication exists: no display is needed.
+    if (!pelmar41::WantsGui(argc, argv)) {
+        return pelmar41::RunHeadless(argc, argv);
+    }
+    QApplication app(argc, argv);
+    pelmar41::SetApplicationIdentity();
+    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(pelmar41::kProgramName));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pelmar41"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pelmar41/pelmar41.png")));
+    CTavrinApp theApp;
+    if (!theApp.InitInstance()) {
+        return 1;
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,39 @@
+#include "GuiTestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+
+namespace pelmar41::test {
+
+MessageRecorder::MessageRecorder()
+    : m_interceptor([this](const QString& text) { m_messages.append(text); }) {}
+
+void CloseModal(QWidget& modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(&modal)) {
+        dialog->reject();
+    } else {
+        modal.close();
+    }
+}
+
+ModalWatcher::ModalWatcher(Action action) : m_action(std::move(action)) {
+    m_timer.setInterval(std::chrono::milliseconds(10));
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start();
+}
+
+ModalWatcher::~ModalWatcher() {
+    m_timer.stop();
+}
+
+void ModalWatcher::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == m_last || !modal->isVisible()) {
+        return;
+    }
+    m_last = modal;
+    m_classNames.append(QString::fromLatin1(modal->metaObject()->className()));
+    m_action(*modal);
+}
+
+} // namespace pelmar41::test

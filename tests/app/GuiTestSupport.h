@@ -1,0 +1,56 @@
+// Helpers for tests of the real widgets: see the program's messages without a dialog, and act on
+// (or close) whatever modal dialog a command opens, without a person at the screen.
+#pragma once
+
+#include "upload/CMessageDlg.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+
+namespace pelmar41::test {
+
+// Records every message the program shows through CMessageDlg while it lives; no dialog opens.
+class MessageRecorder {
+public:
+    MessageRecorder();
+    const QStringList& Messages() const { return m_messages; }
+    void Clear() { m_messages.clear(); }
+
+private:
+    QStringList m_messages;
+    CMessageDlg::ScopedInterceptor m_interceptor;
+};
+
+// Closes a modal widget as its Cancel (or window close) would.
+void CloseModal(QWidget& modal);
+
+// While it lives, hands each modal widget that opens to `action` (by default: CloseModal).
+// Use it around a command that runs a dialog modally:
+//   ModalWatcher watcher([](QWidget& w) { ...inspect...; CloseModal(w); });
+//   frame.OnCommand(ID_APP_ABOUT);
+class ModalWatcher {
+public:
+    using Action = std::function<void(QWidget& modal)>;
+    explicit ModalWatcher(Action action = CloseModal);
+    ~ModalWatcher();
+    ModalWatcher(const ModalWatcher&) = delete;
+    ModalWatcher& operator=(const ModalWatcher&) = delete;
+
+    // How many modal widgets were handed to the action, and their class names.
+    int Count() const { return static_cast<int>(m_classNames.size()); }
+    const QStringList& ClassNames() const { return m_classNames; }
+
+private:
+    void Poll();
+
+    Action m_action;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    QStringList m_classNames;
+};
+
+} // namespace pelmar41::test

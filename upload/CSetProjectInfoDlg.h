@@ -1,0 +1,33 @@
+// The settings dialog of the Upload command (template 133): the unit of the breath-alcohol
+// readings and the temperature scale. Both lists are fixed drop-downs, so the result is always
+// one of the listed units.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+
+class CSetProjectInfoDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int IDC_SHOW_UNIT = 1004;
+    static constexpr int IDC_TEMP_UNIT = 1001;
+
+    explicit CSetProjectInfoDlg(QWidget* parent = nullptr);
+
+    // Filled when OK is pressed.
+    QString m_strShowUnit;
+    QString m_strTempUnit;
+
+    QComboBox& ShowUnitCombo() const { return *m_cbShowUnit; }
+    QComboBox& TempUnitCombo() const { return *m_cbTempUnit; }
+
+    void accept() override; // the OK handler
+
+private:
+    void OnInitDialog();
+
+    QComboBox* m_cbShowUnit = nullptr;
+    QComboBox* m_cbTempUnit = nullptr;
+};

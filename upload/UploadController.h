@@ -1,0 +1,62 @@
+// The upload as the window drives it: runs one UploadSession, brings its text into the view in
+// batches (at most about 30 view updates a second, always appended, never the whole text again),
+// keeps the status line up to date and reports the end on the user-interface thread.
+#pragma once
+
+#include "upload/UploadSession.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace pelmar41 {
+
+class UploadController final : public QObject, private IUploadObserver {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const QString&)> appendText; // new log text for the end of the view
+        std::function<void(const QString&)> showStatus; // the status line
+        std::function<void()> searchEnded;              // called on the worker thread
+        std::function<void(const UploadOutcome&)> finished;
+    };
+
+    explicit UploadController(Hooks hooks, QObject* parent = nullptr);
+    ~UploadController() override; // stops a running upload and waits for its end steps
+
+    // Starts an upload; the view is taken to show g_strLogText up to its present end. False when
+    // an upload is already running.
+    bool Start(UploadOptions options);
+    void CancelScan() { m_session.CancelScan(); }
+    void Stop() { m_session.Stop(); }
+    bool Running() const { return m_session.Running(); }
+
+    // Text of the log the view shows already (after the view was given the whole log).
+    void SetShownSize(std::size_t size) { m_shown = size; }
+
+    static constexpr int kRefreshIntervalMs = 33;
+
+    // The status line for a progress report.
+    static QString StatusText(const UploadProgress& progress);
+
+private:
+    void OnProgress(const UploadProgress& progress) override;
+    void OnSearchEnded(bool found) override;
+    void OnFinished(const UploadOutcome& outcome) override;
+
+    void Refresh();
+    void Finish();
+
+    Hooks m_hooks;
+    UploadSession m_session;
+    QTimer m_refresh;
+    std::size_t m_shown = 0;
+    std::mutex m_lock; // guards the two below (written by the worker)
+    std::optional<UploadProgress> m_progress;
+    std::optional<UploadOutcome> m_outcome;
+};
+
+} // namespace pelmar41

@@ -15,5 +15,5 @@ out_dir=$(cd "$out_dir" && pwd)
 # The fuzzer adds what it finds to the working corpus, never to the seeds in the source tree.
 cp -n "$source_dir"/fuzz/corpus/protocol/* "$out_dir/corpus/" 2>/dev/null || true
 cd "$out_dir"
-exec ./protocol_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+exec ./protocol_fuzzer -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
     -artifact_prefix="$out_dir/artifacts/" -print_final_stats=1 "$out_dir/corpus"

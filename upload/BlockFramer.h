@@ -57,6 +57,9 @@ public:
     const std::string& SerialNo() const { return m_serialNo; }
     const EventTally& Tally() const { return m_tally; }
 
+    // The report tables of the event records so far (the tally starts afresh).
+    ReportTables TakeTables() { return m_tally.TakeTables(); }
+
 private:
     void HandleHeader(std::size_t received);
     void HandleEvent();

@@ -1,9 +1,9 @@
 #include "upload/EventLine.h"
 
+#include "upload/DecimalText.h"
 #include "upload/DeviceCharTable.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -46,25 +46,9 @@ std::string_view UnitText(ReadingUnit unit) {
 
 // value in thousandths as "%d.%03d" (1000 shows as "1.000").
 void AppendThousandths(int value, std::string& out) {
-    std::array<char, 16> text{};
-    auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value / 1000);
-    const int fraction = value % 1000;
-    *end++ = '.';
-    *end++ = static_cast<char>('0' + fraction / 100);
-    *end++ = static_cast<char>('0' + fraction / 10 % 10);
-    *end++ = static_cast<char>('0' + fraction % 10);
-    out.append(text.data(), end);
-}
-
-// value as "%03d".
-void AppendThreeDigits(int value, std::string& out) {
-    std::array<char, 16> text{};
-    auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value);
-    const auto length = static_cast<std::size_t>(end - text.data());
-    if (length < 3) {
-        out.append(3 - length, '0');
-    }
-    out.append(text.data(), end);
+    AppendZeroPadded(value / 1000, 1, out);
+    out.push_back('.');
+    AppendZeroPadded(value % 1000, 3, out);
 }
 
 int RoundUpIfAboveFour(std::uint8_t digit) {
@@ -104,8 +88,9 @@ void AppendReading(std::span<const std::uint8_t, kEventRecordLength> r, ReadingU
         break;
     }
     case ReadingUnit::MilligramsPer100mL: // g/L * 100, whole number
-        AppendThreeDigits(
-            100 * integerDigit + 10 * Digit(r[27]) + Digit(r[28]) + RoundUpIfAboveFour(r[29]), out);
+        AppendZeroPadded(100 * integerDigit + 10 * Digit(r[27]) + Digit(r[28]) +
+                             RoundUpIfAboveFour(r[29]),
+                         3, out);
         break;
     case ReadingUnit::None:
         break;

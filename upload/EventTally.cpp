@@ -1,6 +1,8 @@
 #include "upload/EventTally.h"
 
-#include <cstdio>
+#include "upload/DecimalText.h"
+
+#include <algorithm>
 
 namespace pelmar41 {
 namespace {
@@ -93,21 +95,43 @@ int ParseDay(std::string_view line) {
 }
 
 std::string MonthLabel(int year, int month) {
-    std::array<char, 16> text{};
-    const int length = std::snprintf(text.data(), text.size(), "%04d-%02d", year, month);
-    return {text.data(), static_cast<std::size_t>(length)};
+    std::string label;
+    AppendZeroPadded(year, 4, label);
+    label.push_back('-');
+    AppendZeroPadded(month, 2, label);
+    return label;
 }
 
 std::string DayLabel(int year, int month, int day) {
-    std::array<char, 16> text{};
-    const int length = std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", year, month, day);
-    return {text.data(), static_cast<std::size_t>(length)};
+    std::string label = MonthLabel(year, month);
+    label.push_back('-');
+    AppendZeroPadded(day, 2, label);
+    return label;
 }
 
+// Tables over many empty days are built by copying one table of all eleven labels at zero.
+struct LabelCountsPrototype {
+    LabelCounts zero;
+    std::array<std::size_t, kEventLabels.size()> labelIndex{}; // in the map's order
+
+    LabelCountsPrototype() {
+        for (const std::string_view label : kEventLabels) {
+            zero.emplace(label, 0);
+        }
+        std::size_t position = 0;
+        for (const auto& entry : zero) {
+            const auto* found = std::find(kEventLabels.begin(), kEventLabels.end(), entry.first);
+            labelIndex[position++] = static_cast<std::size_t>(found - kEventLabels.begin());
+        }
+    }
+};
+
 LabelCounts ToLabelCounts(const std::array<std::int32_t, kEventLabels.size()>& counts) {
-    LabelCounts labelCounts;
-    for (std::size_t i = 0; i < kEventLabels.size(); ++i) {
-        labelCounts.emplace(kEventLabels[i], counts[i]);
+    static const LabelCountsPrototype prototype;
+    LabelCounts labelCounts = prototype.zero;
+    std::size_t position = 0;
+    for (auto& entry : labelCounts) {
+        entry.second = counts[prototype.labelIndex[position++]];
     }
     return labelCounts;
 }
@@ -147,25 +171,37 @@ void EventTally::AddEventLine(std::string_view line) {
     }
     const std::string_view date = line.substr(kDatePosition, kDateLength);
     const std::string_view time = line.substr(kTimePosition, kTimeLength);
-    std::array<char, 16> number{};
-    const int numberLength = std::snprintf(number.data(), number.size(), " #%06d", recordNumber);
     std::string key;
-    key.reserve(date.size() + 1 + time.size() + static_cast<std::size_t>(numberLength));
-    key.append(date).append(" ").append(time).append(number.data(),
-                                                     static_cast<std::size_t>(numberLength));
-    m_exceptional.emplace(std::move(key),
-                          EventRow{std::string(date), std::string(time),
-                                   std::string(kEventLabels[static_cast<std::size_t>(label)]),
-                                   std::string(line.substr(kDataPosition))});
+    key.reserve(date.size() + time.size() + 9);
+    key.append(date).append(" ").append(time).append(" #");
+    AppendZeroPadded(recordNumber, 6, key);
+    // Records come in time order: the new row usually belongs at the end.
+    m_exceptional.emplace_hint(m_exceptional.end(), std::move(key),
+                               EventRow{std::string(date), std::string(time),
+                                        std::string(kEventLabels[static_cast<std::size_t>(label)]),
+                                        std::string(line.substr(kDataPosition))});
 }
 
 ReportTables EventTally::Tables() const {
     ReportTables tables;
+    FillCounts(tables);
+    tables.exceptionalEvents = m_exceptional;
+    return tables;
+}
+
+ReportTables EventTally::TakeTables() {
+    ReportTables tables;
+    FillCounts(tables);
+    tables.exceptionalEvents = std::move(m_exceptional);
+    *this = EventTally();
+    return tables;
+}
+
+void EventTally::FillCounts(ReportTables& tables) const {
     tables.recordCount = m_recordCount;
     tables.uncountedCount = m_uncountedCount;
-    tables.exceptionalEvents = m_exceptional;
     if (m_days.empty()) {
-        return tables;
+        return;
     }
     const int firstMonth = m_days.begin()->first / 100;
     const int lastMonth = m_days.rbegin()->first / 100;
@@ -183,13 +219,13 @@ ReportTables EventTally::Tables() const {
             for (std::size_t i = 0; i < dayCounts.size(); ++i) {
                 monthTotals[i] += dayCounts[i];
             }
-            days.emplace(DayLabel(year, month, day), ToLabelCounts(dayCounts));
+            days.emplace_hint(days.end(), DayLabel(year, month, day), ToLabelCounts(dayCounts));
         }
         const std::string label = MonthLabel(year, month);
-        tables.monthlyCounts.emplace(label, ToLabelCounts(monthTotals));
-        tables.monthDetail.emplace(label, std::move(days));
+        tables.monthlyCounts.emplace_hint(tables.monthlyCounts.end(), label,
+                                          ToLabelCounts(monthTotals));
+        tables.monthDetail.emplace_hint(tables.monthDetail.end(), label, std::move(days));
     }
-    return tables;
 }
 
 } // namespace pelmar41

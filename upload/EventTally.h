@@ -27,10 +27,15 @@ public:
     // "YYYY-MM-DD hh:mm:ss #NNNNNN".
     ReportTables Tables() const;
 
+    // The same tables, the exceptional rows moved out rather than copied; the tally starts afresh.
+    ReportTables TakeTables();
+
     std::int32_t RecordCount() const { return m_recordCount; }
     std::int32_t UncountedCount() const { return m_uncountedCount; }
 
 private:
+    void FillCounts(ReportTables& tables) const;
+
     using Counts = std::array<std::int32_t, kEventLabels.size()>;
 
     // The last day counted (records come in time order). A copy starts with an empty cache, as

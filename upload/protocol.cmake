@@ -12,6 +12,7 @@ set(PELMAR41_PROTOCOL_SOURCES
 add_library(pelmar41_protocol STATIC
     ${PELMAR41_PROTOCOL_SOURCES}
     ${CMAKE_CURRENT_LIST_DIR}/ByteSource.h
+    ${CMAKE_CURRENT_LIST_DIR}/DecimalText.h
     ${CMAKE_CURRENT_LIST_DIR}/DeviceCharTable.h
     ${CMAKE_CURRENT_LIST_DIR}/EventLine.h
     ${CMAKE_CURRENT_LIST_DIR}/EventTally.h

@@ -118,6 +118,10 @@ TEST(EventTally, ListsExceptionalEventsByTimeAndRecordNumber) {
     EXPECT_EQ(tables.exceptionalEvents, expected);
     EXPECT_EQ(tables.recordCount, 5);
     EXPECT_EQ(tables.uncountedCount, 1);
+    // Taking the tables gives the same and leaves the tally empty.
+    EXPECT_EQ(tally.TakeTables(), tables);
+    EXPECT_EQ(tally.RecordCount(), 0);
+    EXPECT_EQ(tally.Tables(), ReportTables{});
 }
 
 TEST(EventTally, CountsRecordsWithUnknownCodesOrImpossibleDatesApart) {

@@ -70,6 +70,14 @@ def dump_sheet(ws):
     setup = ws.page_setup
     margins = ws.page_margins
     fit = ws.sheet_properties.pageSetUpPr
+    fitted = bool(fit.fitToPage) if fit is not None else False
+
+    def fit_pages(value):
+        # An absent fitToWidth/fitToHeight means 1.
+        if value is None:
+            return 1 if fitted else None
+        return int(value)
+
     return {
         "name": ws.title,
         "cells": cells,
@@ -79,9 +87,9 @@ def dump_sheet(ws):
         "page": {
             "orientation": setup.orientation,
             "paper_size": int(setup.paperSize) if setup.paperSize is not None else None,
-            "fit_to_page": bool(fit.fitToPage) if fit is not None else False,
-            "fit_to_width": int(setup.fitToWidth) if setup.fitToWidth is not None else None,
-            "fit_to_height": int(setup.fitToHeight) if setup.fitToHeight is not None else None,
+            "fit_to_page": fitted,
+            "fit_to_width": fit_pages(setup.fitToWidth),
+            "fit_to_height": fit_pages(setup.fitToHeight),
             "margins": {
                 "left": margins.left,
                 "right": margins.right,

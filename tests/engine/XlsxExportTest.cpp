@@ -1,0 +1,198 @@
+// The .xlsx export, read back with openpyxl (tests/xlsx_dump.py).
+#include "XlsxExport.h"
+
+#include "RecordingReportUi.h"
+#include "ReportFrame.h"
+#include "TemplateFiles.h"
+#include "XlsxDump.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pelmar41 {
+namespace {
+
+const std::string kTitle = "Divuzidev Azezavi Revezeded Ivirivu\t";
+const std::string kProvider =
+    "REGISTERED INTERLOCK PROVIDER OF AUSTRALIA (VAZA)\r\n BRENTOVA AUSTRALIA (BA)";
+const std::string kTickBoxes = "      Yes\u25A1   No\u25A1";
+const std::string kAddress = "Driver\u2019s Address";
+const std::string kLong =
+    "This form must be sent directly to the accredited agency nominated by the participant   "
+    "(from the published list of accredited agencies supplied by the Department of Human "
+    "Service),  the participant if so requested, and Roads VicRoads.";
+
+// A small form built with the composite steps, on a template with known columns and page.
+class XlsxExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.Write("t.xls", test::kPlainTemplate));
+        ASSERT_TRUE(set.app.CreateDispatch("Excel.Application"));
+        set.workbooks.AttachDispatch(set.app.GetWorkbooks());
+        set.workbook.AttachDispatch(set.workbooks.Add(folder.PathOf("t.xls")));
+        set.sheets.AttachDispatch(set.workbook.GetSheets());
+        set.sheets.Add(xl::kOmitted, xl::kOmitted, 1, xl::kOmitted);
+        set.sheet.AttachDispatch(set.sheets.GetItem(1));
+        set.sheet.SetName("Form");
+        {
+            ReportSheet form(set);
+            form.MergeBlock("A1", "E1");
+            form.MergeBlock("G1", "J3");
+            form.MergeBlock("C5", "G5");
+            form.FillInLine();
+            form.MergeBlock("A8", "J8");
+            form.MergeBlock("A12", "A13");
+            form.WriteText(1, 1, kTitle);
+            form.WriteText("G1", kProvider);
+            form.WriteText(5, 3, " ");
+            form.WriteText(7, 3, kTickBoxes);
+            form.WriteText(9, 1, kAddress);
+            form.WriteText(8, 1, kLong);
+            form.WriteText(12, 1, "Date");
+            form.WriteText(12, 2, "Test");
+            form.WriteText(13, 2, "Pass");
+            form.FormatUsedArea(kReportFontName, 9, true);
+            form.SetBlockFont("A1", "E3", kReportFontName, true, 16);
+            form.SetBlockFont("C5", "G5", kReportFontName, false, 12, true);
+            form.GridFromAnchor("A12", "C12", 2, 3);
+        }
+        ASSERT_TRUE(out.isValid());
+        path = QDir(out.path()).filePath("form.xlsx").toStdString();
+        const ExportResult result = ExportWorkbookToXlsx(*set.workbook.Model(), path);
+        ASSERT_TRUE(result.ok()) << result.error;
+        book = test::ReadXlsx(path);
+        ASSERT_TRUE(book.error.empty()) << book.error;
+        sheet = book.Sheet("Form");
+        ASSERT_NE(sheet, nullptr);
+    }
+
+    test::ProgramFolder folder;
+    ReportAutomationSet set;
+    QTemporaryDir out;
+    std::string path;
+    test::DumpedWorkbook book;
+    const test::DumpedSheet* sheet = nullptr;
+};
+
+TEST_F(XlsxExportTest, SheetsInOrderAndTextsIntact) {
+    ASSERT_EQ(book.sheets.size(), 2U);
+    EXPECT_EQ(book.sheets[0].name, "Form");
+    EXPECT_EQ(book.sheets[1].name, "Sheet1");
+    const std::map<std::string, std::string> texts = {
+        {"A1", kTitle}, {"G1", kProvider}, {"C5", " "},     {"C7", kTickBoxes}, {"A9", kAddress},
+        {"A8", kLong},  {"A12", "Date"},   {"B12", "Test"}, {"B13", "Pass"},
+    };
+    EXPECT_EQ(sheet->Texts(), texts);
+}
+
+TEST_F(XlsxExportTest, MergesAndFonts) {
+    EXPECT_EQ(sheet->merges,
+              (std::vector<std::string>{"A12:A13", "A1:E1", "A8:J8", "C5:G5", "G1:J3"}));
+    const test::DumpedCell* title = sheet->Cell("A1");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fontName, "Times New Roman");
+    EXPECT_EQ(title->fontSize, 16);
+    EXPECT_TRUE(title->bold);
+    const test::DumpedCell* provider = sheet->Cell("G1");
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->fontSize, 9);
+    EXPECT_TRUE(provider->bold);
+    EXPECT_EQ(provider->underline, "");
+    for (const char* address : {"A1", "G1", "C7", "A8", "A12"}) {
+        const test::DumpedCell* cell = sheet->Cell(address);
+        ASSERT_NE(cell, nullptr) << address;
+        EXPECT_TRUE(cell->wrap) << address;
+        EXPECT_EQ(cell->horizontal, "left") << address;
+        EXPECT_EQ(cell->vertical, "center") << address;
+    }
+}
+
+TEST_F(XlsxExportTest, FillInLineHasAccountingUnderlineAndABottomEdge) {
+    for (const char* address : {"C5", "D5", "E5", "F5", "G5"}) {
+        const test::DumpedCell* cell = sheet->Cell(address);
+        ASSERT_NE(cell, nullptr) << address;
+        EXPECT_EQ(cell->underline, "singleAccounting") << address;
+        EXPECT_EQ(cell->fontSize, 12) << address;
+        EXPECT_EQ(cell->bottom, "thin") << address;
+        EXPECT_EQ(cell->top, "") << address;
+    }
+    const test::DumpedCell* beside = sheet->Cell("B5"); // in the used area, not in the field
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->underline, "");
+    EXPECT_EQ(beside->bottom, "");
+}
+
+TEST_F(XlsxExportTest, EveryGridCellHasItsOwnBoxIncludingCoveredCells) {
+    for (const char* address : {"A12", "B12", "C12", "A13", "B13", "C13"}) {
+        const test::DumpedCell* cell = sheet->Cell(address);
+        ASSERT_NE(cell, nullptr) << address;
+        EXPECT_TRUE(cell->Boxed())
+            << address << " " << cell->top << cell->bottom << cell->left << cell->right;
+    }
+    const test::DumpedCell* beside = sheet->Cell("D12");
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->top + beside->bottom + beside->left + beside->right, "");
+    const test::DumpedCell* outside = sheet->Cell("A8");
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->top + outside->bottom + outside->left + outside->right, "");
+}
+
+TEST_F(XlsxExportTest, PageLayoutComesFromTheTemplate) {
+    EXPECT_EQ(sheet->page.paperSize, 9);
+    EXPECT_EQ(sheet->page.orientation, "landscape");
+    EXPECT_TRUE(sheet->page.fitToPage);
+    EXPECT_EQ(sheet->page.fitToWidth, 1);
+    EXPECT_EQ(sheet->page.fitToHeight, 0);
+    EXPECT_DOUBLE_EQ(sheet->page.left, 0.7);
+    // 60 pt = 80 px, 90 pt = 120 px; stored in characters of 7 px.
+    ASSERT_TRUE(sheet->columnWidths.contains("A"));
+    ASSERT_TRUE(sheet->columnWidths.contains("B"));
+    EXPECT_NEAR(sheet->columnWidths.at("A"), 80.0 / 7, 0.05);
+    EXPECT_NEAR(sheet->columnWidths.at("B"), 120.0 / 7, 0.05);
+}
+
+TEST_F(XlsxExportTest, RowHeightsMakeRoomForEveryLine) {
+    const auto height = [this](int row) {
+        const auto found = sheet->rowHeights.find(row);
+        return found != sheet->rowHeights.end() ? found->second : 15.0;
+    };
+    EXPECT_GE(height(1), 16 * 1.2);                            // one line of the 16 pt title
+    EXPECT_GE(height(1) + height(2) + height(3), 2 * 9 * 1.2); // G1:J3, two lines of 9 pt
+    EXPECT_GE(height(8), 3 * 9 * 1.2);                         // the long text wraps over A8:J8
+    EXPECT_LT(height(8), 8 * 9 * 1.25 + 3);                    // ... without a page of blank lines
+    EXPECT_EQ(sheet->rowHeights.count(4), 0U);                 // an empty row keeps its default
+}
+
+TEST(XlsxExportErrorTest, UnwritableTargetIsAnErrorNamingTheFile) {
+    const WorkbookModel workbook({{"Sheet1", SheetLayout{}}});
+    const std::string target = "/nonexistent-folder/report.xlsx";
+    const ExportResult result = ExportWorkbookToXlsx(workbook, target);
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error.find(target), std::string::npos) << result.error;
+}
+
+TEST(RowHeightsTest, LinesFromBreaksAndWrapping) {
+    SheetLayout layout;
+    layout.columnWidthsPt = {{1, 100}, {2, 100}};
+    WorksheetModel sheet("S", layout);
+    FormatChange wrap;
+    wrap.wrap = true;
+    wrap.fontSize = 10;
+    sheet.ApplyFormat({{1, 1}, {6, 2}}, wrap);
+    sheet.SetText({1, 1}, "one");
+    sheet.SetText({2, 1}, "one\r\ntwo");
+    sheet.SetText({3, 1}, "one\r\ntwo\r\nthree");
+    sheet.SetText({4, 1}, std::string(200, 'x')); // one long word
+    sheet.Merge({{5, 1}, {5, 2}});
+    sheet.SetText({5, 1}, std::string(30, 'x')); // fits the merged width, not one column
+    const std::map<int, double> heights = RowHeightsFor(sheet);
+    EXPECT_LT(heights.at(1), heights.at(2));
+    EXPECT_LT(heights.at(2), heights.at(3));
+    EXPECT_GE(heights.at(3), 3 * 10 * 1.2);
+    EXPECT_GE(heights.at(4), 10 * heights.at(1) / 2);
+    EXPECT_LT(heights.at(5), heights.at(2));
+    EXPECT_FALSE(heights.contains(6)); // formatted but empty
+}
+
+} // namespace
+} // namespace pelmar41

@@ -3,6 +3,8 @@
 #include "DeviceRecords.h"
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -151,6 +153,75 @@ TEST(EventLine, ParsesTheUnitsCaseSensitively) {
     EXPECT_EQ(ParseDisplayUnits("mg/100mL", "C").reading, ReadingUnit::MilligramsPer100mL);
     EXPECT_EQ(ParseDisplayUnits("MG/L", "f"),
               (DisplayUnits{ReadingUnit::None, TemperatureUnit::None}));
+}
+
+// Every reading from 0.0000 to 9.9999 g/L against the exact value rounded half up.
+TEST(EventLine, EveryReadingShowsItsExactValueRoundedHalfUp) {
+    struct Unit {
+        std::string_view name;
+        int divisor; // ten-thousandths of g/L per shown unit step
+        const char* format;
+    };
+    const Unit units[] = {
+        {"%", 100, "%d.%03d%%"},           // g/L / 10, three decimals
+        {"g/L", 10, "%d.%03dg/L"},         // three decimals
+        {"mg/L", 20, "%d.%03dmg/L"},       // g/L / 2, three decimals
+        {"mg/100mL", 100, "%03dmg/100mL"}, // g/L * 100, whole number
+    };
+    for (const Unit& unit : units) {
+        const DisplayUnits display = ParseDisplayUnits(unit.name, "C");
+        int mismatches = 0;
+        for (int tenThousandths = 0; tenThousandths <= 99999; ++tenThousandths) {
+            std::array<char, 8> reading{};
+            std::snprintf(reading.data(), reading.size(), "%d.%04d", tenThousandths / 10000,
+                          tenThousandths % 10000);
+            Event event;
+            event.reading = std::string_view(reading.data(), 6);
+            auto record = RecordBytes(EventRecord(event));
+            std::string line;
+            RenderEventLine(record, display, line);
+
+            const int rounded = (tenThousandths + unit.divisor / 2) / unit.divisor;
+            std::array<char, 32> expected{};
+            if (unit.name == "mg/100mL") {
+                std::snprintf(expected.data(), expected.size(), unit.format, rounded);
+            } else {
+                std::snprintf(expected.data(), expected.size(), unit.format, rounded / 1000,
+                              rounded % 1000);
+            }
+            const std::string shown = line.substr(kRecordTextLength, line.find(' ', 24) - 24);
+            if (shown != expected.data() && ++mismatches <= 5) {
+                ADD_FAILURE() << reading.data() << " g/L in " << unit.name << " shows " << shown
+                              << ", not " << expected.data();
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << unit.name;
+    }
+}
+
+// Every temperature the record can hold, both signs, against the Fahrenheit value.
+TEST(EventLine, EveryTemperatureShowsItsFahrenheitValue) {
+    const DisplayUnits display = ParseDisplayUnits("mg/L", "F");
+    for (const char sign : {'+', '-'}) {
+        for (int tenths = 0; tenths <= 999; ++tenths) {
+            std::array<char, 8> temperature{};
+            std::snprintf(temperature.data(), temperature.size(), "%02d.%d", tenths / 10,
+                          tenths % 10);
+            Event event;
+            event.sign = sign;
+            event.temperature = std::string_view(temperature.data(), 4);
+            std::string line;
+            RenderEventLine(RecordBytes(EventRecord(event)), display, line);
+
+            const double celsius = (sign == '-' ? -tenths : tenths) / 10.0;
+            const double fahrenheit = celsius * 1.8 + 32.0;
+            std::array<char, 16> expected{};
+            std::snprintf(expected.data(), expected.size(), "%c%0.2fF\r\n",
+                          fahrenheit < 0 ? '-' : '+', std::fabs(fahrenheit));
+            EXPECT_EQ(line.substr(line.rfind(' ') + 1), expected.data())
+                << sign << temperature.data();
+        }
+    }
 }
 
 } // namespace

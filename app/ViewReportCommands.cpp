@@ -51,9 +51,9 @@ private:
             QString::fromUtf8(report.sheetName.data(),
                               static_cast<qsizetype>(report.sheetName.size())) +
             QStringLiteral(".xlsx"));
-        const QString target = QFileDialog::getSaveFileName(
-            m_parent, QStringLiteral("Save report"), suggested,
-            QStringLiteral("Excel workbook (*.xlsx)"));
+        const QString target =
+            QFileDialog::getSaveFileName(m_parent, QStringLiteral("Save report"), suggested,
+                                         QStringLiteral("Excel workbook (*.xlsx)"));
         if (target.isEmpty()) {
             QFile::remove(exported);
             return;
@@ -73,13 +73,13 @@ private:
     QWidget* m_parent;
 };
 
-void RunViewReport(QWidget* view, ReportKind kind, ReportAutomationSet& set,
-                   const ReportData& data, std::vector<std::string>& monthList) {
+void RunViewReport(QWidget* view, ReportKind kind, ReportAutomationSet& set, const ReportData& data,
+                   std::vector<std::string>& monthList) {
     ViewReportUi ui(view);
     const std::unique_ptr<ReportForm> form = MakeReportForm(kind);
-    RunReport(ReportInfoFor(kind), *form,
-              ReportRun{set, data, monthList,
-                        QCoreApplication::applicationDirPath().toStdString(), ui});
+    RunReport(
+        ReportInfoFor(kind), *form,
+        ReportRun{set, data, monthList, QCoreApplication::applicationDirPath().toStdString(), ui});
 }
 
 } // namespace

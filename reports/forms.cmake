@@ -8,6 +8,7 @@ add_library(pelmar41_forms STATIC
   reports/MonthlySummaryReport.cpp
   reports/CumulativeMonthlySummaryReport.cpp
   reports/ReportCommand.cpp reports/ReportCommand.h
+  reports/ReportShowHook.cpp reports/ReportShowHook.h
 )
 target_include_directories(pelmar41_forms PUBLIC ${CMAKE_SOURCE_DIR}/reports ${CMAKE_SOURCE_DIR})
 target_link_libraries(pelmar41_forms

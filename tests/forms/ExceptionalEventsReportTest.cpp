@@ -1,0 +1,67 @@
+// The Exceptional Interlock Events report, built from small tables and read back from its .xlsx.
+#include "FormsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace pelmar41::test {
+namespace {
+
+ReportTables OneMonth() {
+    ReportTables tables;
+    tables.monthlyCounts["2025-03"] = Counts();
+    return tables;
+}
+
+TEST(ExceptionalEventsReport, WithoutEventsShowsTheTitleBlockAndHeadingsOnly) {
+    const auto built = BuildAndReadBack(ReportKind::Exceptional, OneMonth());
+    const DumpedSheet& sheet = built->Sheet();
+    EXPECT_EQ(sheet.name, "Exceptional Interlock Events");
+    ExpectTextsExactly(sheet, ExceptionalTexts());
+    // The serial-number field gets its underline with the fonts, the other blocks none.
+    ExpectBlocks(sheet, {{"A1:E1"}, {"A2:E2"}, {"A3:E3"}, {"G1:J3"}, {"A5:B5"}, {"C5:G5", true}});
+
+    // The used area A1:J6 is bold 9; then the title fonts.
+    ExpectUsedAreaFormat(sheet, "A1:J6");
+    ExpectFont(sheet, "A1:E3", true, 16);
+    ExpectFont(sheet, "G1:J3", true, 12);
+    ExpectFont(sheet, "A5:B5", true, 12);
+    ExpectFont(sheet, "C5:G5", true, 12);
+    ExpectFont(sheet, "A6:J6", true, 9);
+    ExpectFont(sheet, "F1:F3", true, 9);
+    for (const std::string& cell : CellsOf("C5:G5")) {
+        EXPECT_EQ(sheet.Cell(cell)->underline, "singleAccounting") << cell;
+    }
+    EXPECT_EQ(sheet.Cell("A5")->underline, "");
+    // No grid on this report.
+    for (const auto& [name, cell] : sheet.cells) {
+        EXPECT_FALSE(cell.Boxed()) << name;
+    }
+}
+
+TEST(ExceptionalEventsReport, EventsFollowFromRowEightInKeyOrder) {
+    ReportTables tables = OneMonth();
+    const std::string longData(300, 'x');
+    // Inserted out of order: the table's key order decides.
+    tables.exceptionalEvents["2025-03-04 10:00:00 #000007"] = {"2025-03-04", "10:00:00", "Bypass",
+                                                               longData};
+    tables.exceptionalEvents["2025-03-01 08:15:02 #000001"] = {"2025-03-01", "08:15:02",
+                                                               "Test fail", "0.023mg/L +23.5C"};
+    tables.exceptionalEvents["2025-03-02 23:59:59 #000004"] = {"2025-03-02", "23:59:59", "Nopower",
+                                                               "0.000% -01.0F"};
+    const auto built = BuildAndReadBack(ReportKind::Exceptional, tables);
+    const DumpedSheet& sheet = built->Sheet();
+
+    std::vector<Expected> expected = ExceptionalTexts();
+    const std::vector<Expected> rows = {
+        {"A8", "2025-03-01"},  {"B8", "08:15:02"},  {"C8", "Test fail"}, {"D8", "0.023mg/L +23.5C"},
+        {"A9", "2025-03-02"},  {"B9", "23:59:59"},  {"C9", "Nopower"},   {"D9", "0.000% -01.0F"},
+        {"A10", "2025-03-04"}, {"B10", "10:00:00"}, {"C10", "Bypass"},   {"D10", longData},
+    };
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    ExpectTextsExactly(sheet, expected); // row 7 stays empty, the long text is whole
+    ExpectUsedAreaFormat(sheet, "A8:D10");
+    ExpectFont(sheet, "A7:D10", true, 9);
+}
+
+} // namespace
+} // namespace pelmar41::test

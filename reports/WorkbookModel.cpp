@@ -94,11 +94,11 @@ void WorksheetModel::SetText(CellPos cell, std::string text) {
         throw SpreadsheetError("the cell (row " + std::to_string(cell.row) + ", column " +
                                std::to_string(cell.column) + ") is outside the sheet");
     }
-    m_cells[cell].text = std::move(text);
+    m_cells[Key(cell)].text = std::move(text);
 }
 
 const std::string* WorksheetModel::StoredText(CellPos cell) const {
-    const auto found = m_cells.find(cell);
+    const auto found = m_cells.find(Key(cell));
     if (found == m_cells.end() || !found->second.text) {
         return nullptr;
     }
@@ -160,7 +160,7 @@ void WorksheetModel::ApplyFormat(const CellBlock& block, const FormatChange& cha
     }
     for (int row = block.first.row; row <= block.last.row; ++row) {
         for (int column = block.first.column; column <= block.last.column; ++column) {
-            CellData& data = m_cells[CellPos{row, column}];
+            CellData& data = m_cells[Key(CellPos{row, column})];
             if (!data.format) {
                 data.format.emplace();
             }
@@ -189,7 +189,8 @@ void WorksheetModel::ApplyBorderAround(const CellBlock& block, BorderWeight weig
 
 CellFormat WorksheetModel::FormatAt(CellPos cell) const {
     CellFormatState state;
-    if (const auto found = m_cells.find(cell); found != m_cells.end() && found->second.format) {
+    if (const auto found = m_cells.find(Key(cell));
+        found != m_cells.end() && found->second.format) {
         state = *found->second.format;
     }
     for (const WideChange& wide : m_wideChanges) {
@@ -213,7 +214,7 @@ CellFormat WorksheetModel::FormatAt(CellPos cell) const {
 }
 
 bool WorksheetModel::IsFormatted(CellPos cell) const {
-    const auto found = m_cells.find(cell);
+    const auto found = m_cells.find(Key(cell));
     return (found != m_cells.end() && found->second.format) || MergeAt(cell).has_value();
 }
 
@@ -229,8 +230,8 @@ std::optional<CellBlock> WorksheetModel::UsedBlock() const {
         used->last.row = std::max(used->last.row, block.last.row);
         used->last.column = std::max(used->last.column, block.last.column);
     };
-    for (const auto& [cell, data] : m_cells) {
-        include(CellBlock::Single(cell));
+    for (const auto& [key, data] : m_cells) {
+        include(CellBlock::Single(FromKey(key)));
     }
     for (const CellBlock& merged : m_merges) {
         include(merged);
@@ -241,24 +242,20 @@ std::optional<CellBlock> WorksheetModel::UsedBlock() const {
 std::vector<CellPos> WorksheetModel::UsedCells() const {
     std::vector<CellPos> cells;
     cells.reserve(m_cells.size());
-    for (const auto& [cell, data] : m_cells) {
-        cells.push_back(cell);
+    for (const auto& [key, data] : m_cells) {
+        cells.push_back(FromKey(key));
     }
-    bool added = false;
     for (const CellBlock& merged : m_merges) {
         for (int row = merged.first.row; row <= merged.last.row; ++row) {
             for (int column = merged.first.column; column <= merged.last.column; ++column) {
-                if (!m_cells.contains(CellPos{row, column})) {
+                if (!m_cells.contains(Key(CellPos{row, column}))) {
                     cells.push_back(CellPos{row, column});
-                    added = true;
                 }
             }
         }
     }
-    if (added) {
-        std::sort(cells.begin(), cells.end());
-        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     return cells;
 }
 

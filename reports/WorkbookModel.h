@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pelmar41 {
@@ -158,7 +159,14 @@ private:
 
     std::string m_name;
     SheetLayout m_layout;
-    std::map<CellPos, CellData> m_cells;
+    static std::uint64_t Key(CellPos cell) {
+        return (static_cast<std::uint64_t>(cell.row) << 32) |
+               static_cast<std::uint32_t>(cell.column);
+    }
+    static CellPos FromKey(std::uint64_t key) {
+        return {static_cast<int>(key >> 32), static_cast<int>(key & 0xFFFFFFFFU)};
+    }
+    std::unordered_map<std::uint64_t, CellData> m_cells; // by Key()
     std::vector<CellBlock> m_merges;
     std::vector<WideChange> m_wideChanges;
     std::uint64_t m_sequence = 0;

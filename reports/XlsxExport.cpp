@@ -5,6 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <xlsxwriter.h>
 
 namespace pelmar41 {
@@ -197,6 +202,20 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet, Form
     return LXW_NO_ERROR;
 }
 
+// libxlsxwriter deflates every part of the package with a fresh zlib stream of a few hundred
+// kilobytes. glibc hands that memory back to the system after each part and faults it in again
+// for the next, which costs more than writing the workbook; keeping freed memory in the process
+// (up to 32 MiB) makes the export several times faster.
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    });
+#endif
+}
+
 } // namespace
 
 ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path) {
@@ -208,6 +227,7 @@ ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::stri
     if (folder.empty()) {
         folder.assign(1, '.');
     }
+    KeepFreedMemoryForReuse();
     lxw_workbook_options options{};
     options.tmpdir = folder.data();
     lxw_workbook* file = workbook_new_opt(path.c_str(), &options);

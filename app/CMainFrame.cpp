@@ -23,6 +23,7 @@ constexpr MenuItem kMenu[] = {
     {"Com", nullptr, 0},
     {"Com", "Upload", ID_UPLOAD},
     {"Com", "SaveTxtFile", ID_SAVE_TXT_FILE},
+    {"Com", "Stop Upload", ID_STOP_UPLOAD},
     {"Format", "Font...", ID_FORMAT_FONT},
     {"Reports", "Exceptional Interlock Events", ID_EXCEPTIONAL_EVENTS},
     {"Reports", "Compliance Assessment", ID_COMPLIANCE_ASSESSMENT},

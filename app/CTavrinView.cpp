@@ -3,6 +3,8 @@
 #include "app/CommandIds.h"
 #include "app/ViewSettings.h"
 #include "upload/CMessageDlg.h"
+#include "upload/CSearchDeviceDlg.h"
+#include "upload/UploadController.h"
 
 #include <QFontDialog>
 #include <QPageSetupDialog>
@@ -27,6 +29,7 @@ CTavrinView::~CTavrinView() = default;
 std::span<const CTavrinView::CommandEntry> CTavrinView::CommandMap() {
     static const CommandEntry map[] = {
         {ID_UPLOAD, &CTavrinView::OnUpload},
+        {ID_STOP_UPLOAD, &CTavrinView::OnStopUpload},
         {ID_SAVE_TXT_FILE, &CTavrinView::OnSaveTxtFile},
         {ID_FORMAT_FONT, &CTavrinView::OnFormatFont},
         {ID_EXCEPTIONAL_EVENTS, &CTavrinView::OnExceptionalEvents},
@@ -47,7 +50,9 @@ std::span<const CTavrinView::CommandEntry> CTavrinView::CommandMap() {
     return map;
 }
 
-bool CTavrinView::IsCommandEnabled(int /*id*/) const { return true; }
+bool CTavrinView::IsCommandEnabled(int id) const {
+    return id != ID_STOP_UPLOAD || UploadRunning();
+}
 
 bool CTavrinView::OnCmdMsg(int id, Call call) {
     const auto map = CommandMap();

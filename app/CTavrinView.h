@@ -15,6 +15,11 @@
 #include <vector>
 
 class QPrinter;
+class CSearchDeviceDlg;
+namespace pelmar41 {
+class UploadController;
+struct UploadOutcome;
+} // namespace pelmar41
 
 class CTavrinView : public QPlainTextEdit, public CCmdTarget {
     Q_OBJECT
@@ -48,6 +53,7 @@ public:
 
     // Upload and file commands (ViewUploadCommands.cpp).
     void OnUpload();
+    void OnStopUpload();
     void OnSaveTxtFile();
     void OnFileOpen();
     void OnFileSave();
@@ -76,6 +82,11 @@ private:
 
     QPrinter& Printer();
 
+    // The upload (ViewUploadCommands.cpp).
+    bool UploadRunning() const;
+    void AppendLogText(const QString& text);
+    void OnUploadFinished(const pelmar41::UploadOutcome& outcome);
+
     // The tables of the last upload; the three pointers point into them (null until then).
     std::shared_ptr<const pelmar41::ReportTables> m_tables;
     const pelmar41::ExceptionalEvents* m_pExceptionalEvents = nullptr;
@@ -88,6 +99,11 @@ private:
     pelmar41::ReportAutomationSet m_xlCumulative;
     pelmar41::ReportAutomationSet m_xlMonthly;
     pelmar41::ReportAutomationSet m_xlCompliance;
+
+    // The "Searching device" dialog, and the upload that closes it (declared after it, so the
+    // upload ends before the dialog goes).
+    std::unique_ptr<CSearchDeviceDlg> m_searchDlg;
+    std::unique_ptr<pelmar41::UploadController> m_upload;
 
     // Page and printer choices, kept from one print to the next.
     std::unique_ptr<QPrinter> m_printer;

@@ -12,6 +12,7 @@ inline constexpr int ID_CUMULATIVE_MONTHLY_SUMMARY = 32778;
 inline constexpr int ID_COMPLIANCE_ASSESSMENT = 32780;
 inline constexpr int ID_SAVE_TXT_FILE = 32782;
 // New commands of our own (e.g. stopping a running upload) take ids from 32800 on.
+inline constexpr int ID_STOP_UPLOAD = 32800;
 
 // The framework's commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -1,20 +1,233 @@
-// The view's upload and file commands.
+// The view's upload and file commands: Upload, Stop Upload, SaveTxtFile, and the log text through
+// Ctrl+S (save where the user chooses) and Ctrl+O (open a saved log or archive).
 #include "app/CTavrinView.h"
+#include "app/CommandIds.h"
 #include "upload/CMessageDlg.h"
+#include "upload/CSearchDeviceDlg.h"
+#include "upload/CSetProjectInfoDlg.h"
+#include "upload/LogFiles.h"
+#include "upload/PortNames.h"
+#include "upload/UploadController.h"
+#include "upload/UploadGlobals.h"
+
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <algorithm>
+
+using namespace pelmar41;
+
+namespace {
+
+constexpr int kRecentLogCount = 4;
+const QString kRecentLogKey = QStringLiteral("Recent File List/File%1");
+const QString kLogFileFilter = QStringLiteral("Log text (*.txt *.ch);;All files (*)");
+
+// The view breaks lines at LF; the CR of each line end belongs to the log text only.
+QString ForView(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString FromPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+QStringList RecentLogs() {
+    const QSettings settings;
+    QStringList logs;
+    for (int i = 1; i <= kRecentLogCount; ++i) {
+        const QString file = settings.value(kRecentLogKey.arg(i)).toString();
+        if (!file.isEmpty()) {
+            logs.append(file);
+        }
+    }
+    return logs;
+}
+
+void RememberLog(const QString& file) {
+    QStringList logs = RecentLogs();
+    logs.removeAll(file);
+    logs.prepend(file);
+    QSettings settings;
+    for (int i = 1; i <= kRecentLogCount; ++i) {
+        const QString value = i <= logs.size() ? logs[i - 1] : QString();
+        if (value.isEmpty()) {
+            settings.remove(kRecentLogKey.arg(i));
+        } else {
+            settings.setValue(kRecentLogKey.arg(i), value);
+        }
+    }
+}
+
+// A file dialog of the program's own (the same on every desktop, and testable offscreen) that
+// offers the recently used logs.
+QString AskForLogFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& suggestion) {
+    QFileDialog dialog(parent, mode == QFileDialog::AcceptOpen ? QStringLiteral("Open Log")
+                                                               : QStringLiteral("Save Log"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setNameFilter(kLogFileFilter);
+    const QStringList recent = RecentLogs();
+    dialog.setHistory(recent);
+    if (!suggestion.isEmpty()) {
+        dialog.selectFile(suggestion);
+    } else if (!recent.isEmpty()) {
+        dialog.selectFile(recent.front());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front();
+}
+
+void ShowStatus(QWidget& view, const QString& text) {
+    if (auto* frame = qobject_cast<QMainWindow*>(view.window())) {
+        frame->statusBar()->showMessage(text);
+    }
+}
+
+} // namespace
+
+bool CTavrinView::UploadRunning() const {
+    return m_upload && m_upload->Running();
+}
+
+void CTavrinView::AppendLogText(const QString& text) {
+    QScrollBar* scroll = verticalScrollBar();
+    const bool followEnd = scroll->value() == scroll->maximum();
+    // The log goes at the end, whatever the user has typed or selected; the undo history of the
+    // view is not made to hold the whole log.
+    document()->setUndoRedoEnabled(false);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    document()->setUndoRedoEnabled(true);
+    if (followEnd) {
+        scroll->setValue(scroll->maximum());
+    }
+}
+
+void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
+    if (outcome.DeviceFound()) {
+        SetReportTables(std::make_shared<const ReportTables>(outcome.tables));
+    } else {
+        emit commandStateChanged();
+    }
+    ShowStatus(*this, outcome.DeviceFound()
+                          ? QStringLiteral("Upload done: %1 records, %2 not recognised")
+                                .arg(outcome.records)
+                                .arg(outcome.unrecognised)
+                          : QStringLiteral("No device found"));
+    // A search that finds nothing ends quietly, unless the user can do something about it.
+    const bool worthSaying =
+        outcome.DeviceFound() || !outcome.accessProblems.empty() || outcome.portsScanned == 0;
+    const std::string message = outcome.Message();
+    if (worthSaying && !message.empty()) {
+        CMessageDlg::Show(this, QString::fromStdString(message));
+    }
+}
 
 void CTavrinView::OnUpload() {
-    CMessageDlg::Show(this, QStringLiteral("Upload is not available in this build."));
+    if (UploadRunning() || UploadSession::AnyRunning()) {
+        CMessageDlg::Show(this, QStringLiteral("An upload is already running. Wait for it to end, "
+                                               "or stop it with Com > Stop Upload."));
+        return;
+    }
+    CSetProjectInfoDlg settings(this);
+    if (settings.exec() != QDialog::Accepted) {
+        return;
+    }
+    g_strShowUnit = settings.m_strShowUnit.toStdString();
+    g_strTempUnit = settings.m_strTempUnit.toStdString();
+
+    if (!m_searchDlg) {
+        m_searchDlg = std::make_unique<CSearchDeviceDlg>(this);
+    }
+    if (!m_upload) {
+        UploadController::Hooks hooks;
+        hooks.appendText = [this](const QString& text) { AppendLogText(text); };
+        hooks.showStatus = [this](const QString& text) { ShowStatus(*this, text); };
+        hooks.searchEnded = [dialog = m_searchDlg.get()] { dialog->RequestClose(); };
+        hooks.finished = [this](const UploadOutcome& outcome) { OnUploadFinished(outcome); };
+        m_upload = std::make_unique<UploadController>(std::move(hooks));
+    }
+
+    UploadOptions options;
+    options.ports = ScanPortList({});
+    options.showUnit = g_strShowUnit;
+    options.tempUnit = g_strTempUnit;
+    options.archiveFolder = DataFolder();
+
+    // The view shows the log from its beginning; the upload's text follows at its end.
+    const std::string log = g_strLogText.Copy();
+    setPlainText(ForView(log));
+    m_upload->SetShownSize(log.size());
+    m_searchDlg->Arm();
+    if (!m_upload->Start(std::move(options))) {
+        CMessageDlg::Show(this, QStringLiteral("An upload is already running."));
+        return;
+    }
+    emit commandStateChanged();
+    if (m_searchDlg->exec() != QDialog::Accepted) {
+        m_upload->CancelScan(); // the agent gave up: no device is taken later
+    }
+}
+
+void CTavrinView::OnStopUpload() {
+    if (m_upload) {
+        m_upload->Stop();
+    }
 }
 
 void CTavrinView::OnSaveTxtFile() {
     CMessageDlg::Show(this, QStringLiteral("Save Txt File"));
-    // The log text of the uploads is written here.
-}
-
-void CTavrinView::OnFileOpen() {
-    CMessageDlg::Show(this, QStringLiteral("Opening a log is not available in this build."));
+    const FileResult saved = SaveTxtFile(DataFolder());
+    CMessageDlg::Show(this, QString::fromStdString(saved.message));
 }
 
 void CTavrinView::OnFileSave() {
-    CMessageDlg::Show(this, QStringLiteral("Use Com > SaveTxtFile to save the log."));
+    const LogSnapshot log = LogSnapshot::Take();
+    if (log.text.empty()) {
+        CMessageDlg::Show(this, QStringLiteral("Nothing to save: no log has been uploaded yet."));
+        return;
+    }
+    const QString suggestion = FromPath(DataFolder() / (SafeFileStem(log.serialNo) + ".txt"));
+    const QString file = AskForLogFile(this, QFileDialog::AcceptSave, suggestion);
+    if (file.isEmpty()) {
+        return;
+    }
+    const FileResult saved = SaveLogTextAs(file.toStdString());
+    if (saved.ok) {
+        RememberLog(file);
+    }
+    CMessageDlg::Show(this, QString::fromStdString(saved.message));
+}
+
+void CTavrinView::OnFileOpen() {
+    if (UploadRunning()) {
+        CMessageDlg::Show(this, QStringLiteral("An upload is running; open the log when it ends."));
+        return;
+    }
+    const QString file = AskForLogFile(this, QFileDialog::AcceptOpen, {});
+    if (file.isEmpty()) {
+        return;
+    }
+    const OpenedLog opened = OpenLogFile(file.toStdString());
+    if (!opened.ok) {
+        CMessageDlg::Show(this, QString::fromStdString(opened.message));
+        return;
+    }
+    RememberLog(file);
+    LogSnapshot::Replace(opened.text, opened.contents.serialNo);
+    setPlainText(ForView(opened.text));
+    SetReportTables(std::make_shared<const ReportTables>(opened.contents.tables));
+    ShowStatus(
+        *this,
+        QStringLiteral("Opened %1: %2 records").arg(file).arg(opened.contents.tables.recordCount));
 }

@@ -4,6 +4,7 @@ add_executable(test_upload
   ${CMAKE_CURRENT_LIST_DIR}/upload/SimProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/SerialLinkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/UploadSessionTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upload/LogFilesTest.cpp
 )
 target_link_libraries(test_upload PRIVATE pelmar41_link pelmar41_simlog GTest::gtest_main pelmar41_warnings)
 target_compile_definitions(test_upload PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>")

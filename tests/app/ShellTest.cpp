@@ -60,6 +60,7 @@ QStringList ItemTexts(const QMenu& menu) {
 
 TEST_F(ShellTest, FrameIsTitledAndViewIsEmptyAndWraps) {
     EXPECT_EQ(Frame().windowTitle(), "Pelmar41");
+    EXPECT_FALSE(Frame().windowIcon().pixmap(32, 32).isNull()) << "the icon is built in";
     EXPECT_TRUE(View().toPlainText().isEmpty());
     EXPECT_EQ(View().lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(View().horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -74,7 +75,7 @@ TEST_F(ShellTest, FrameIsTitledAndViewIsEmptyAndWraps) {
 
 TEST_F(ShellTest, MenusAndItemsInOrder) {
     const std::vector<std::pair<QString, QStringList>> expected = {
-        {"Com", {"-", "Upload", "SaveTxtFile"}},
+        {"Com", {"-", "Upload", "SaveTxtFile", "Stop Upload"}},
         {"Format", {"Font..."}},
         {"Reports",
          {"Exceptional Interlock Events", "Compliance Assessment", "Monthly Summary",

@@ -1,0 +1,180 @@
+// The files of an upload: the log text named by the serial number, the archive, saving while an
+// upload runs, hostile serial numbers, unwritable folders, and reading a saved log back.
+#include "upload/LogFiles.h"
+
+#include "UploadFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace pelmar41 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RecordingObserver;
+using test::SimProcess;
+using test::TempFolder;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(SafeFileStem, OnlyLettersDigitsUnderscoreAndDash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"P41A00000012345", "P41A00000012345"},
+        {"../../tmp/x1234", "______tmp_x1234"},
+        {"AB C/\\:*?\"<>|.-_", "AB_C__________-_"},
+        {"", "unknown"},
+    };
+    for (const auto& [serial, stem] : cases) {
+        EXPECT_EQ(SafeFileStem(serial), stem) << serial;
+    }
+}
+
+TEST(LogFiles, NothingToSaveBeforeAnUpload) {
+    TempFolder folder;
+    LogSnapshot::Replace("", "");
+    const FileResult saved = SaveTxtFile(folder.Path());
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.message, "Nothing to save: no log has been uploaded yet.");
+    EXPECT_TRUE(fs::is_empty(folder.Path()));
+}
+
+TEST(LogFiles, SaveWritesTheLogBytesUnderTheSerialNumberAndOverwrites) {
+    TempFolder folder;
+    LogSnapshot::Replace("ABANNER\r\nC INTERLOCK S/N: 123456789012345\r\n", "123456789012345");
+    FileResult saved = SaveTxtFile(folder.Path());
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.path, fs::path(folder.Path()) / "123456789012345.txt");
+    EXPECT_NE(saved.message.find(saved.path.string()), std::string::npos);
+    g_strLogText.Append("Z2025-01-01 00:00:01 PT 0.000% +20.0C\r\n");
+    saved = SaveTxtFile(folder.Path());
+    ASSERT_TRUE(saved.ok);
+    EXPECT_EQ(ReadFile(saved.path), g_strLogText.Copy());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(LogFiles, UnwritableFolderGivesAMessageAndKeepsTheLog) {
+    TempFolder folder;
+    const fs::path blocker = fs::path(folder.Path()) / "a-file";
+    std::ofstream(blocker) << "x";
+    const std::string log = "ABANNER\r\nC INTERLOCK S/N: 123456789012345\r\n";
+    LogSnapshot::Replace(log, "123456789012345");
+    // A folder below a plain file can be created by nobody, root included.
+    const fs::path folderBelowFile = blocker / "data";
+    const FileResult saved = SaveTxtFile(folderBelowFile);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_NE(saved.message.find((folderBelowFile / "123456789012345.txt").string()),
+              std::string::npos)
+        << saved.message;
+    EXPECT_NE(saved.message.find("Not a directory"), std::string::npos) << saved.message;
+    EXPECT_EQ(g_strLogText.Copy(), log);
+    const FileResult archived =
+        WriteArchive(folderBelowFile, "123456789012345", log, std::chrono::system_clock::now());
+    EXPECT_FALSE(archived.ok);
+    EXPECT_NE(archived.message.find("Cannot write the archive"), std::string::npos);
+}
+
+TEST(LogFiles, ArchivesAreReadOnlyAndNeverOverwritten) {
+    TempFolder folder;
+    const auto when = std::chrono::system_clock::now();
+    const FileResult first = WriteArchive(folder.Path(), "P41A00000012345", "first", when);
+    const FileResult second = WriteArchive(folder.Path(), "P41A00000012345", "second", when);
+    ASSERT_TRUE(first.ok) << first.message;
+    ASSERT_TRUE(second.ok) << second.message;
+    EXPECT_NE(first.path, second.path);
+    EXPECT_EQ(first.path.parent_path(), fs::path(folder.Path()) / "P41A00000012345");
+    EXPECT_EQ(first.path.extension(), ".ch");
+    EXPECT_EQ(first.path.filename().string().rfind("P41A00000012345-", 0), 0u);
+    EXPECT_EQ(second.path.stem().string(), first.path.stem().string() + "-2");
+    EXPECT_EQ(ReadFile(first.path), "first");
+    EXPECT_EQ(ReadFile(second.path), "second");
+    const auto perms = fs::status(first.path).permissions();
+    EXPECT_EQ(perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
+              fs::perms::none);
+}
+
+class UploadFiles : public testing::Test {
+protected:
+    UploadOutcome Upload(std::vector<std::string> simArgs, bool paced = false) {
+        if (!paced) {
+            simArgs.push_back("--fast");
+        }
+        SimProcess sim(test::SimArgs(simArgs));
+        UploadOptions options = test::QuickOptions({sim.Port()});
+        options.archiveFolder = m_folder.Path();
+        return test::RunUpload(options, m_observer);
+    }
+    TempFolder m_folder;
+    RecordingObserver m_observer;
+};
+
+TEST_F(UploadFiles, HostileSerialNumberStaysInTheDataFolder) {
+    const UploadOutcome outcome = Upload({"--serial", "../../tmp/x1234", "--count", "3"});
+    ASSERT_EQ(outcome.records, 3);
+    EXPECT_EQ(g_strSerialNo.Copy(), "../../tmp/x1234");
+    const FileResult saved = SaveTxtFile(m_folder.Path());
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(saved.path, fs::path(m_folder.Path()) / "______tmp_x1234.txt");
+    ASSERT_TRUE(outcome.archive.ok) << outcome.archive.message;
+    EXPECT_EQ(outcome.archive.path.parent_path(), fs::path(m_folder.Path()) / "______tmp_x1234");
+    EXPECT_FALSE(
+        fs::exists(fs::path(m_folder.Path()).parent_path().parent_path() / "tmp" / "x1234.txt"));
+    for (const auto& entry : fs::recursive_directory_iterator(m_folder.Path())) {
+        const auto relative = fs::relative(entry.path(), m_folder.Path()).string();
+        EXPECT_EQ(relative.find(".."), std::string::npos) << relative;
+    }
+}
+
+TEST_F(UploadFiles, SavedLogAndArchiveGiveTheUploadsTables) {
+    LogSnapshot::Replace("", "");
+    const UploadOutcome outcome = Upload({"--seed", "11", "--months", "3"});
+    ASSERT_EQ(outcome.end, UploadEnd::Silence);
+    ASSERT_GT(outcome.records, 100);
+    ASSERT_FALSE(outcome.tables.exceptionalEvents.empty());
+    const FileResult saved = SaveTxtFile(m_folder.Path());
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(ReadFile(saved.path), g_strLogText.Copy());
+    EXPECT_EQ(ReadFile(outcome.archive.path), m_observer.Text());
+    for (const fs::path& file : {saved.path, outcome.archive.path}) {
+        const OpenedLog opened = OpenLogFile(file);
+        ASSERT_TRUE(opened.ok) << opened.message;
+        EXPECT_EQ(opened.contents.serialNo, outcome.serialNo);
+        EXPECT_TRUE(opened.contents.tables == outcome.tables) << file;
+    }
+    EXPECT_FALSE(OpenLogFile(fs::path(m_folder.Path()) / "missing.txt").ok);
+}
+
+TEST_F(UploadFiles, SavesDuringAnUploadAreConsistent) {
+    LogSnapshot::Replace("", "");
+    SimProcess sim(test::SimArgs({"--count", "400"})); // paced: about 1.4 s of records
+    UploadOptions options = test::QuickOptions({sim.Port()});
+    UploadSession session;
+    ASSERT_TRUE(session.Start(options, m_observer));
+    std::vector<std::string> saves;
+    while (!m_observer.Outcome()) {
+        const FileResult saved = SaveTxtFile(m_folder.Path());
+        if (saved.ok) {
+            saves.push_back(ReadFile(saved.path));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    session.Wait();
+    ASSERT_EQ(m_observer.Outcome()->records, 400);
+    const std::string final = g_strLogText.Copy();
+    ASSERT_GT(saves.size(), 5u);
+    for (const std::string& save : saves) {
+        // Every save is the log as it stood at one moment: a prefix ending at a whole block.
+        ASSERT_EQ(final.compare(0, save.size(), save), 0);
+        EXPECT_TRUE(save.size() == 35 || save.ends_with("\r\n")) << save.size();
+    }
+}
+
+} // namespace
+} // namespace pelmar41

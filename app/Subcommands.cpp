@@ -1,13 +1,30 @@
 // The table of headless subcommands of `pelmar41`.
+#include "app/AppIdentity.h"
 #include "app/CommandLine.h"
+#include "reports/ReportCommand.h"
+#include "upload/UploadCommand.h"
 
+#include <QCoreApplication>
 #include <vector>
 
 namespace pelmar41 {
 
+namespace {
+
+int RunUploadSubcommand(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    SetApplicationIdentity(); // the settings may name the serial ports
+    return RunUploadCommand(argc, argv);
+}
+
+} // namespace
+
 std::span<const Subcommand> Subcommands() {
     // Each subcommand adds one line here: {"name", "synopsis", &RunFunction}.
-    static const std::vector<Subcommand> table = {};
+    static const std::vector<Subcommand> table = {
+        {"report", kReportSynopsis, &RunReportSubcommand},
+        {"upload", kUploadSynopsis, &RunUploadSubcommand},
+    };
     return table;
 }
 

@@ -4,8 +4,13 @@
 
 namespace pelmar41 {
 
-// argv[0] is "upload" (the subcommand); returns the exit code: 0 after a download, 1 when no
-// device answered (or a file could not be written), 2 on a usage error.
+inline constexpr const char* kUploadSynopsis =
+    "upload [--port DEVICE]... [--unit %|g/L|mg/L|mg/100mL] [--temp C|F] [--out DIR] "
+    "[--silence SECONDS] [--passes N]";
+
+// argv[0] is "upload" (the subcommand); needs a QCoreApplication (for the settings). Returns the
+// exit code: 0 after a download, 1 when no device answered (or a file could not be written), 2 on a
+// usage error.
 int RunUploadCommand(int argc, char** argv);
 
 } // namespace pelmar41

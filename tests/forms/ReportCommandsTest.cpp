@@ -1,0 +1,192 @@
+// The reports of one uploaded log, built by the window's report commands and by
+// `pelmar41 report`, are the same workbooks; the command line's errors are clear.
+#include "GuiTestSupport.h"
+#include "ReportShowHook.h"
+#include "SimLog.h"
+#include "XlsxDump.h"
+#include "XlsxExport.h"
+#include "app/CTavrinView.h"
+#include "upload/LogTextReader.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pelmar41::test {
+namespace {
+
+// A log text as an upload shows it: banner, header, then one line per event record.
+std::string DemoLogText() {
+    sim::LogSpec spec;
+    spec.seed = 41;
+    spec.months = 3;
+    spec.eventsPerDay = 5;
+    std::string text = sim::Banner(false);
+    for (const std::string& block : sim::GenerateBlocks(spec)) {
+        if (block.front() == 'C') {
+            text += block;
+        } else {
+            text += block.substr(0, 24) + "0.023mg/L +23.5C\r\n";
+        }
+    }
+    return text;
+}
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(PELMAR41_EXE), arguments);
+    CliRun run;
+    if (!process.waitForFinished(120000)) {
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+void ExpectSameSheet(const DumpedSheet& gui, const DumpedSheet& cli) {
+    EXPECT_EQ(gui.name, cli.name);
+    EXPECT_EQ(gui.merges, cli.merges);
+    EXPECT_EQ(gui.Texts(), cli.Texts());
+    ASSERT_EQ(gui.cells.size(), cli.cells.size());
+    for (const auto& [address, cell] : gui.cells) {
+        const DumpedCell* other = cli.Cell(address);
+        ASSERT_NE(other, nullptr) << address;
+        EXPECT_EQ(std::tie(cell.fontName, cell.fontSize, cell.bold, cell.underline, cell.top,
+                           cell.bottom, cell.left, cell.right, cell.wrap),
+                  std::tie(other->fontName, other->fontSize, other->bold, other->underline,
+                           other->top, other->bottom, other->left, other->right, other->wrap))
+            << address;
+    }
+}
+
+class ReportCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        logPath = folder.filePath(QStringLiteral("P41A00000012345.txt"));
+        QFile log(logPath);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        const std::string text = DemoLogText();
+        log.write(text.data(), static_cast<qint64>(text.size()));
+    }
+
+    QTemporaryDir folder;
+    QString logPath;
+};
+
+struct ReportCommand {
+    const char* name;
+    void (CTavrinView::*handler)();
+};
+
+TEST_F(ReportCommandsTest, CommandLineAndWindowBuildTheSameReports) {
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    const LogTextContents contents = ReadLogText(text.toStdString());
+    ASSERT_EQ(contents.tables.monthlyCounts.size(), 3U);
+
+    CTavrinView view;
+    view.SetReportTables(std::make_shared<const ReportTables>(contents.tables));
+    MessageRecorder messages;
+    // The month dialog is answered as the agent would: OK on the preselected (last) month.
+    ModalWatcher okOnMonth([](QWidget& modal) {
+        auto* ok = modal.findChild<QPushButton*>(QStringLiteral("IDOK"));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+    });
+
+    const ReportCommand commands[] = {
+        {"exceptional", &CTavrinView::OnExceptionalEvents},
+        {"compliance", &CTavrinView::OnComplianceAssessment},
+        {"monthly", &CTavrinView::OnMonthlySummary},
+        {"cumulative", &CTavrinView::OnCumulativeMonthlySummary},
+    };
+    int monthDialogs = 0;
+    for (const ReportCommand& command : commands) {
+        SCOPED_TRACE(command.name);
+        const QString cliPath = folder.filePath(QString::fromLatin1(command.name) + "-cli.xlsx");
+        const CliRun cli =
+            RunCli({QStringLiteral("report"), QString::fromLatin1(command.name),
+                    QStringLiteral("--log"), logPath, QStringLiteral("--out"), cliPath});
+        ASSERT_EQ(cli.exitCode, 0) << cli.err;
+        EXPECT_EQ(cli.out, cliPath.toStdString() + "\n");
+
+        const std::string guiPath =
+            folder.filePath(QString::fromLatin1(command.name) + "-gui.xlsx").toStdString();
+        bool shown = false;
+        {
+            const ScopedReportShowHook hook([&](const WorkbookModel& workbook, const ReportInfo&) {
+                shown = ExportWorkbookToXlsx(workbook, guiPath).ok();
+            });
+            (view.*command.handler)();
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
+
+        const DumpedWorkbook gui = ReadXlsx(guiPath);
+        const DumpedWorkbook fromCli = ReadXlsx(cliPath.toStdString());
+        ASSERT_TRUE(gui.error.empty() && fromCli.error.empty()) << gui.error << fromCli.error;
+        ExpectSameSheet(gui.sheets.front(), fromCli.sheets.front());
+        monthDialogs = okOnMonth.Count();
+    }
+    EXPECT_EQ(monthDialogs, 2); // compliance and monthly asked for the month
+}
+
+TEST_F(ReportCommandsTest, CommandLineMonthChoiceAndErrors) {
+    const QString out = folder.filePath(QStringLiteral("report.xlsx"));
+    const QString emptyLog = folder.filePath(QStringLiteral("empty.txt"));
+    {
+        QFile empty(emptyLog);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.write("A no events here\r\n");
+    }
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        std::string message; // part of standard error
+    };
+    const Case cases[] = {
+        {{"monthly", "--log", logPath, "--month", "2025-02", "--out", out}, 0, ""},
+        {{"monthly", "--log", logPath, "--month", "2031-07", "--out", out}, 1, "2031-07"},
+        {{"compliance", "--log", emptyLog, "--out", out}, 1, "upload data was null!"},
+        {{"cumulative", "--log", folder.filePath("missing.txt"), "--out", out}, 1, "missing.txt"},
+        {{"cumulative", "--log", logPath, "--out", folder.filePath("no/such/dir/r.xlsx")},
+         1,
+         "r.xlsx"},
+        {{"weekly", "--log", logPath, "--out", out}, 2, "weekly"},
+        {{"monthly", "--log", logPath}, 2, "--out"},
+        {{"monthly", "--log", logPath, "--out", out, "--colour"}, 2, "--colour"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments.join(' ').toStdString());
+        QFile::remove(out);
+        const CliRun run = RunCli(QStringList{QStringLiteral("report")} + test.arguments);
+        EXPECT_EQ(run.exitCode, test.exitCode) << run.err;
+        EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
+        EXPECT_EQ(QFile::exists(out), test.exitCode == 0);
+    }
+    // --month picks that month's days.
+    const CliRun run =
+        RunCli({"report", "monthly", "--log", logPath, "--month", "2025-02", "--out", out});
+    ASSERT_EQ(run.exitCode, 0);
+    const DumpedWorkbook book = ReadXlsx(out.toStdString());
+    ASSERT_TRUE(book.error.empty()) << book.error;
+    EXPECT_EQ(book.sheets.front().Text("A14"), "2025-02-01");
+    EXPECT_EQ(book.sheets.front().Text("A41"), "2025-02-28");
+    EXPECT_EQ(book.sheets.front().Text("A43"), "Total:\t");
+}
+
+} // namespace
+} // namespace pelmar41::test

@@ -11,3 +11,15 @@ target_compile_definitions(test_upload PRIVATE PELMAR41_SIM="$<TARGET_FILE:inter
 add_dependencies(test_upload interlock-sim)
 include(GoogleTest)
 gtest_discover_tests(test_upload PROPERTIES LABELS upload TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+
+# `pelmar41 upload` as a program, and the Upload command in the real window (offscreen).
+if(TARGET pelmar41)
+  add_executable(test_upload_cli
+    ${CMAKE_CURRENT_LIST_DIR}/upload/SimProcess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/upload/UploadCommandTest.cpp)
+  target_link_libraries(test_upload_cli PRIVATE GTest::gtest_main pelmar41_warnings)
+  target_compile_definitions(test_upload_cli PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>"
+                                                     PELMAR41_EXE="$<TARGET_FILE:pelmar41>")
+  add_dependencies(test_upload_cli interlock-sim pelmar41)
+  gtest_discover_tests(test_upload_cli PROPERTIES LABELS upload TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+endif()

@@ -77,9 +77,6 @@ private:
     // Whether a command that has a handler is enabled now (all are, unless listed here).
     bool IsCommandEnabled(int id) const;
 
-    // The checks every report runs first; false after telling the user why not.
-    bool CheckReportPreconditions();
-
     QPrinter& Printer();
 
     // The upload (ViewUploadCommands.cpp).

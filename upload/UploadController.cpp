@@ -54,6 +54,9 @@ void UploadController::OnProgress(const UploadProgress& progress) {
 }
 
 void UploadController::OnSearchEnded(bool /*found*/) {
+    // The banner reaches the view before the search dialog closes: both requests queue up on
+    // the user-interface thread in this order.
+    QMetaObject::invokeMethod(this, &UploadController::Refresh, Qt::QueuedConnection);
     if (m_hooks.searchEnded) {
         m_hooks.searchEnded();
     }

@@ -1,0 +1,185 @@
+// The Upload command in the real window (offscreen) against interlock-sim: settings dialog,
+// search dialog closed by the worker, the log in the view, the report tables handed over; and the
+// file commands around it.
+#include "GuiTestSupport.h"
+#include "SimProcess.h"
+#include "app/CMainFrame.h"
+#include "app/CTavrinApp.h"
+#include "app/CTavrinView.h"
+#include "app/CommandIds.h"
+#include "upload/CSearchDeviceDlg.h"
+#include "upload/CSetProjectInfoDlg.h"
+#include "upload/LogFiles.h"
+#include "upload/UploadGlobals.h"
+#include "upload/UploadSession.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace pelmar41 {
+namespace {
+
+using test::CloseModal;
+using test::MessageRecorder;
+using test::ModalWatcher;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+QString WithoutCr(std::string text) {
+    std::erase(text, '\r');
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class UploadGuiTest : public testing::Test {
+protected:
+    void SetUp() override {
+        LogSnapshot::Replace("", "");
+        SetDataFolder(m_data.Path());
+        ASSERT_TRUE(m_app.InitInstance());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    }
+    void TearDown() override {
+        ::unsetenv("PELMAR41_PORTS");
+        SetDataFolder({});
+    }
+    void UsePorts(const std::string& ports) { ::setenv("PELMAR41_PORTS", ports.c_str(), 1); }
+    CMainFrame& Frame() { return *m_app.MainFrame(); }
+    CTavrinView& View() { return Frame().View(); }
+    bool WaitForMessage(const QString& start, int timeoutMs = 60000) {
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(m_messages.Messages().begin(), m_messages.Messages().end(),
+                                   [&](const QString& m) { return m.startsWith(start); });
+            },
+            timeoutMs);
+    }
+
+    test::TempFolder m_data;
+    MessageRecorder m_messages;
+    CTavrinApp m_app;
+};
+
+TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
+    test::SimProcess sim({"--header-delay", "0.3", "--seed", "5", "--months", "2"});
+    UsePorts("/nonexistent/ttyUSB0:" + sim.Port());
+    bool secondRefused = false;
+    auto watcher = std::make_unique<ModalWatcher>([&](QWidget& modal) {
+        if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(&modal)) {
+            EXPECT_EQ(settings->ShowUnitCombo().currentText(), "%");
+            EXPECT_EQ(settings->TempUnitCombo().currentText(), "C");
+            EXPECT_FALSE(settings->ShowUnitCombo().isEditable());
+            settings->ShowUnitCombo().setCurrentText(QStringLiteral("mg/L"));
+            settings->TempUnitCombo().setCurrentText(QStringLiteral("F"));
+            for (QPushButton* button : settings->findChildren<QPushButton*>()) {
+                if (button->text() == "OK") {
+                    button->click();
+                }
+            }
+        } else if (qobject_cast<CSearchDeviceDlg*>(&modal) != nullptr) {
+            EXPECT_TRUE(modal.windowFlags().testFlag(Qt::FramelessWindowHint));
+            // A second Upload meanwhile is refused, not a second worker on the same port.
+            Frame().OnCommand(ID_UPLOAD);
+            secondRefused = m_messages.Messages().contains(
+                "An upload is already running. Wait for it to end, or stop it with Com > Stop "
+                "Upload.");
+            // The worker closes this dialog; nobody presses Cancel.
+        } else {
+            CloseModal(modal);
+        }
+    });
+    ASSERT_TRUE(Frame().OnCommand(ID_UPLOAD)); // returns once the search dialog has closed
+    EXPECT_TRUE(secondRefused);
+    EXPECT_EQ(g_strShowUnit, "mg/L");
+    EXPECT_EQ(g_strTempUnit, "F");
+    EXPECT_TRUE(View().toPlainText().startsWith("ALCOHOL INTERLOCK"));
+    EXPECT_TRUE(Frame().IsCommandEnabled(ID_STOP_UPLOAD)); // the download runs on
+
+    ASSERT_TRUE(WaitForMessage("Upload finished: "))
+        << m_messages.Messages().join("|").toStdString();
+    watcher.reset();
+    const std::string log = g_strLogText.Copy();
+    EXPECT_EQ(View().toPlainText(), WithoutCr(log));
+    EXPECT_NE(log.find("mg/L "), std::string::npos);
+    ASSERT_NE(View().Tables(), nullptr);
+    EXPECT_GT(View().Tables()->recordCount, 50);
+    EXPECT_EQ(View().Tables()->monthlyCounts.size(), 2u);
+    EXPECT_FALSE(Frame().IsCommandEnabled(ID_STOP_UPLOAD));
+    EXPECT_FALSE(UploadSession::AnyRunning());
+
+    // Text typed into the view stays out of the saved log.
+    QTest::keyClicks(&View(), "typed by the agent");
+    m_messages.Clear();
+    Frame().OnCommand(ID_SAVE_TXT_FILE);
+    ASSERT_EQ(m_messages.Messages().size(), 2);
+    EXPECT_EQ(m_messages.Messages()[0], "Save Txt File");
+    const auto file = std::filesystem::path(m_data.Path()) / "P41A00000012345.txt";
+    EXPECT_EQ(m_messages.Messages()[1].toStdString(), "Log saved to " + file.string());
+    EXPECT_EQ(ReadFile(file), log);
+
+    // Ctrl+O brings the same log and tables back.
+    const ReportTables uploaded = *View().Tables();
+    View().SetReportTables(nullptr);
+    View().clear();
+    ModalWatcher opener([&](QWidget& modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
+            dialog->selectFile(QString::fromStdString(file.string()));
+            static_cast<QDialog*>(dialog)->accept();
+        } else {
+            CloseModal(modal);
+        }
+    });
+    Frame().OnCommand(ID_FILE_OPEN);
+    ASSERT_NE(View().Tables(), nullptr);
+    EXPECT_TRUE(*View().Tables() == uploaded);
+    EXPECT_EQ(View().toPlainText(), WithoutCr(log));
+    EXPECT_EQ(g_strSerialNo.Copy(), "P41A00000012345");
+}
+
+TEST_F(UploadGuiTest, CancelInTheSearchDialogStopsTheScan) {
+    test::SilentPort silent;
+    UsePorts(silent.Port());
+    ModalWatcher watcher([&](QWidget& modal) {
+        if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(&modal)) {
+            settings->accept();
+        } else if (qobject_cast<CSearchDeviceDlg*>(&modal) != nullptr) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return silent.HeldOpen(); }, 30000));
+            CloseModal(modal); // Cancel
+        } else {
+            CloseModal(modal);
+        }
+    });
+    Frame().OnCommand(ID_UPLOAD);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !UploadSession::AnyRunning(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(m_messages.Messages().isEmpty()) << m_messages.Messages().join("|").toStdString();
+    EXPECT_FALSE(silent.HeldOpen());
+    EXPECT_EQ(View().Tables(), nullptr);
+}
+
+TEST_F(UploadGuiTest, SettingsCancelStartsNothingAndEmptyLogIsNotSaved) {
+    ModalWatcher watcher; // cancels every dialog
+    Frame().OnCommand(ID_UPLOAD);
+    EXPECT_EQ(watcher.ClassNames(), QStringList{"CSetProjectInfoDlg"});
+    EXPECT_FALSE(UploadSession::AnyRunning());
+    Frame().OnCommand(ID_SAVE_TXT_FILE);
+    EXPECT_EQ(m_messages.Messages(),
+              (QStringList{"Save Txt File", "Nothing to save: no log has been uploaded yet."}));
+    EXPECT_TRUE(std::filesystem::is_empty(m_data.Path()));
+}
+
+} // namespace
+} // namespace pelmar41

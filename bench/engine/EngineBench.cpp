@@ -128,6 +128,7 @@ int main() {
         calls.push_back(timing.calls);
     }
     const double engine = Median(times);
+    const double engineFastest = *std::min_element(times.begin(), times.end());
 
     const QByteArray configured = qgetenv("PELMAR41_PYTHON");
     const QString python = configured.isEmpty() ? QStringLiteral("/usr/bin/python3")
@@ -136,20 +137,25 @@ int main() {
     openpyxl.start(python,
                    {QStringLiteral(PELMAR41_OPENPYXL_BENCH), work.path(), QStringLiteral("10")});
     const bool ran = openpyxl.waitForFinished(600000) && openpyxl.exitCode() == 0;
-    bool parsed = false;
-    const double reference = openpyxl.readAllStandardOutput().trimmed().toDouble(&parsed);
+    const QList<QByteArray> figures = openpyxl.readAllStandardOutput().trimmed().split(' ');
+    bool parsed = figures.size() == 2;
+    const double reference = parsed ? figures[0].toDouble(&parsed) : 0.0;
+    const double referenceFastest = parsed ? figures[1].toDouble(&parsed) : 0.0;
 
     std::printf("sheet of %d x %d cells, a box on every cell, %zu merges, built and exported\n",
                 kRows, kColumns, std::size(kMerges));
-    std::printf("  pelmar41 engine : %8.2f ms (median of %d; the calls alone %.2f ms)\n", engine,
-                kRuns, Median(calls));
+    std::printf(
+        "  pelmar41 engine : %8.2f ms median of %d, fastest %.2f ms (the calls alone %.2f ms)\n",
+        engine, kRuns, engineFastest, Median(calls));
     if (!ran || !parsed) {
         std::printf("  openpyxl        : not run (%s)\n",
                     openpyxl.readAllStandardError().trimmed().constData());
         return 0;
     }
-    std::printf("  openpyxl        : %8.2f ms (median of 10)\n", reference);
-    std::printf("  ratio           : %8.1f x faster (goal: under 20 ms and at least 10 x)\n",
-                reference / engine);
+    std::printf("  openpyxl        : %8.2f ms median of 10, fastest %.2f ms\n", reference,
+                referenceFastest);
+    std::printf("  ratio           : %8.1f x faster (medians), %.1f x (fastest); goal: under 20 ms "
+                "and at least 10 x\n",
+                reference / engine, referenceFastest / engineFastest);
     return 0;
 }

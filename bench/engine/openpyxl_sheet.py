@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes with openpyxl the same sheet as bench_engine: 130 rows x 17 columns of texts, the
 title merges, Times New Roman fonts, wrapped left/centred alignment, a thin box on every cell,
-A4 landscape fitted to one page wide. Prints the median milliseconds of one sheet (build and save).
+A4 landscape fitted to one page wide. Prints the median and the fastest milliseconds of one sheet (build and save).
 
 Usage: openpyxl_sheet.py OUT_FOLDER [RUNS]
 """
@@ -63,7 +63,7 @@ def main():
         build(path)
         times.append((time.perf_counter() - start) * 1000.0)
         os.remove(path)
-    print("%.3f" % statistics.median(times))
+    print("%.3f %.3f" % (statistics.median(times), min(times)))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "upload/BufferByteSource.h"
 #include "upload/CommPort.h"
 #include "upload/LogSink.h"
+#include "upload/SerialLink.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -226,6 +227,55 @@ TEST(UploadSession, ReadingsInTheChosenUnits) {
         const std::string text = observer.Text();
         EXPECT_EQ(text.substr(text.size() - std::strlen(c.ending)), c.ending) << c.unit;
     }
+}
+
+} // namespace
+} // namespace pelmar41
+
+namespace pelmar41 {
+namespace {
+
+// The simulator's own line, read by the serial link and the framing code alone.
+TEST(Simulator, AYearOfEventsReadBackByTheFraming) {
+    test::SimProcess sim({"--header-delay", "0.3", "--fast", "--seed", "2"});
+    SerialLink link;
+    ASSERT_TRUE(link.Open(sim.Port()).ok);
+    std::vector<std::uint8_t> banner(kIdentificationBlockLength);
+    for (int attempt = 0; attempt < 100 && !IsIdentificationBlock(banner); ++attempt) {
+        link.ReadTimed(banner.data(), banner.size());
+    }
+    ASSERT_TRUE(IsIdentificationBlock(banner));
+    EXPECT_EQ(std::string(banner.begin(), banner.end()), sim::Banner(false));
+
+    StringLogSink sink;
+    BlockFramer framer(sink, ParseDisplayUnits("%", "C"));
+    framer.AppendIdentificationBlock(banner);
+    while (true) {
+        const BlockResult block = framer.ReadNextBlock(link);
+        ASSERT_NE(block.end, ReadEnd::PortDead);
+        if (block.kind == BlockKind::Nothing && framer.RecordReceived()) {
+            break; // the line fell silent after the log
+        }
+    }
+    sim::LogSpec spec;
+    spec.seed = 2;
+    EXPECT_EQ(sink.Text(), ExpectedLog(spec, "%"));
+    EXPECT_EQ(framer.SerialNo(), "P41A00000012345");
+
+    const ReportTables tables = framer.Tally().Tables();
+    EXPECT_EQ(tables.uncountedCount, 0);
+    ASSERT_EQ(tables.monthlyCounts.size(), 12u);
+    EXPECT_EQ(tables.monthlyCounts.begin()->first, "2025-01");
+    EXPECT_EQ(tables.monthlyCounts.rbegin()->first, "2025-12");
+    EXPECT_EQ(tables.monthDetail.at("2025-02").size(), 28u);
+    for (const std::string_view label : kEventLabels) {
+        std::int32_t total = 0;
+        for (const auto& [month, counts] : tables.monthlyCounts) {
+            total += counts.at(std::string(label));
+        }
+        EXPECT_GT(total, 0) << label; // every code occurs in a generated year
+    }
+    EXPECT_FALSE(tables.exceptionalEvents.empty());
 }
 
 } // namespace

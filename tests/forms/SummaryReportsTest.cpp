@@ -86,17 +86,26 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(MonthlySummaryReport, AMonthWithoutDaysShowsZeroTotalsOnRowFifteen) {
-    ReportTables tables;
-    tables.monthlyCounts["2025-02"] = Counts({{"Pass test", 4}});
-    tables.monthDetail["2025-02"]; // no day entries
-    const auto built = BuildAndReadBack(ReportKind::Monthly, tables);
-    const DumpedSheet& sheet = built->Sheet();
-    std::vector<Expected> expected = SummaryTexts("Monthly Summary Reports\t\t");
-    const auto totals = TotalsRow(15, {});
-    expected.insert(expected.end(), totals.begin(), totals.end());
-    ExpectTextsExactly(sheet, expected); // row 14 stays empty
-    EXPECT_NE(std::find(sheet.merges.begin(), sheet.merges.end(), "A15:D15"), sheet.merges.end());
-    ExpectGrid(sheet, "A12", "Q15");
+    // The month's day table empty, or no day table for the month at all (read as no days).
+    for (const bool withDayTable : {true, false}) {
+        SCOPED_TRACE(withDayTable ? "empty day table" : "no day table");
+        ReportTables tables;
+        tables.monthlyCounts["2025-01"] = Counts();
+        tables.monthlyCounts["2025-02"] = Counts({{"Pass test", 4}});
+        tables.monthDetail["2025-01"]["2025-01-31"] = Counts({{"Pass test", 1}});
+        if (withDayTable) {
+            tables.monthDetail["2025-02"];
+        }
+        const auto built = BuildAndReadBack(ReportKind::Monthly, tables);
+        const DumpedSheet& sheet = built->Sheet();
+        std::vector<Expected> expected = SummaryTexts("Monthly Summary Reports\t\t");
+        const auto totals = TotalsRow(15, {});
+        expected.insert(expected.end(), totals.begin(), totals.end());
+        ExpectTextsExactly(sheet, expected); // row 14 stays empty
+        EXPECT_NE(std::find(sheet.merges.begin(), sheet.merges.end(), "A15:D15"),
+                  sheet.merges.end());
+        ExpectGrid(sheet, "A12", "Q15");
+    }
 }
 
 TEST(MonthlySummaryReport, DaysInOrderThenOneEmptyRowThenTheTotals) {

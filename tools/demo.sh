@@ -1,10 +1,55 @@
 #!/usr/bin/env bash
-# The demo: until the upload exists, show the program's command line (and its window with a display).
+# The demo: a simulated interlock with a year of events is uploaded headless with
+# `pelmar41 upload --out`; the log text and the archive land in demo-output/. With a display, the
+# window then opens with a second simulated interlock configured, so that Com > Upload works at once.
 set -euo pipefail
 BUILD=${1:?build folder}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BIN="$BUILD/bin/pelmar41"
+SIM="$BUILD/bin/interlock-sim"
+OUT="$ROOT/demo-output"
 "$BIN" --version
 "$BIN" --help
+
+WORK=$(mktemp -d)
+SIM_PIDS=()
+cleanup() {
+  for pid in "${SIM_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Starts interlock-sim with the given options and sets PORT to its pseudo-terminal.
+start_sim() {
+  local portfile
+  portfile="$WORK/port-${#SIM_PIDS[@]}"
+  "$SIM" "$@" >"$portfile" &
+  SIM_PIDS+=($!)
+  for _ in $(seq 1 500); do
+    [ -s "$portfile" ] && break
+    sleep 0.01
+  done
+  PORT=$(head -n 1 "$portfile")
+}
+
+mkdir -p "$OUT"
+echo
+echo "== A year of interlock events, uploaded without a window"
+start_sim --seed 41 --months 12 --fast --serial P41A00000012345
+"$BIN" upload --port "$PORT" --unit mg/L --temp C --out "$OUT" >"$WORK/log.txt"
+LOG_FILE="$OUT/P41A00000012345.txt"
+ARCHIVE=$(ls -t "$OUT"/P41A00000012345/*.ch | head -n 1)
+echo "log text: $LOG_FILE ($(grep -c '^Z' "$LOG_FILE") event lines)"
+echo "archive:  $ARCHIVE"
+echo "first lines:"
+head -n 5 "$LOG_FILE"
+export LOG_FILE ARCHIVE
+
+# The reports built from the uploaded log follow here.
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  "$BIN" &
+  echo
+  echo "== The window: choose Com > Upload; the simulated interlock answers at the line rate"
+  start_sim --seed 42 --months 6
+  PELMAR41_PORTS="$PORT" PELMAR41_DATA_DIR="$OUT" "$BIN"
 fi

@@ -161,8 +161,9 @@ int RunUploadCommand(int argc, char** argv) {
     for (std::size_t i = 0; i < args.options.ports.size(); ++i) {
         ports += (i == 0 ? " " : ", ") + ComPortName(i) + "=" + args.options.ports[i];
     }
-    std::fprintf(stderr, "pelmar41: searching for the device on %zu ports:%s\n",
-                 args.options.ports.size(), ports.c_str());
+    std::fprintf(stderr, "pelmar41: searching for the device on %zu port%s:%s\n",
+                 args.options.ports.size(), args.options.ports.size() == 1 ? "" : "s",
+                 ports.c_str());
 
     // Ctrl+C or a termination request stops the upload; the end steps still run. The worker
     // inherits the blocked signals, so only this thread takes them.

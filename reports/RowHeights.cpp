@@ -3,6 +3,8 @@
 // line count (its line breaks, and its wrapping within the width of its cell or merged block)
 // times the line height of its font. Character widths are estimated on the wide side, so a text
 // may get a little more room than it needs but is never cut.
+#include "RowHeights.h"
+
 #include "XlsxExport.h"
 
 #include <algorithm>
@@ -131,6 +133,18 @@ int LineCount(std::string_view text, double widthPt, const CellFormat& format) {
 } // namespace
 
 std::map<int, double> RowHeightsFor(const WorksheetModel& sheet) {
+    const std::vector<CellPos> cells = sheet.UsedCells();
+    std::vector<CellFormat> formats;
+    formats.reserve(cells.size());
+    for (const CellPos cell : cells) {
+        formats.push_back(sheet.FormatAt(cell));
+    }
+    return RowHeightsForCells(sheet, cells, formats);
+}
+
+std::map<int, double> RowHeightsForCells(const WorksheetModel& sheet,
+                                         const std::vector<CellPos>& cells,
+                                         const std::vector<CellFormat>& formats) {
     struct Need {
         CellBlock block;
         double heightPt;
@@ -138,7 +152,8 @@ std::map<int, double> RowHeightsFor(const WorksheetModel& sheet) {
     std::vector<Need> multiRow;
     std::map<int, double> heights;
     const SheetLayout& layout = sheet.Layout();
-    for (const CellPos cell : sheet.UsedCells()) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const CellPos cell = cells[i];
         const std::string_view text = sheet.DisplayedText(cell);
         if (text.empty()) {
             continue;
@@ -148,7 +163,7 @@ std::map<int, double> RowHeightsFor(const WorksheetModel& sheet) {
         for (int column = block.first.column; column <= block.last.column; ++column) {
             widthPt += layout.ColumnWidthPt(column);
         }
-        const CellFormat format = sheet.FormatAt(cell);
+        const CellFormat& format = formats[i];
         const double needed =
             LineCount(text, widthPt, format) * format.fontSize * kLineSpacing + kVerticalPaddingPt;
         if (block.RowCount() == 1) {

@@ -181,6 +181,16 @@ void WorksheetModel::ApplyBorderAround(const CellBlock& block, BorderWeight weig
     left.left = weight;
     FormatChange right;
     right.right = weight;
+    if (block.first == block.last) { // a grid cell: one look-up for its four edges
+        CellData& data = m_cells[Key(block.first)];
+        if (!data.format) {
+            data.format.emplace();
+        }
+        for (const FormatChange* edge : {&top, &bottom, &left, &right}) {
+            Stack(*data.format, *edge, ++m_sequence);
+        }
+        return;
+    }
     ApplyFormat({block.first, topRight}, top);
     ApplyFormat({bottomLeft, block.last}, bottom);
     ApplyFormat({block.first, bottomLeft}, left);
@@ -188,16 +198,22 @@ void WorksheetModel::ApplyBorderAround(const CellBlock& block, BorderWeight weig
 }
 
 CellFormat WorksheetModel::FormatAt(CellPos cell) const {
-    CellFormatState state;
+    static const CellFormatState kNeverFormatted;
+    const CellFormatState* stored = &kNeverFormatted;
     if (const auto found = m_cells.find(Key(cell));
         found != m_cells.end() && found->second.format) {
-        state = *found->second.format;
+        stored = &*found->second.format;
     }
+    std::optional<CellFormatState> stacked; // only when a wide change covers the cell
     for (const WideChange& wide : m_wideChanges) {
         if (wide.block.Contains(cell)) {
-            Stack(state, wide.change, wide.sequence);
+            if (!stacked) {
+                stacked = *stored;
+            }
+            Stack(*stacked, wide.change, wide.sequence);
         }
     }
+    const CellFormatState& state = stacked ? *stacked : *stored;
     CellFormat format;
     Resolve(format.fontName, state.fontName);
     Resolve(format.fontSize, state.fontSize);
@@ -240,22 +256,26 @@ std::optional<CellBlock> WorksheetModel::UsedBlock() const {
 }
 
 std::vector<CellPos> WorksheetModel::UsedCells() const {
-    std::vector<CellPos> cells;
-    cells.reserve(m_cells.size());
+    // Keys order as cells do: by rows, then columns.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(m_cells.size());
     for (const auto& [key, data] : m_cells) {
-        cells.push_back(FromKey(key));
+        keys.push_back(key);
     }
     for (const CellBlock& merged : m_merges) {
         for (int row = merged.first.row; row <= merged.last.row; ++row) {
             for (int column = merged.first.column; column <= merged.last.column; ++column) {
-                if (!m_cells.contains(Key(CellPos{row, column}))) {
-                    cells.push_back(CellPos{row, column});
-                }
+                keys.push_back(Key(CellPos{row, column}));
             }
         }
     }
-    std::sort(cells.begin(), cells.end());
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<CellPos> cells;
+    cells.reserve(keys.size());
+    for (const std::uint64_t key : keys) {
+        cells.push_back(FromKey(key));
+    }
     return cells;
 }
 

@@ -1,5 +1,7 @@
 #include "XlsxExport.h"
 
+#include "RowHeights.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -116,8 +118,7 @@ private:
 
 // A blank field printed with the single accounting underline: LibreOffice draws that underline
 // under the text only, so the field also gets a thin bottom edge to write on.
-CellFormat ExportedLook(const WorksheetModel& sheet, CellPos cell) {
-    CellFormat look = sheet.FormatAt(cell);
+CellFormat ExportedLook(const WorksheetModel& sheet, CellPos cell, CellFormat look) {
     if ((look.underline == UnderlineStyle::SingleAccounting ||
          look.underline == UnderlineStyle::DoubleAccounting) &&
         look.bottom == BorderWeight::None) {
@@ -176,17 +177,25 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet, Form
         const std::string text(sheet.DisplayedText(merged.first));
         if (const lxw_error error = worksheet_merge_range(
                 worksheet, row(merged.first), col(merged.first), row(merged.last), col(merged.last),
-                text.c_str(), formats.For(ExportedLook(sheet, merged.first)));
+                text.c_str(),
+                formats.For(ExportedLook(sheet, merged.first, sheet.FormatAt(merged.first))));
             error != LXW_NO_ERROR) {
             return error;
         }
     }
-    for (const CellPos cell : sheet.UsedCells()) {
+    const std::vector<CellPos> cells = sheet.UsedCells();
+    std::vector<CellFormat> looks;
+    looks.reserve(cells.size());
+    for (const CellPos cell : cells) {
+        looks.push_back(sheet.FormatAt(cell));
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const CellPos cell = cells[i];
         const auto merge = sheet.MergeAt(cell);
         if (merge && merge->first == cell) {
             continue; // written with its merge
         }
-        lxw_format* format = formats.For(ExportedLook(sheet, cell));
+        lxw_format* format = formats.For(ExportedLook(sheet, cell, looks[i]));
         const std::string_view text = sheet.DisplayedText(cell);
         const lxw_error error = text.empty()
                                     ? worksheet_write_blank(worksheet, row(cell), col(cell), format)
@@ -196,7 +205,7 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet, Form
             return error;
         }
     }
-    for (const auto& [rowNumber, height] : RowHeightsFor(sheet)) {
+    for (const auto& [rowNumber, height] : RowHeightsForCells(sheet, cells, looks)) {
         worksheet_set_row(worksheet, static_cast<lxw_row_t>(rowNumber - 1), height, nullptr);
     }
     return LXW_NO_ERROR;

@@ -5,7 +5,7 @@ add_library(pelmar41_engine STATIC
   reports/DesktopViewer.cpp
   reports/MonthList.cpp
   reports/ReportFrame.cpp
-  reports/RowHeights.cpp
+  reports/RowHeights.cpp reports/RowHeights.h
   reports/SheetLayout.cpp
   reports/WorkbookModel.cpp
   reports/XlsxExport.cpp

@@ -167,7 +167,10 @@ void SummaryCounters::WriteTotals(ReportSheet& sheet, int row) const {
 
 void BuildSummaryHead(ReportSheet& sheet, std::string_view title) {
     MergeBlocks(sheet, kMerges);
-    WriteTexts(sheet, SummaryTexts(title));
+    const std::array<FormText, 3> titles = {FormText{"A1", kProgramTitle},
+                                            FormText{"I1", kProviderLines}, FormText{"A2", title}};
+    WriteTexts(sheet, titles);
+    WriteTexts(sheet, kParticulars);
     WriteTexts(sheet, kHeadings);
 }
 

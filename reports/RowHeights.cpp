@@ -1,13 +1,15 @@
 // Row heights that keep every text visible. Spreadsheet applications take the row heights of an
 // .xlsx as written and do not fit them to the texts on load, so the export sets them: each text's
 // line count (its line breaks, and its wrapping within the width of its cell or merged block)
-// times the line height of its font. Character widths are estimated on the wide side, so a text
-// may get a little more room than it needs but is never cut.
+// times the line height of its font. Character widths come from the font's metrics where they
+// are known (Times New Roman, the reports' font) and are estimated on the wide side otherwise,
+// so a text may get a little more room than it needs but is never cut.
 #include "RowHeights.h"
 
 #include "XlsxExport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace pelmar41 {
@@ -18,29 +20,60 @@ constexpr double kCellPaddingPt = 4.0; // left and right inner margins of a cell
 constexpr double kLineSpacing = 1.25;  // line height per point of font size
 constexpr double kVerticalPaddingPt = 3.0;
 
-// Width of one character in ems, on the wide side for the proportional fonts in use.
-double CharWidthEm(char32_t c) {
-    if (c == U' ') {
-        return 0.30;
-    }
+// Advance widths of the printable ASCII characters (32 to 126) in Times New Roman and its
+// metric-compatible stand-ins (Liberation Serif), in thousandths of an em.
+constexpr std::array<short, 95> kTimesRegular = {
+    250, 333, 408, 500, 500, 833, 778, 333, 333, 333, 500, 564, 250, 333, 250, 278, // ' ' to /
+    500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444, // 0 to ?
+    921, 722, 667, 667, 722, 611, 556, 722, 722, 333, 389, 722, 611, 889, 722, 722, // @ to O
+    556, 722, 667, 556, 611, 722, 722, 944, 722, 722, 611, 333, 278, 333, 469, 500, // P to _
+    333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778, 500, 500, // ` to o
+    500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541,      // p to ~
+};
+constexpr std::array<short, 95> kTimesBold = {
+    250, 333, 555, 500, 500, 1000, 833, 333, 333, 333, 500, 570, 250, 333, 250, 278, 500, 500,  500,
+    500, 500, 500, 500, 500, 500,  500, 333, 333, 570, 570, 570, 500, 930, 722, 667, 722, 722,  667,
+    611, 778, 778, 389, 500, 778,  667, 944, 722, 778, 611, 778, 722, 556, 667, 722, 722, 1000, 722,
+    722, 667, 333, 278, 333, 581,  500, 333, 500, 556, 444, 556, 444, 333, 500, 556, 278, 333,  556,
+    278, 833, 556, 500, 556, 556,  444, 389, 333, 556, 500, 722, 500, 500, 444, 394, 220, 394,  520,
+};
+// Rendering differs a little between applications: measured texts get this much extra.
+constexpr double kMetricMargin = 1.1;
+
+bool TimesLike(const std::string& fontName) {
+    return fontName == "Times New Roman" || fontName == "Liberation Serif" || fontName == "Times";
+}
+
+// Width of one character in ems: from the metrics above for Times New Roman, else on the wide
+// side for any proportional font.
+double CharWidthEm(char32_t c, const CellFormat& format) {
     if (c == U'\t') {
         return 1.0;
     }
+    if (c >= 32 && c <= 126 && TimesLike(format.fontName)) {
+        const auto& widths = format.bold ? kTimesBold : kTimesRegular;
+        return widths[static_cast<std::size_t>(c - 32)] / 1000.0 * kMetricMargin;
+    }
+    const double bold = format.bold ? 1.08 : 1.0;
+    if (c == U' ') {
+        return 0.30 * bold;
+    }
     if (c >= U'A' && c <= U'Z') {
-        return (c == U'M' || c == U'W') ? 0.95 : 0.75;
+        return ((c == U'M' || c == U'W') ? 0.95 : 0.75) * bold;
     }
     if (c >= U'a' && c <= U'z') {
-        return (c == U'm' || c == U'w')                ? 0.80
-               : (c == U'i' || c == U'l' || c == U'j') ? 0.32
-                                                       : 0.55;
+        return ((c == U'm' || c == U'w')                ? 0.80
+                : (c == U'i' || c == U'l' || c == U'j') ? 0.32
+                                                        : 0.55) *
+               bold;
     }
     if (c >= U'0' && c <= U'9') {
-        return 0.55;
+        return 0.55 * bold;
     }
     if (c < 0x80) {
-        return 0.45; // punctuation
+        return 0.45 * bold; // punctuation
     }
-    return 1.0; // tick boxes, quotation marks and the like
+    return 1.0 * bold; // tick boxes, quotation marks and the like
 }
 
 // The code points of a UTF-8 text; a malformed byte counts as one wide character.
@@ -75,7 +108,7 @@ std::u32string CodePoints(std::string_view text) {
 }
 
 // Lines one paragraph (a text without line breaks) takes in the width, words wrapped greedily.
-int WrappedLines(const std::u32string& paragraph, double widthEm) {
+int WrappedLines(const std::u32string& paragraph, double widthEm, const CellFormat& format) {
     if (widthEm <= 0.0) {
         widthEm = 1.0;
     }
@@ -88,11 +121,11 @@ int WrappedLines(const std::u32string& paragraph, double widthEm) {
         double blanks = 0.0;
         std::size_t j = i;
         while (j < paragraph.size() && paragraph[j] != U' ') {
-            word += CharWidthEm(paragraph[j]);
+            word += CharWidthEm(paragraph[j], format);
             ++j;
         }
         while (j < paragraph.size() && paragraph[j] == U' ') {
-            blanks += CharWidthEm(paragraph[j]);
+            blanks += CharWidthEm(paragraph[j], format);
             ++j;
         }
         if (lineWidth > 0.0 && lineWidth + word > widthEm) {
@@ -110,8 +143,7 @@ int WrappedLines(const std::u32string& paragraph, double widthEm) {
 }
 
 int LineCount(std::string_view text, double widthPt, const CellFormat& format) {
-    const double em = format.fontSize * (format.bold ? 1.08 : 1.0);
-    const double widthEm = std::max(widthPt - kCellPaddingPt, 1.0) / em;
+    const double widthEm = std::max(widthPt - kCellPaddingPt, 1.0) / format.fontSize;
     int lines = 0;
     std::size_t start = 0;
     while (true) {
@@ -121,7 +153,7 @@ int LineCount(std::string_view text, double widthPt, const CellFormat& format) {
         if (!paragraph.empty() && paragraph.back() == '\r') {
             paragraph.remove_suffix(1);
         }
-        lines += format.wrap ? WrappedLines(CodePoints(paragraph), widthEm) : 1;
+        lines += format.wrap ? WrappedLines(CodePoints(paragraph), widthEm, format) : 1;
         if (end == std::string_view::npos) {
             break;
         }

@@ -158,9 +158,9 @@ TEST_F(XlsxExportTest, RowHeightsMakeRoomForEveryLine) {
     };
     EXPECT_GE(height(1), 16 * 1.2);                            // one line of the 16 pt title
     EXPECT_GE(height(1) + height(2) + height(3), 2 * 9 * 1.2); // G1:J3, two lines of 9 pt
-    EXPECT_GE(height(8), 3 * 9 * 1.2);                         // the long text wraps over A8:J8
-    EXPECT_LT(height(8), 8 * 9 * 1.25 + 3);                    // ... without a page of blank lines
-    EXPECT_EQ(sheet->rowHeights.count(4), 0U);                 // an empty row keeps its default
+    EXPECT_GE(height(8), 2 * 9 * 1.2); // the long text (about 850 pt) wraps over A8:J8 (534 pt)
+    EXPECT_LT(height(8), 4 * 9 * 1.25 + 3);    // ... without a page of blank lines
+    EXPECT_EQ(sheet->rowHeights.count(4), 0U); // an empty row keeps its default
 }
 
 TEST(XlsxExportErrorTest, UnwritableTargetIsAnErrorNamingTheFile) {
@@ -192,6 +192,39 @@ TEST(RowHeightsTest, LinesFromBreaksAndWrapping) {
     EXPECT_GE(heights.at(4), 10 * heights.at(1) / 2);
     EXPECT_LT(heights.at(5), heights.at(2));
     EXPECT_FALSE(heights.contains(6)); // formatted but empty
+}
+
+} // namespace
+} // namespace pelmar41
+
+namespace pelmar41 {
+namespace {
+
+// "Interlock ID S/N:" in Times New Roman 12 is 84 pt wide: one line in the 104 pt of two
+// 52 pt columns, two lines in 80 pt.
+TEST(RowHeightsTest, TimesNewRomanLabelsWrapOnlyWhenTheyDoNotFit) {
+    struct Case {
+        double columnWidthPt;
+        bool bold;
+        int lines;
+    };
+    const Case cases[] = {{52, false, 1}, {40, false, 2}, {52, true, 1}, {22, false, 3}};
+    for (const Case& c : cases) {
+        SheetLayout layout;
+        layout.defaultColumnWidthPt = c.columnWidthPt;
+        WorksheetModel sheet("S", layout);
+        FormatChange format;
+        format.wrap = true;
+        format.fontName = "Times New Roman";
+        format.fontSize = 12;
+        format.bold = c.bold;
+        sheet.Merge({{1, 1}, {1, 2}});
+        sheet.ApplyFormat({{1, 1}, {1, 2}}, format);
+        sheet.SetText({1, 1}, "Interlock ID S/N:");
+        const double height = RowHeightsFor(sheet).at(1);
+        EXPECT_GE(height, c.lines * 12 * 1.15) << c.columnWidthPt;
+        EXPECT_LT(height, (c.lines + 1) * 12 * 1.15) << c.columnWidthPt;
+    }
 }
 
 } // namespace

@@ -153,7 +153,9 @@ int LineCount(std::string_view text, double widthPt, const CellFormat& format) {
         if (!paragraph.empty() && paragraph.back() == '\r') {
             paragraph.remove_suffix(1);
         }
-        lines += format.wrap ? WrappedLines(CodePoints(paragraph), widthEm, format) : 1;
+        // No character is wider than 1.1 em: a short paragraph needs no measuring.
+        const bool fits = static_cast<double>(paragraph.size()) * 1.1 <= widthEm;
+        lines += format.wrap && !fits ? WrappedLines(CodePoints(paragraph), widthEm, format) : 1;
         if (end == std::string_view::npos) {
             break;
         }

@@ -197,10 +197,10 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet, Form
         }
         lxw_format* format = formats.For(ExportedLook(sheet, cell, looks[i]));
         const std::string_view text = sheet.DisplayedText(cell);
-        const lxw_error error = text.empty()
-                                    ? worksheet_write_blank(worksheet, row(cell), col(cell), format)
-                                    : worksheet_write_string(worksheet, row(cell), col(cell),
-                                                             std::string(text).c_str(), format);
+        const lxw_error error =
+            text.empty() ? worksheet_write_blank(worksheet, row(cell), col(cell), format)
+                         : worksheet_write_string(worksheet, row(cell), col(cell),
+                                                  sheet.StoredText(cell)->c_str(), format);
         if (error != LXW_NO_ERROR) {
             return error;
         }

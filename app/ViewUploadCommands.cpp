@@ -115,7 +115,7 @@ void CTavrinView::AppendLogText(const QString& text) {
 
 void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     if (outcome.DeviceFound()) {
-        SetReportTables(std::make_shared<const ReportTables>(outcome.tables));
+        SetReportTables(outcome.tables);
     } else {
         emit commandStateChanged();
     }

@@ -43,6 +43,7 @@ struct Options {
     long hangupAfter = -1; // hang up after this many event records; -1: never
     double headerDelay = 1.2;
     double exitTimeout = 600;
+    std::string timesFile; // monotonic time of each event record's last byte, for benchmarks
 };
 
 void Usage(std::FILE* out) {
@@ -63,7 +64,8 @@ void Usage(std::FILE* out) {
         "  --drop-byte N       event record N (from 1) loses one byte on the line\n"
         "  --hangup-after N    hang up the line after N event records\n"
         "  --header-delay S    pause between banner and header (default 1.2)\n"
-        "  --exit-timeout S    give up waiting for the program after S seconds (default 600)\n",
+        "  --exit-timeout S    give up waiting for the program after S seconds (default 600)\n"
+        "  --times FILE        write the monotonic time (ns) at which each record was sent\n",
         out);
 }
 
@@ -129,6 +131,12 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             ok = number(opt.hangupAfter);
         } else if (arg == "--header-delay") {
             ok = number(opt.headerDelay);
+        } else if (arg == "--times") {
+            const auto v = value();
+            ok = v.has_value();
+            if (ok) {
+                opt.timesFile = *v;
+            }
         } else if (arg == "--exit-timeout") {
             ok = number(opt.exitTimeout);
         } else if (arg == "--help" || arg == "-h") {
@@ -296,6 +304,10 @@ int Run(const Options& opt) {
 
     Pacer pacer(opt.fast);
     long events = 0;
+    std::vector<long long> sentAt; // per event record, nanoseconds of CLOCK_MONOTONIC
+    if (!opt.timesFile.empty()) {
+        sentAt.reserve(records.size());
+    }
     for (const std::string& block : records) {
         if (g_stop) {
             break;
@@ -318,6 +330,17 @@ int Run(const Options& opt) {
             return 1;
         }
         pty.Drain();
+        if (isEvent && !opt.timesFile.empty()) {
+            sentAt.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 Clock::now().time_since_epoch())
+                                 .count());
+        }
+    }
+    if (!opt.timesFile.empty()) {
+        std::ofstream times(opt.timesFile);
+        for (const long long t : sentAt) {
+            times << t << '\n';
+        }
     }
     // Silence until the program lets the port go.
     pty.WaitUntil(false, giveUp);

@@ -81,9 +81,16 @@ void UploadController::Refresh() {
     std::optional<UploadProgress> progress;
     {
         const std::lock_guard guard(m_lock);
-        progress.swap(m_progress);
+        const bool due =
+            m_progress && (m_progress->state != m_statusState || !m_statusShown.isValid() ||
+                           m_statusShown.elapsed() >= kStatusIntervalMs);
+        if (due) {
+            progress.swap(m_progress);
+        }
     }
     if (progress && m_hooks.showStatus) {
+        m_statusState = progress->state;
+        m_statusShown.start();
         m_hooks.showStatus(StatusText(*progress));
     }
 }

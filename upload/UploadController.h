@@ -5,6 +5,7 @@
 
 #include "upload/UploadSession.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -38,6 +39,7 @@ public:
     void SetShownSize(std::size_t size) { m_shown = size; }
 
     static constexpr int kRefreshIntervalMs = 33;
+    static constexpr int kStatusIntervalMs = 250; // the counts on the status line, a few a second
 
     // The status line for a progress report.
     static QString StatusText(const UploadProgress& progress);
@@ -54,6 +56,8 @@ private:
     UploadSession m_session;
     QTimer m_refresh;
     std::size_t m_shown = 0;
+    QElapsedTimer m_statusShown;
+    UploadState m_statusState = UploadState::Idle;
     std::mutex m_lock; // guards the two below (written by the worker)
     std::optional<UploadProgress> m_progress;
     std::optional<UploadOutcome> m_outcome;

@@ -256,7 +256,7 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     outcome.closeFailed = !g_hComm.Close();
     outcome.headerReceived = !framer.SerialNo().empty();
     outcome.serialNo = framer.SerialNo();
-    outcome.tables = framer.Tally().Tables();
+    outcome.tables = std::make_shared<const ReportTables>(framer.Tally().Tables());
     outcome.records = framer.Tally().RecordCount();
     outcome.unrecognised = framer.Tally().UncountedCount();
     outcome.bytes = m_progress.bytes;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -64,7 +65,8 @@ struct UploadOutcome {
     bool closeFailed = false; // "close comm false!"
     bool archiveAttempted = false;
     FileResult archive;
-    ReportTables tables;
+    // The tables of this upload (shared, never copied: a long log makes them large).
+    std::shared_ptr<const ReportTables> tables = std::make_shared<const ReportTables>();
 
     bool DeviceFound() const { return end != UploadEnd::NoDevice && end != UploadEnd::Cancelled; }
     // The end message for the user (empty for a cancelled scan).

@@ -137,7 +137,7 @@ TEST_F(UploadFiles, SavedLogAndArchiveGiveTheUploadsTables) {
     const UploadOutcome outcome = Upload({"--seed", "11", "--months", "3"});
     ASSERT_EQ(outcome.end, UploadEnd::Silence);
     ASSERT_GT(outcome.records, 100);
-    ASSERT_FALSE(outcome.tables.exceptionalEvents.empty());
+    ASSERT_FALSE(outcome.tables->exceptionalEvents.empty());
     const FileResult saved = SaveTxtFile(m_folder.Path());
     ASSERT_TRUE(saved.ok) << saved.message;
     EXPECT_EQ(ReadFile(saved.path), g_strLogText.Copy());
@@ -146,7 +146,7 @@ TEST_F(UploadFiles, SavedLogAndArchiveGiveTheUploadsTables) {
         const OpenedLog opened = OpenLogFile(file);
         ASSERT_TRUE(opened.ok) << opened.message;
         EXPECT_EQ(opened.contents.serialNo, outcome.serialNo);
-        EXPECT_TRUE(opened.contents.tables == outcome.tables) << file;
+        EXPECT_TRUE(opened.contents.tables == *outcome.tables) << file;
     }
     EXPECT_FALSE(OpenLogFile(fs::path(m_folder.Path()) / "missing.txt").ok);
 }

@@ -58,7 +58,7 @@ TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
     EXPECT_EQ(outcome.records, 60);
     EXPECT_TRUE(outcome.headerReceived);
     EXPECT_EQ(outcome.serialNo, "P41A00000012345");
-    EXPECT_EQ(outcome.tables.recordCount, 60);
+    EXPECT_EQ(outcome.tables->recordCount, 60);
     // The whole upload, byte for byte what the framing makes of the simulator's blocks.
     const std::string expected = ExpectedLog(spec, "%");
     EXPECT_EQ(observer.Text(), expected);

@@ -1,0 +1,97 @@
+// upload-gui-bench PORT SERIES_FILE DATA_DIR: the window on the offscreen platform uploads from
+// PORT (settings dialog answered with OK) and records every change of the view's line count with
+// its CLOCK_MONOTONIC time in SERIES_FILE ("ns lines"). Prints the process's CPU seconds when the
+// first and the last event line were shown. Driven by bench/upload_bench.sh.
+#include "app/AppIdentity.h"
+#include "app/CMainFrame.h"
+#include "app/CTavrinApp.h"
+#include "app/CTavrinView.h"
+#include "app/CommandIds.h"
+#include "upload/CMessageDlg.h"
+#include "upload/CSetProjectInfoDlg.h"
+#include "upload/LogFiles.h"
+
+#include <QApplication>
+#include <QTextDocument>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+long long NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: upload-gui-bench PORT SERIES_FILE DATA_DIR\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ::setenv("PELMAR41_PORTS", argv[1], 1);
+    QApplication app(argc, argv);
+    pelmar41::SetApplicationIdentity();
+    pelmar41::SetDataFolder(argv[3]);
+    CTavrinApp theApp;
+    if (!theApp.InitInstance()) {
+        return 1;
+    }
+    CTavrinView& view = theApp.MainFrame()->View();
+
+    std::vector<std::pair<long long, int>> series;
+    series.reserve(1 << 18);
+    double cpuFirst = -1;
+    double cpuLast = 0;
+    QObject::connect(view.document(), &QTextDocument::blockCountChanged, [&](int lines) {
+        series.emplace_back(NowNs(), lines);
+        const double cpu = CpuSeconds();
+        if (cpuFirst < 0 && lines >= 4) { // banner, header, one event line, the empty last line
+            cpuFirst = cpu;
+        }
+        cpuLast = cpu;
+    });
+    CMessageDlg::SetInterceptor([&](const QString& message) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        if (message.startsWith(QStringLiteral("Upload finished"))) {
+            QTimer::singleShot(0, &app, &QApplication::quit);
+        }
+    });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(QApplication::activeModalWidget())) {
+            settings->accept();
+        }
+    });
+    answer.start(5);
+    QTimer::singleShot(0, [&] { theApp.MainFrame()->OnCommand(pelmar41::ID_UPLOAD); });
+    QApplication::exec();
+
+    std::FILE* out = std::fopen(argv[2], "w");
+    if (out == nullptr) {
+        return 1;
+    }
+    for (const auto& [ns, lines] : series) {
+        std::fprintf(out, "%lld %d\n", ns, lines);
+    }
+    std::fclose(out);
+    std::printf("cpu_first %.6f\ncpu_last %.6f\n", cpuFirst, cpuLast);
+    return 0;
+}

@@ -5,6 +5,8 @@
 #include "upload/BufferByteSource.h"
 #include "upload/LogTextReader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <numeric>
 
@@ -50,6 +52,27 @@ void CheckTables(const ReportTables& tables) {
     Check(exceptional == static_cast<std::int32_t>(tables.exceptionalEvents.size()));
 }
 
+// Collects the log text and notes whether every piece appended was one whole line: then the
+// saved text reads back to exactly the tables and serial number of the live download.
+class LineCheckingSink final : public ILogSink {
+public:
+    void AppendText(std::string_view text) override {
+        const bool oneLine =
+            text.size() >= 2 && text.ends_with("\r\n") &&
+            text.substr(0, text.size() - 2).find_first_of("\r\n") == std::string_view::npos;
+        m_wholeLines = m_wholeLines && oneLine;
+        m_text.append(text);
+    }
+    void SetSerialNo(std::string_view) override {}
+
+    const std::string& Text() const { return m_text; }
+    bool WholeLines() const { return m_wholeLines; }
+
+private:
+    std::string m_text;
+    bool m_wholeLines = true;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,17 +83,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ParseDisplayUnits(kShowUnits[data[0] % 5], kTempUnits[data[0] / 5 % 3]);
     const std::uint8_t mode = data[1];
     std::span<const std::uint8_t> rest(data + 2, size - 2);
-    const auto banner = rest.first(std::min(rest.size(), kIdentificationBlockLength));
-    rest = rest.subspan(banner.size());
+    // The scan hands over only a block that starts with 'A'.
+    std::array<std::uint8_t, kIdentificationBlockLength> banner{};
+    const std::size_t bannerLength = std::min(rest.size(), banner.size());
+    std::copy_n(rest.begin(), bannerLength, banner.begin());
+    banner[0] = kIdentificationKind;
+    rest = rest.subspan(bannerLength);
 
     BufferByteSource source(mode & 0x40 ? BufferByteSource::AtEnd::Silent
                                         : BufferByteSource::AtEnd::PortDead);
     source.SetMaxBytesPerRead(mode & 0x3F);
     source.Append(rest);
 
-    StringLogSink sink;
+    LineCheckingSink sink;
     BlockFramer framer(sink, units);
-    framer.AppendIdentificationBlock(banner);
+    framer.AppendIdentificationBlock(
+        std::span(banner).first(std::max<std::size_t>(bannerLength, 1)));
     std::int32_t events = 0;
     for (std::size_t guard = 0; guard <= 2 * rest.size() + 2; ++guard) {
         const BlockResult result = framer.ReadNextBlock(source);
@@ -88,6 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const LogTextContents saved = ReadLogText(sink.Text());
     CheckTables(saved.tables);
+    if (sink.WholeLines()) {
+        Check(saved.tables == live);
+        const std::string& serialNo = framer.SerialNo();
+        if (serialNo.find_first_of("\r\n") == std::string::npos) {
+            Check(saved.serialNo == serialNo);
+        }
+    }
     const LogTextContents raw =
         ReadLogText(std::string_view(reinterpret_cast<const char*>(data), size));
     CheckTables(raw.tables);

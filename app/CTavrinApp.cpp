@@ -5,10 +5,14 @@
 #include "app/CTavrinDoc.h"
 #include "app/CommandIds.h"
 
+#include <QApplication>
+#include <QIcon>
+
 CTavrinApp::CTavrinApp() = default;
 CTavrinApp::~CTavrinApp() = default;
 
 bool CTavrinApp::InitInstance() {
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pelmar41/pelmar41.png")));
     m_doc = std::make_unique<CTavrinDoc>();
     m_pMainWnd = std::make_unique<CMainFrame>(std::vector<CCmdTarget*>{m_doc.get(), this});
     m_pMainWnd->resize(800, 600);

@@ -4,7 +4,6 @@
 #include "app/CommandLine.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char* argv[]) {
     // Subcommands and options run before any QApplication exists: no display is needed.
@@ -15,7 +14,6 @@ int main(int argc, char* argv[]) {
     pelmar41::SetApplicationIdentity();
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8(pelmar41::kProgramName));
     QGuiApplication::setDesktopFileName(QStringLiteral("pelmar41"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pelmar41/pelmar41.png")));
     CTavrinApp theApp;
     if (!theApp.InitInstance()) {
         return 1;

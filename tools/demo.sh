@@ -45,7 +45,11 @@ echo "first lines:"
 head -n 5 "$LOG_FILE"
 export LOG_FILE ARCHIVE
 
-# The reports built from the uploaded log follow here.
+echo
+echo "== The four reports of that upload (the month reports for its last month)"
+for report in exceptional compliance monthly cumulative; do
+  "$BIN" report "$report" --log "$LOG_FILE" --out "$OUT/P41A00000012345-$report.xlsx"
+done
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo

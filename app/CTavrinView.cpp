@@ -100,7 +100,9 @@ QPrinter& CTavrinView::Printer() {
     return *m_printer;
 }
 
-void CTavrinView::PrintTo(QPrinter& printer) { print(&printer); }
+void CTavrinView::PrintTo(QPrinter& printer) {
+    print(&printer);
+}
 
 void CTavrinView::OnFilePrint() {
     QPrintDialog dialog(&Printer(), window());
@@ -133,7 +135,15 @@ void CTavrinView::OnFilePrintSetup() {
 
 // Editing -----------------------------------------------------------------------------------
 
-void CTavrinView::OnEditUndo() { undo(); }
-void CTavrinView::OnEditCut() { cut(); }
-void CTavrinView::OnEditCopy() { copy(); }
-void CTavrinView::OnEditPaste() { paste(); }
+void CTavrinView::OnEditUndo() {
+    undo();
+}
+void CTavrinView::OnEditCut() {
+    cut();
+}
+void CTavrinView::OnEditCopy() {
+    copy();
+}
+void CTavrinView::OnEditPaste() {
+    paste();
+}

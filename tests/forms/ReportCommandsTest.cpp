@@ -86,8 +86,8 @@ protected:
 };
 
 struct ReportCommand {
-    const char* name;
-    void (CTavrinView::*handler)();
+    const char* name; // on the command line
+    ReportKind kind;
 };
 
 TEST_F(ReportCommandsTest, CommandLineAndWindowBuildTheSameReports) {
@@ -108,10 +108,10 @@ TEST_F(ReportCommandsTest, CommandLineAndWindowBuildTheSameReports) {
     });
 
     const ReportCommand commands[] = {
-        {"exceptional", &CTavrinView::OnExceptionalEvents},
-        {"compliance", &CTavrinView::OnComplianceAssessment},
-        {"monthly", &CTavrinView::OnMonthlySummary},
-        {"cumulative", &CTavrinView::OnCumulativeMonthlySummary},
+        {"exceptional", ReportKind::Exceptional},
+        {"compliance", ReportKind::Compliance},
+        {"monthly", ReportKind::Monthly},
+        {"cumulative", ReportKind::Cumulative},
     };
     int monthDialogs = 0;
     for (const ReportCommand& command : commands) {
@@ -127,10 +127,14 @@ TEST_F(ReportCommandsTest, CommandLineAndWindowBuildTheSameReports) {
             folder.filePath(QString::fromLatin1(command.name) + "-gui.xlsx").toStdString();
         bool shown = false;
         {
-            const ScopedReportShowHook hook([&](const WorkbookModel& workbook, const ReportInfo&) {
-                shown = ExportWorkbookToXlsx(workbook, guiPath).ok();
-            });
-            (view.*command.handler)();
+            const ScopedReportShowHook hook(
+                [&](const WorkbookModel& workbook, const ReportInfo& report) {
+                    EXPECT_EQ(report.kind, command.kind);
+                    shown = ExportWorkbookToXlsx(workbook, guiPath).ok();
+                });
+            // The menu's command id reaches the view's handler.
+            EXPECT_TRUE(
+                view.OnCmdMsg(ReportInfoFor(command.kind).commandId, CCmdTarget::Call::Execute));
         }
         ASSERT_TRUE(shown);
         EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();

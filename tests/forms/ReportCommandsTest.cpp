@@ -9,7 +9,9 @@
 #include "upload/LogTextReader.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -190,6 +192,73 @@ TEST_F(ReportCommandsTest, CommandLineMonthChoiceAndErrors) {
     EXPECT_EQ(book.sheets.front().Text("A14"), "2025-02-01");
     EXPECT_EQ(book.sheets.front().Text("A41"), "2025-02-28");
     EXPECT_EQ(book.sheets.front().Text("A43"), "Total:\t");
+}
+
+TEST_F(ReportCommandsTest, WindowReportsBeforeAnUploadOrWithoutAMonthBuildNothing) {
+    CTavrinView view;
+    MessageRecorder messages;
+    int shown = 0;
+    const ScopedReportShowHook hook([&](const WorkbookModel&, const ReportInfo&) { ++shown; });
+    for (const ReportInfo& report : kReports) {
+        view.OnCmdMsg(report.commandId, CCmdTarget::Call::Execute);
+    }
+    EXPECT_EQ(messages.Messages(), QStringList(4, QStringLiteral("please upload data!")));
+
+    // Cancel in the month dialog: no workbook, no message.
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    view.SetReportTables(
+        std::make_shared<const ReportTables>(ReadLogText(log.readAll().toStdString()).tables));
+    messages.Clear();
+    ModalWatcher cancel;
+    view.OnMonthlySummary();
+    view.OnComplianceAssessment();
+    EXPECT_EQ(cancel.Count(), 2);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+    EXPECT_EQ(shown, 0);
+}
+
+// With no application on the desktop to show a report, the agent may save it as a file.
+TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    CTavrinView view;
+    view.SetReportTables(
+        std::make_shared<const ReportTables>(ReadLogText(log.readAll().toStdString()).tables));
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const QString work = folder.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    qputenv("PATH", folder.path().toLocal8Bit()); // nothing here opens .xlsx files
+    qputenv("TMPDIR", work.toLocal8Bit());
+    MessageRecorder messages;
+
+    const QString saved = folder.filePath(QStringLiteral("saved.xlsx"));
+    for (const bool save : {false, true}) {
+        ModalWatcher answer([&](QWidget& modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(&modal);
+            ASSERT_NE(dialog, nullptr) << modal.metaObject()->className();
+            if (save) {
+                dialog->selectFile(saved);
+                static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept
+
+            } else {
+                dialog->reject();
+            }
+        });
+        view.OnCumulativeMonthlySummary();
+        EXPECT_EQ(answer.Count(), 1);
+        // The exported file does not stay behind in the work folder.
+        EXPECT_TRUE(QDir(work).isEmpty()) << QDir(work).entryList().join(' ').toStdString();
+    }
+    qputenv("PATH", path);
+    qputenv("TMPDIR", tmp);
+
+    EXPECT_EQ(messages.Messages(),
+              QStringList{QStringLiteral("report saved to \"") + saved + QStringLiteral("\"")});
+    const DumpedWorkbook book = ReadXlsx(saved.toStdString());
+    ASSERT_TRUE(book.error.empty()) << book.error;
+    EXPECT_EQ(book.sheets.front().name, "Cumulative Montyly Summary");
 }
 
 } // namespace

@@ -75,8 +75,9 @@ int main(int argc, char* argv[]) {
         }
     });
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [] {
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
         if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(QApplication::activeModalWidget())) {
+            answer.stop(); // the benchmark's own polling must not count in the figures
             settings->accept();
         }
     });

@@ -38,7 +38,7 @@ public:
     // Text of the log the view shows already (after the view was given the whole log).
     void SetShownSize(std::size_t size) { m_shown = size; }
 
-    static constexpr int kRefreshIntervalMs = 33;
+    static constexpr int kRefreshIntervalMs = 50; // 20 view updates a second
     static constexpr int kStatusIntervalMs = 250; // the counts on the status line, a few a second
 
     // The status line for a progress report.

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace pelmar41 {
 namespace {
@@ -179,6 +180,74 @@ TEST_F(UploadGuiTest, SettingsCancelStartsNothingAndEmptyLogIsNotSaved) {
     EXPECT_EQ(m_messages.Messages(),
               (QStringList{"Save Txt File", "Nothing to save: no log has been uploaded yet."}));
     EXPECT_TRUE(std::filesystem::is_empty(m_data.Path()));
+}
+
+} // namespace
+} // namespace pelmar41
+
+namespace pelmar41 {
+namespace {
+
+TEST(SetProjectInfoDlg, FixedUnitListsAndTheChosenUnitsExactly) {
+    struct Case {
+        const char* show; // null: left as preselected
+        const char* temp;
+        const char* expectedShow;
+        const char* expectedTemp;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "%", "C"},
+        {"mg/100mL", "F", "mg/100mL", "F"},
+        {"g/L", nullptr, "g/L", "C"},
+    };
+    for (const Case& c : cases) {
+        CSetProjectInfoDlg dialog;
+        EXPECT_EQ(dialog.windowTitle(), "Pelmar41");
+        QStringList labels;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            labels.append(label->text());
+        }
+        EXPECT_EQ(labels, (QStringList{QStringLiteral("Show Unit\uFF1A"),
+                                       QStringLiteral("Temp Unit\uFF1A")}));
+        QStringList showItems;
+        for (int i = 0; i < dialog.ShowUnitCombo().count(); ++i) {
+            showItems.append(dialog.ShowUnitCombo().itemText(i));
+        }
+        EXPECT_EQ(showItems, (QStringList{"%", "g/L", "mg/L", "mg/100mL"}));
+        EXPECT_EQ(dialog.TempUnitCombo().count(), 2);
+        EXPECT_FALSE(dialog.TempUnitCombo().isEditable());
+        if (c.show != nullptr) {
+            dialog.ShowUnitCombo().setCurrentText(c.show);
+        }
+        if (c.temp != nullptr) {
+            dialog.TempUnitCombo().setCurrentText(c.temp);
+        }
+        dialog.show();
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == "OK") {
+                button->click();
+            }
+        }
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.m_strShowUnit, c.expectedShow);
+        EXPECT_EQ(dialog.m_strTempUnit, c.expectedTemp);
+    }
+}
+
+TEST(SearchDeviceDlg, ACloseRequestBeforeTheDialogShowsIsNotLost) {
+    CSearchDeviceDlg dialog;
+    dialog.Arm();
+    std::thread worker([&] { dialog.RequestClose(); });
+    worker.join();
+    QTimer cancelIfStuck;
+    cancelIfStuck.setSingleShot(true);
+    QObject::connect(&cancelIfStuck, &QTimer::timeout, &dialog, &QDialog::reject);
+    cancelIfStuck.start(30000);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    // The next showing starts afresh: only Cancel closes it now.
+    dialog.Arm();
+    QTimer::singleShot(50, &dialog, &QDialog::reject);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,8 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
     EXPECT_EQ(View().Tables()->monthlyCounts.size(), 2u);
     EXPECT_FALSE(Frame().IsCommandEnabled(ID_STOP_UPLOAD));
     EXPECT_FALSE(UploadSession::AnyRunning());
+    EXPECT_TRUE(Frame().statusBar()->currentMessage().startsWith("Upload done: "))
+        << Frame().statusBar()->currentMessage().toStdString();
 
     // Text typed into the view stays out of the saved log.
     QTest::keyClicks(&View(), "typed by the agent");
@@ -131,23 +134,34 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
     EXPECT_EQ(m_messages.Messages()[1].toStdString(), "Log saved to " + file.string());
     EXPECT_EQ(ReadFile(file), log);
 
-    // Ctrl+O brings the same log and tables back.
-    const ReportTables uploaded = *View().Tables();
-    View().SetReportTables(nullptr);
-    View().clear();
-    ModalWatcher opener([&](QWidget& modal) {
+    // Ctrl+S saves the log where the user chooses; Ctrl+O brings the same log and tables back.
+    const auto chosen = std::filesystem::path(m_data.Path()) / "chosen" / "agent-copy.txt";
+    std::filesystem::create_directories(chosen.parent_path());
+    ModalWatcher fileDialogs([&](QWidget& modal) {
         if (auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
-            dialog->selectFile(QString::fromStdString(file.string()));
+            dialog->selectFile(QString::fromStdString(chosen.string()));
             static_cast<QDialog*>(dialog)->accept();
         } else {
             CloseModal(modal);
         }
     });
+    m_messages.Clear();
+    Frame().OnCommand(ID_FILE_SAVE);
+    EXPECT_EQ(m_messages.Messages(),
+              QStringList{QString::fromStdString("Log saved to " + chosen.string())});
+    EXPECT_EQ(ReadFile(chosen), log);
+
+    const ReportTables uploaded = *View().Tables();
+    View().SetReportTables(nullptr);
+    View().clear();
+    LogSnapshot::Replace("", "");
     Frame().OnCommand(ID_FILE_OPEN);
     ASSERT_NE(View().Tables(), nullptr);
     EXPECT_TRUE(*View().Tables() == uploaded);
     EXPECT_EQ(View().toPlainText(), WithoutCr(log));
+    EXPECT_EQ(g_strLogText.Copy(), log);
     EXPECT_EQ(g_strSerialNo.Copy(), "P41A00000012345");
+    EXPECT_EQ(fileDialogs.ClassNames(), (QStringList{"QFileDialog", "QFileDialog"}));
 }
 
 TEST_F(UploadGuiTest, CancelInTheSearchDialogStopsTheScan) {

@@ -216,9 +216,9 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     m_progress.bytes = banner.size();
     Report();
 
+    const auto answered = Clock::now(); // the identification block has just arrived
     Pause(m_options.afterBanner);
-    const auto answered = Clock::now();
-    auto lastByte = answered;
+    auto lastByte = Clock::now();
     outcome.end = UploadEnd::Stopped;
     while (true) {
         {

@@ -159,7 +159,7 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
 class Pty {
 public:
     bool Create() {
-        m_fd = posix_openpt(O_RDWR | O_NOCTTY);
+        m_fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (m_fd < 0 || grantpt(m_fd) != 0 || unlockpt(m_fd) != 0) {
             return false;
         }
@@ -199,8 +199,22 @@ public:
         return false;
     }
 
+    // False when the program lets the port go (or the line fails) before all is written.
     bool WriteAll(const char* data, std::size_t n) const {
         while (n > 0 && !g_stop) {
+            pollfd p{m_fd, POLLOUT, 0};
+            if (::poll(&p, 1, 200) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            if ((p.revents & POLLHUP) != 0) {
+                return false;
+            }
+            if ((p.revents & POLLOUT) == 0) {
+                continue;
+            }
             const ssize_t w = ::write(m_fd, data, n);
             if (w < 0) {
                 if ((errno == EINTR && !g_stop) || errno == EAGAIN) {
@@ -326,8 +340,8 @@ int Run(const Options& opt) {
         }
         pacer.Before(wire.size());
         if (!pty.WriteAll(wire.data(), wire.size())) {
-            std::fprintf(stderr, "interlock-sim: line lost: %s\n", std::strerror(errno));
-            return 1;
+            std::fprintf(stderr, "interlock-sim: the program let the port go\n");
+            return g_stop ? 0 : 1;
         }
         pty.Drain();
         if (isEvent && !opt.timesFile.empty()) {

@@ -127,5 +127,7 @@ TempFolder::~TempFolder() {
 // Under ThreadSanitizer: Qt is not instrumented, so its own threads (the image conversions of its
 // thread pool) synchronise in code the sanitizer cannot see. Accesses made from Qt's libraries are
 // left out; everything of this program's own is still checked. TSAN_OPTIONS adds to this.
-extern "C" const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
+extern "C" const char* __tsan_default_options() {
+    return "ignore_noninstrumented_modules=1";
+}
 #endif

@@ -1,9 +1,9 @@
 // main() of the widget tests: a QApplication on the offscreen platform, and settings and data
-// folders of its own so that no test touches the user's settings.
+// folders of its own, new for every run, so that no test touches the user's settings and no run
+// sees what an earlier one left.
 #include "app/AppIdentity.h"
 
 #include <QApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     pelmar41::SetApplicationIdentity();
     testing::InitGoogleTest(&argc, argv);

@@ -226,7 +226,9 @@ TEST_F(ShellTest, ReportOnEmptyTablesSaysDataWasNull) {
 
 TEST_F(ShellTest, ChosenFontIsAppliedAndKept) {
     // The settings of the tests live in a folder of their own, never the user's.
-    EXPECT_FALSE(QSettings().fileName().startsWith(QDir::homePath() + "/.config"))
+    const QString testConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ASSERT_FALSE(testConfig.isEmpty());
+    EXPECT_TRUE(QSettings().fileName().startsWith(testConfig + "/"))
         << QSettings().fileName().toStdString();
 
     const QFont chosen(QStringLiteral("DejaVu Sans"), 16);

@@ -12,6 +12,7 @@ target_link_libraries(pelmar41_gui_test_support
   PRIVATE pelmar41_warnings)
 
 add_executable(test_app
+  ${CMAKE_SOURCE_DIR}/tests/app/GuiTestSupportTest.cpp
   ${CMAKE_SOURCE_DIR}/tests/app/MessageDlgTest.cpp
   ${CMAKE_SOURCE_DIR}/tests/app/ShellTest.cpp)
 target_link_libraries(test_app PRIVATE pelmar41_gui_test_support pelmar41_warnings)

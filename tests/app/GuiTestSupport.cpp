@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 
 namespace pelmar41::test {
 
@@ -14,6 +17,21 @@ void CloseModal(QWidget& modal) {
     } else {
         modal.close();
     }
+}
+
+void ChooseFileAndAccept(QWidget& modal, const QString& path) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    if (dialog == nullptr) {
+        CloseModal(modal);
+        return;
+    }
+    const QFileInfo file(path);
+    dialog->setDirectory(file.absolutePath());
+    dialog->selectFile(file.absoluteFilePath());
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setText(file.fileName());
+    }
+    static_cast<QDialog*>(dialog)->accept(); // runs QFileDialog::accept, which is protected
 }
 
 ModalWatcher::ModalWatcher(Action action) : m_action(std::move(action)) {

@@ -28,6 +28,10 @@ private:
 // Closes a modal widget as its Cancel (or window close) would.
 void CloseModal(QWidget& modal);
 
+// Chooses `path` in Qt's own file dialog `modal` and accepts it, as a user typing the name would.
+// (QFileDialog::selectFile alone leaves the name field as it is while the field has the focus.)
+void ChooseFileAndAccept(QWidget& modal, const QString& path);
+
 // While it lives, hands each modal widget that opens to `action` (by default: CloseModal).
 // Use it around a command that runs a dialog modally:
 //   ModalWatcher watcher([](QWidget& w) { ...inspect...; CloseModal(w); });

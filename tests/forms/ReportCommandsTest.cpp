@@ -239,9 +239,7 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
             auto* dialog = qobject_cast<QFileDialog*>(&modal);
             ASSERT_NE(dialog, nullptr) << modal.metaObject()->className();
             if (save) {
-                dialog->selectFile(saved);
-                static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept
-
+                pelmar41::test::ChooseFileAndAccept(*dialog, saved);
             } else {
                 dialog->reject();
             }

@@ -103,22 +103,22 @@ std::string HeaderBlock(const std::string& serial) {
     return "C INTERLOCK S/N: " + Fit(serial, 15, '0') + "\r\n";
 }
 
-std::vector<std::string> GenerateBlocks(const LogSpec& spec) {
-    Random rng(spec.seed);
-    std::vector<std::string> blocks{HeaderBlock(spec.serial)};
+std::vector<std::string> GenerateBlocks(const LogPlan& plan) {
+    Random rng(plan.seed);
+    std::vector<std::string> blocks{HeaderBlock(plan.serial)};
     long events = 0;
-    int year = spec.startYear;
-    int month = spec.startMonth;
-    for (int m = 0; spec.count >= 0 ? events < spec.count : m < spec.months; ++m) {
+    int year = plan.startYear;
+    int month = plan.startMonth;
+    for (int m = 0; plan.count >= 0 ? events < plan.count : m < plan.months; ++m) {
         for (int day = 1; day <= DaysInMonth(year, month); ++day) {
-            const int today = rng.Below(2 * spec.eventsPerDay + 1);
+            const int today = rng.Below(2 * plan.eventsPerDay + 1);
             std::vector<int> seconds;
             for (int i = 0; i < today; ++i) {
                 seconds.push_back(rng.Below(86400));
             }
             std::sort(seconds.begin(), seconds.end());
             for (const int second : seconds) {
-                if (spec.count >= 0 && events >= spec.count) {
+                if (plan.count >= 0 && events >= plan.count) {
                     return blocks;
                 }
                 blocks.push_back(EventBlock(year, month, day, second, PickCode(rng, events), rng));

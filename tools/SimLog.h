@@ -9,7 +9,7 @@
 
 namespace pelmar41::sim {
 
-struct LogSpec {
+struct LogPlan {
     std::uint32_t seed = 1;
     int months = 12;
     int eventsPerDay = 4; // on average
@@ -26,7 +26,7 @@ std::string Banner(bool lowerCase);
 std::string HeaderBlock(const std::string& serial);
 
 // The header followed by the event records ('Z' ... "  \n", 39 bytes each).
-std::vector<std::string> GenerateBlocks(const LogSpec& spec);
+std::vector<std::string> GenerateBlocks(const LogPlan& plan);
 
 // Blocks from text lines: a line starting with 'C' becomes a header, one starting with 'Z' an
 // event record (padded or cut to the block length); other lines are skipped. Without a 'C' line

@@ -33,7 +33,7 @@ void OnSignal(int) {
 }
 
 struct Options {
-    pelmar41::sim::LogSpec log;
+    pelmar41::sim::LogPlan log;
     std::string recordsFile;
     bool fast = false;
     bool lowerCaseBanner = false;

@@ -22,12 +22,12 @@ namespace {
 
 // A log text as an upload shows it: banner, header, then one line per event record.
 std::string DemoLogText() {
-    sim::LogSpec spec;
-    spec.seed = 41;
-    spec.months = 3;
-    spec.eventsPerDay = 5;
+    sim::LogPlan plan;
+    plan.seed = 41;
+    plan.months = 3;
+    plan.eventsPerDay = 5;
     std::string text = sim::Banner(false);
-    for (const std::string& block : sim::GenerateBlocks(spec)) {
+    for (const std::string& block : sim::GenerateBlocks(plan)) {
         if (block.front() == 'C') {
             text += block;
         } else {

@@ -17,10 +17,10 @@ namespace {
 using test::RecordingObserver;
 using test::SimProcess;
 
-// The text the framing code makes of the blocks the simulator generates for this spec.
-std::string ExpectedLog(const sim::LogSpec& spec, const std::string& units) {
+// The text the framing code makes of the blocks the simulator generates for this plan.
+std::string ExpectedLog(const sim::LogPlan& plan, const std::string& units) {
     BufferByteSource source(BufferByteSource::AtEnd::PortDead);
-    for (const std::string& block : sim::GenerateBlocks(spec)) {
+    for (const std::string& block : sim::GenerateBlocks(plan)) {
         source.Append(block);
     }
     StringLogSink sink;
@@ -44,9 +44,9 @@ std::vector<std::string> EventLines(const std::string& text) {
 }
 
 TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
-    sim::LogSpec spec;
-    spec.seed = 7;
-    spec.count = 60;
+    sim::LogPlan plan;
+    plan.seed = 7;
+    plan.count = 60;
     SimProcess sim(test::SimArgs({"--seed", "7", "--count", "60"}));
     RecordingObserver observer;
     const std::size_t logBefore = g_strLogText.Size();
@@ -60,7 +60,7 @@ TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
     EXPECT_EQ(outcome.serialNo, "P41A00000012345");
     EXPECT_EQ(outcome.tables->recordCount, 60);
     // The whole upload, byte for byte what the framing makes of the simulator's blocks.
-    const std::string expected = ExpectedLog(spec, "%");
+    const std::string expected = ExpectedLog(plan, "%");
     EXPECT_EQ(observer.Text(), expected);
     EXPECT_EQ(g_strLogText.Copy().substr(logBefore), expected);
     // The search ends once the banner is shown, before any record.
@@ -123,9 +123,9 @@ TEST(UploadSession, HangUpKeepsTheRecordsBeforeItAndEndsTheDownload) {
 }
 
 TEST(UploadSession, ADroppedByteCostsOneRecord) {
-    sim::LogSpec spec;
-    spec.seed = 3;
-    spec.count = 40;
+    sim::LogPlan plan;
+    plan.seed = 3;
+    plan.count = 40;
     SimProcess sim(test::SimArgs({"--seed", "3", "--count", "40", "--drop-byte", "10"}));
     RecordingObserver observer;
     const UploadOutcome outcome = test::RunUpload(test::QuickOptions({sim.Port()}), observer);
@@ -133,7 +133,7 @@ TEST(UploadSession, ADroppedByteCostsOneRecord) {
     EXPECT_EQ(outcome.records, 39); // record 10 shown damaged, record 11 lost
     EXPECT_EQ(outcome.droppedBlocks, 1);
     // Records 1-9 and 12-40 arrive intact; record 10 shows damaged, record 11 is lost.
-    const std::vector<std::string> expected = EventLines(ExpectedLog(spec, "%"));
+    const std::vector<std::string> expected = EventLines(ExpectedLog(plan, "%"));
     const std::vector<std::string> got = EventLines(observer.Text());
     ASSERT_EQ(expected.size(), 40u);
     ASSERT_EQ(got.size(), 39u);
@@ -257,9 +257,9 @@ TEST(Simulator, AYearOfEventsReadBackByTheFraming) {
             break; // the line fell silent after the log
         }
     }
-    sim::LogSpec spec;
-    spec.seed = 2;
-    EXPECT_EQ(sink.Text(), ExpectedLog(spec, "%"));
+    sim::LogPlan plan;
+    plan.seed = 2;
+    EXPECT_EQ(sink.Text(), ExpectedLog(plan, "%"));
     EXPECT_EQ(framer.SerialNo(), "P41A00000012345");
 
     const ReportTables tables = framer.Tally().Tables();

@@ -235,7 +235,8 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
             m_progress.bytes += block.bytesReceived;
         }
         if (block.kind == BlockKind::Header || block.kind == BlockKind::Event) {
-            ++m_progress.records;
+            // The figure the agent watches is the one the end message gives: event records.
+            m_progress.records = framer.Tally().RecordCount();
             Report();
         } else if (block.kind == BlockKind::Dropped) {
             ++outcome.droppedBlocks;

@@ -38,7 +38,7 @@ struct UploadProgress {
     UploadState state = UploadState::Idle;
     std::string port; // "COM3 (/dev/ttyUSB0)": tried or receiving
     int pass = 0;
-    std::int32_t records = 0; // header and event records
+    std::int32_t records = 0; // event records received
     std::size_t bytes = 0;    // bytes received since the device answered
 };
 

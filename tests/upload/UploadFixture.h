@@ -17,6 +17,7 @@ public:
         const std::lock_guard guard(m_lock);
         m_lastPass = progress.pass;
         m_lastState = progress.state;
+        m_lastRecords = progress.records;
     }
     void OnText(std::string_view text) override {
         const std::lock_guard guard(m_lock);
@@ -57,6 +58,10 @@ public:
         const std::lock_guard guard(m_lock);
         return m_lastState;
     }
+    std::int32_t LastRecords() const {
+        const std::lock_guard guard(m_lock);
+        return m_lastRecords;
+    }
 
 private:
     mutable std::mutex m_lock;
@@ -66,6 +71,7 @@ private:
     bool m_found = false;
     int m_lastPass = 0;
     UploadState m_lastState = UploadState::Idle;
+    std::int32_t m_lastRecords = 0;
     std::optional<UploadOutcome> m_outcome;
 };
 

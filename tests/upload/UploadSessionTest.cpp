@@ -56,6 +56,7 @@ TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
     EXPECT_EQ(outcome.end, UploadEnd::Silence);
     EXPECT_EQ(outcome.port, "COM3 (" + sim.Port() + ")");
     EXPECT_EQ(outcome.records, 60);
+    EXPECT_EQ(observer.LastRecords(), 60); // the progress counts what the end message counts
     EXPECT_TRUE(outcome.headerReceived);
     EXPECT_EQ(outcome.serialNo, "P41A00000012345");
     EXPECT_EQ(outcome.tables->recordCount, 60);

@@ -12,7 +12,6 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     pelmar41::SetApplicationIdentity();
-    QGuiApplication::setApplicationDisplayName(QString::fromUtf8(pelmar41::kProgramName));
     QGuiApplication::setDesktopFileName(QStringLiteral("pelmar41"));
     CTavrinApp theApp;
     if (!theApp.InitInstance()) {

@@ -1,14 +1,15 @@
 #include "CMonthSelectDlg.h"
 
 #include "MonthList.h"
+#include "app/DialogUnits.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
 CMonthSelectDlg::CMonthSelectDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Month select"));
+    setFont(pelmar41::DialogFont(8));
     setObjectName(QStringLiteral("IDD_%1").arg(IDD));
     auto* label = new QLabel(QStringLiteral("select month:"), this);
     m_cbMonth = new QComboBox(this);
@@ -23,12 +24,13 @@ CMonthSelectDlg::CMonthSelectDlg(QWidget* parent) : QDialog(parent) {
     auto* cancel = new QPushButton(QStringLiteral("CANCEL"), this);
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
 
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(label, 0, 0);
-    layout->addWidget(m_cbMonth, 0, 1);
-    layout->addWidget(ok, 1, 0);
-    layout->addWidget(cancel, 1, 1);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Template 131: 167 x 71 dialog units.
+    const pelmar41::DialogUnits units(font());
+    units.Place(*label, 27, 22, 44, 8);
+    units.Place(*m_cbMonth, 75, 20, 60, 12); // the closed height; the list drops below it
+    units.Place(*ok, 23, 50, pelmar41::kButtonWidth, pelmar41::kButtonHeight);
+    units.Place(*cancel, 95, 50, pelmar41::kButtonWidth, pelmar41::kButtonHeight);
+    setFixedSize(units.Size(167, 71));
 
     connect(ok, &QPushButton::clicked, this, &CMonthSelectDlg::OnBnClickedOk);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

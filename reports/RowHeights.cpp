@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 namespace pelmar41 {
 namespace {
@@ -44,17 +47,27 @@ bool TimesLike(const std::string& fontName) {
     return fontName == "Times New Roman" || fontName == "Liberation Serif" || fontName == "Times";
 }
 
+// How the characters of one text are measured: the font's metrics, if known, and boldness.
+struct Measure {
+    const std::array<short, 95>* metrics = nullptr; // nullptr: estimated
+    bool bold = false;
+
+    explicit Measure(const CellFormat& format)
+        : metrics(TimesLike(format.fontName) ? (format.bold ? &kTimesBold : &kTimesRegular)
+                                             : nullptr),
+          bold(format.bold) {}
+};
+
 // Width of one character in ems: from the metrics above for Times New Roman, else on the wide
 // side for any proportional font.
-double CharWidthEm(char32_t c, const CellFormat& format) {
+double CharWidthEm(char32_t c, const Measure& measure) {
     if (c == U'\t') {
         return 1.0;
     }
-    if (c >= 32 && c <= 126 && TimesLike(format.fontName)) {
-        const auto& widths = format.bold ? kTimesBold : kTimesRegular;
-        return widths[static_cast<std::size_t>(c - 32)] / 1000.0 * kMetricMargin;
+    if (c >= 32 && c <= 126 && measure.metrics != nullptr) {
+        return (*measure.metrics)[static_cast<std::size_t>(c - 32)] / 1000.0 * kMetricMargin;
     }
-    const double bold = format.bold ? 1.08 : 1.0;
+    const double bold = measure.bold ? 1.08 : 1.0;
     if (c == U' ') {
         return 0.30 * bold;
     }
@@ -108,7 +121,7 @@ std::u32string CodePoints(std::string_view text) {
 }
 
 // Lines one paragraph (a text without line breaks) takes in the width, words wrapped greedily.
-int WrappedLines(const std::u32string& paragraph, double widthEm, const CellFormat& format) {
+int WrappedLines(const std::u32string& paragraph, double widthEm, const Measure& measure) {
     if (widthEm <= 0.0) {
         widthEm = 1.0;
     }
@@ -121,11 +134,11 @@ int WrappedLines(const std::u32string& paragraph, double widthEm, const CellForm
         double blanks = 0.0;
         std::size_t j = i;
         while (j < paragraph.size() && paragraph[j] != U' ') {
-            word += CharWidthEm(paragraph[j], format);
+            word += CharWidthEm(paragraph[j], measure);
             ++j;
         }
         while (j < paragraph.size() && paragraph[j] == U' ') {
-            blanks += CharWidthEm(paragraph[j], format);
+            blanks += CharWidthEm(paragraph[j], measure);
             ++j;
         }
         if (lineWidth > 0.0 && lineWidth + word > widthEm) {
@@ -144,6 +157,7 @@ int WrappedLines(const std::u32string& paragraph, double widthEm, const CellForm
 
 int LineCount(std::string_view text, double widthPt, const CellFormat& format) {
     const double widthEm = std::max(widthPt - kCellPaddingPt, 1.0) / format.fontSize;
+    const Measure measure(format);
     int lines = 0;
     std::size_t start = 0;
     while (true) {
@@ -155,7 +169,7 @@ int LineCount(std::string_view text, double widthPt, const CellFormat& format) {
         }
         // No character is wider than 1.1 em: a short paragraph needs no measuring.
         const bool fits = static_cast<double>(paragraph.size()) * 1.1 <= widthEm;
-        lines += format.wrap && !fits ? WrappedLines(CodePoints(paragraph), widthEm, format) : 1;
+        lines += format.wrap && !fits ? WrappedLines(CodePoints(paragraph), widthEm, measure) : 1;
         if (end == std::string_view::npos) {
             break;
         }
@@ -164,45 +178,132 @@ int LineCount(std::string_view text, double widthPt, const CellFormat& format) {
     return lines;
 }
 
+// Line counts of measured texts: a report repeats the same wrapped texts in the same columns
+// many times, and measuring is the costly part.
+class LineCounts {
+public:
+    int Of(std::string_view text, double widthPt, const CellFormat& format) {
+        const double widthEm = std::max(widthPt - kCellPaddingPt, 1.0) / format.fontSize;
+        if (!format.wrap || static_cast<double>(text.size()) * 1.1 <= widthEm) {
+            return LineCount(text, widthPt, format); // counts line breaks only
+        }
+        const Key key{text, widthPt, format.fontSize, format.bold, TimesLike(format.fontName)};
+        const auto [found, added] = m_counts.try_emplace(key, 0);
+        if (added) {
+            found->second = LineCount(text, widthPt, format);
+        }
+        return found->second;
+    }
+
+private:
+    struct Key {
+        std::string_view text; // the sheet's own text, alive while the heights are computed
+        double widthPt;
+        int fontSize;
+        bool bold;
+        bool times;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            std::size_t hash = std::hash<std::string_view>{}(key.text);
+            for (const std::size_t part :
+                 {std::hash<double>{}(key.widthPt), static_cast<std::size_t>(key.fontSize),
+                  static_cast<std::size_t>(key.bold) * 2 + static_cast<std::size_t>(key.times)}) {
+                hash ^= part + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+            }
+            return hash;
+        }
+    };
+    std::unordered_map<Key, int, KeyHash> m_counts;
+};
+
+// The heights of the rows that have any, in order of rows.
+class Heights {
+public:
+    void Raise(int row, double heightPt) {
+        double& height = At(row, 0.0);
+        height = std::max(height, heightPt);
+    }
+    // A row with no height of its own has the default one.
+    double Of(int row) const {
+        const auto found = Find(row);
+        return found != m_rows.end() && found->first == row ? found->second : kDefaultRowHeightPt;
+    }
+    void Set(int row, double heightPt) { At(row, kDefaultRowHeightPt) = heightPt; }
+    std::vector<std::pair<int, double>>& Rows() { return m_rows; }
+
+private:
+    std::vector<std::pair<int, double>>::const_iterator Find(int row) const {
+        if (!m_rows.empty() && m_rows.back().first < row) {
+            return m_rows.end();
+        }
+        return std::lower_bound(m_rows.begin(), m_rows.end(), row,
+                                [](const auto& entry, int value) { return entry.first < value; });
+    }
+    double& At(int row, double initial) {
+        // Rows mostly come in order: the last entry or a new one at the end.
+        if (m_rows.empty() || m_rows.back().first < row) {
+            return m_rows.emplace_back(row, initial).second;
+        }
+        if (m_rows.back().first == row) {
+            return m_rows.back().second;
+        }
+        const auto found = m_rows.begin() + (Find(row) - m_rows.cbegin());
+        if (found->first == row) {
+            return found->second;
+        }
+        return m_rows.insert(found, {row, initial})->second;
+    }
+    std::vector<std::pair<int, double>> m_rows;
+};
+
 } // namespace
 
 std::map<int, double> RowHeightsFor(const WorksheetModel& sheet) {
-    const std::vector<CellPos> cells = sheet.UsedCells();
-    std::vector<CellFormat> formats;
-    formats.reserve(cells.size());
-    for (const CellPos cell : cells) {
-        formats.push_back(sheet.FormatAt(cell));
-    }
-    return RowHeightsForCells(sheet, cells, formats);
+    const std::vector<std::pair<int, double>> heights =
+        RowHeightsForCells(sheet, sheet.UsedCellsResolved());
+    return {heights.begin(), heights.end()};
 }
 
-std::map<int, double> RowHeightsForCells(const WorksheetModel& sheet,
-                                         const std::vector<CellPos>& cells,
-                                         const std::vector<CellFormat>& formats) {
+std::vector<std::pair<int, double>>
+RowHeightsForCells(const WorksheetModel& sheet,
+                   const std::vector<WorksheetModel::UsedCell>& cells) {
     struct Need {
         CellBlock block;
         double heightPt;
     };
     std::vector<Need> multiRow;
-    std::map<int, double> heights;
+    Heights heights;
+    LineCounts lineCounts;
     const SheetLayout& layout = sheet.Layout();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const CellPos cell = cells[i];
-        const std::string_view text = sheet.DisplayedText(cell);
+    std::vector<double> columnWidths; // [column]: points, filled as columns are met
+    const auto widthOf = [&](int column) {
+        if (static_cast<std::size_t>(column) >= columnWidths.size()) {
+            const std::size_t known = columnWidths.size();
+            columnWidths.resize(static_cast<std::size_t>(column) + 1);
+            for (std::size_t c = std::max<std::size_t>(known, 1); c < columnWidths.size(); ++c) {
+                columnWidths[c] = layout.ColumnWidthPt(static_cast<int>(c));
+            }
+        }
+        return columnWidths[static_cast<std::size_t>(column)];
+    };
+    for (const WorksheetModel::UsedCell& used : cells) {
+        const std::string_view text = used.Displayed();
         if (text.empty()) {
             continue;
         }
-        const CellBlock block = sheet.MergeAt(cell).value_or(CellBlock::Single(cell));
+        const CellBlock block = used.merge != nullptr ? *used.merge : CellBlock::Single(used.cell);
         double widthPt = 0.0;
         for (int column = block.first.column; column <= block.last.column; ++column) {
-            widthPt += layout.ColumnWidthPt(column);
+            widthPt += widthOf(column);
         }
-        const CellFormat& format = formats[i];
+        const CellFormat& format = used.format;
         const double needed =
-            LineCount(text, widthPt, format) * format.fontSize * kLineSpacing + kVerticalPaddingPt;
+            lineCounts.Of(text, widthPt, format) * format.fontSize * kLineSpacing +
+            kVerticalPaddingPt;
         if (block.RowCount() == 1) {
-            double& height = heights.try_emplace(cell.row, 0.0).first->second;
-            height = std::max(height, needed);
+            heights.Raise(used.cell.row, needed);
         } else {
             multiRow.push_back({block, needed});
         }
@@ -211,23 +312,20 @@ std::map<int, double> RowHeightsForCells(const WorksheetModel& sheet,
     for (const Need& need : multiRow) {
         double have = 0.0;
         for (int row = need.block.first.row; row <= need.block.last.row; ++row) {
-            const auto found = heights.find(row);
-            have += found != heights.end() ? found->second : kDefaultRowHeightPt;
+            have += heights.Of(row);
         }
         if (have >= need.heightPt) {
             continue;
         }
         const double extra = (need.heightPt - have) / need.block.RowCount();
         for (int row = need.block.first.row; row <= need.block.last.row; ++row) {
-            const auto found = heights.find(row);
-            const double current = found != heights.end() ? found->second : kDefaultRowHeightPt;
-            heights[row] = current + extra;
+            heights.Set(row, heights.Of(row) + extra);
         }
     }
-    for (auto& [row, height] : heights) {
+    for (auto& [row, height] : heights.Rows()) {
         height = std::ceil(std::min(height, 409.0) * 4.0) / 4.0; // the format's quarter points
     }
-    return heights;
+    return std::move(heights.Rows());
 }
 
 } // namespace pelmar41

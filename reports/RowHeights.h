@@ -1,16 +1,16 @@
-// Row heights from cells whose formats are already resolved (the export resolves each once).
+// Row heights from the used cells of a sheet, looked up once (the export has them already).
 #pragma once
 
 #include "WorkbookModel.h"
 
-#include <map>
+#include <utility>
 #include <vector>
 
 namespace pelmar41 {
 
-// formats[i] is the format of cells[i]; cells as WorksheetModel::UsedCells gives them.
-std::map<int, double> RowHeightsForCells(const WorksheetModel& sheet,
-                                         const std::vector<CellPos>& cells,
-                                         const std::vector<CellFormat>& formats);
+// The heights (points) the rows with texts need, in order of rows; cells as
+// WorksheetModel::UsedCellsResolved gives them.
+std::vector<std::pair<int, double>>
+RowHeightsForCells(const WorksheetModel& sheet, const std::vector<WorksheetModel::UsedCell>& cells);
 
 } // namespace pelmar41

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace pelmar41 {
 namespace {
@@ -18,6 +19,41 @@ void CheckBlock(const CellBlock& block) {
     if (!InSheet(block.first) || !InSheet(block.last) || block.first.row > block.last.row ||
         block.first.column > block.last.column) {
         throw SpreadsheetError("the block " + BlockAddress(block) + " is outside the sheet");
+    }
+}
+
+// A cell as a number that orders as cells do (by rows, then columns), in 34 bits.
+constexpr int kColumnBits = 14;
+std::uint64_t SortKey(CellPos cell) {
+    return (static_cast<std::uint64_t>(cell.row) << kColumnBits) |
+           static_cast<std::uint64_t>(cell.column - 1);
+}
+CellPos FromSortKey(std::uint64_t key) {
+    return {static_cast<int>(key >> kColumnBits),
+            static_cast<int>(key & ((1U << kColumnBits) - 1)) + 1};
+}
+
+// Sorts sort keys: least significant digit radix sort, 12 bits a pass (a sheet holds tens of
+// thousands of cells; this is several times faster than comparison sorting them).
+void SortKeys(std::vector<std::uint64_t>& keys) {
+    constexpr int kDigitBits = 12;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    const std::uint64_t largest = keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
+    std::vector<std::uint64_t> buffer(keys.size());
+    std::vector<std::size_t> starts(kBuckets);
+    for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += kDigitBits) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const std::uint64_t key : keys) {
+            ++starts[(key >> shift) & (kBuckets - 1)];
+        }
+        std::size_t position = 0;
+        for (std::size_t& start : starts) {
+            position += std::exchange(start, position);
+        }
+        for (const std::uint64_t key : keys) {
+            buffer[starts[(key >> shift) & (kBuckets - 1)]++] = key;
+        }
+        keys.swap(buffer);
     }
 }
 
@@ -97,20 +133,23 @@ void WorksheetModel::SetText(CellPos cell, std::string text) {
     m_cells[Key(cell)].text = std::move(text);
 }
 
-const std::string* WorksheetModel::StoredText(CellPos cell) const {
+const WorksheetModel::CellData* WorksheetModel::Find(CellPos cell) const {
     const auto found = m_cells.find(Key(cell));
-    if (found == m_cells.end() || !found->second.text) {
-        return nullptr;
-    }
-    return &*found->second.text;
+    return found != m_cells.end() ? &found->second : nullptr;
+}
+
+const std::string* WorksheetModel::StoredText(CellPos cell) const {
+    const CellData* data = Find(cell);
+    return data != nullptr && data->text ? &*data->text : nullptr;
 }
 
 std::string_view WorksheetModel::DisplayedText(CellPos cell) const {
-    if (const auto merge = MergeAt(cell); merge && merge->first != cell) {
+    const CellData* data = Find(cell);
+    if (const CellBlock* merge = MergeHolding(cell, data);
+        merge != nullptr && merge->first != cell) {
         return {};
     }
-    const std::string* text = StoredText(cell);
-    return text != nullptr ? std::string_view(*text) : std::string_view();
+    return data != nullptr && data->text ? std::string_view(*data->text) : std::string_view();
 }
 
 void WorksheetModel::Merge(const CellBlock& block) {
@@ -118,20 +157,55 @@ void WorksheetModel::Merge(const CellBlock& block) {
     if (block.first == block.last) {
         return;
     }
-    for (const CellBlock& merged : m_merges) {
-        if (merged.Overlaps(block)) {
-            throw SpreadsheetError("cannot merge " + BlockAddress(block) +
-                                   ": it overlaps the merged block " + BlockAddress(merged));
+    const auto refuse = [&block](const CellBlock& merged) {
+        throw SpreadsheetError("cannot merge " + BlockAddress(block) +
+                               ": it overlaps the merged block " + BlockAddress(merged));
+    };
+    const bool wide = block.CellCount() > kWideBlockCells;
+    if (wide) {
+        for (const CellBlock& merged : m_merges) {
+            if (merged.Overlaps(block)) {
+                refuse(merged);
+            }
+        }
+    } else {
+        for (int row = block.first.row; row <= block.last.row; ++row) {
+            for (int column = block.first.column; column <= block.last.column; ++column) {
+                const CellPos cell{row, column};
+                if (const CellBlock* merged = MergeHolding(cell, Find(cell)); merged != nullptr) {
+                    refuse(*merged);
+                }
+            }
         }
     }
+    const std::size_t index = m_merges.size();
     m_merges.push_back(block);
+    if (wide) {
+        m_wideMerges.push_back(index);
+        return;
+    }
+    for (int row = block.first.row; row <= block.last.row; ++row) {
+        for (int column = block.first.column; column <= block.last.column; ++column) {
+            m_cells[Key(CellPos{row, column})].merge = static_cast<int>(index);
+        }
+    }
+}
+
+const CellBlock* WorksheetModel::MergeHolding(CellPos cell, const CellData* data) const {
+    if (data != nullptr && data->merge >= 0) {
+        return &m_merges[static_cast<std::size_t>(data->merge)];
+    }
+    for (const std::size_t index : m_wideMerges) {
+        if (m_merges[index].Contains(cell)) {
+            return &m_merges[index];
+        }
+    }
+    return nullptr;
 }
 
 std::optional<CellBlock> WorksheetModel::MergeAt(CellPos cell) const {
-    for (const CellBlock& merged : m_merges) {
-        if (merged.Contains(cell)) {
-            return merged;
-        }
+    if (const CellBlock* merged = MergeHolding(cell, Find(cell)); merged != nullptr) {
+        return *merged;
     }
     return std::nullopt;
 }
@@ -198,12 +272,13 @@ void WorksheetModel::ApplyBorderAround(const CellBlock& block, BorderWeight weig
 }
 
 CellFormat WorksheetModel::FormatAt(CellPos cell) const {
+    return Resolved(cell, Find(cell));
+}
+
+CellFormat WorksheetModel::Resolved(CellPos cell, const CellData* data) const {
     static const CellFormatState kNeverFormatted;
-    const CellFormatState* stored = &kNeverFormatted;
-    if (const auto found = m_cells.find(Key(cell));
-        found != m_cells.end() && found->second.format) {
-        stored = &*found->second.format;
-    }
+    const CellFormatState* stored =
+        data != nullptr && data->format ? &*data->format : &kNeverFormatted;
     std::optional<CellFormatState> stacked; // only when a wide change covers the cell
     for (const WideChange& wide : m_wideChanges) {
         if (wide.block.Contains(cell)) {
@@ -230,8 +305,8 @@ CellFormat WorksheetModel::FormatAt(CellPos cell) const {
 }
 
 bool WorksheetModel::IsFormatted(CellPos cell) const {
-    const auto found = m_cells.find(Key(cell));
-    return (found != m_cells.end() && found->second.format) || MergeAt(cell).has_value();
+    const CellData* data = Find(cell);
+    return (data != nullptr && data->format) || MergeHolding(cell, data) != nullptr;
 }
 
 std::optional<CellBlock> WorksheetModel::UsedBlock() const {
@@ -256,27 +331,41 @@ std::optional<CellBlock> WorksheetModel::UsedBlock() const {
 }
 
 std::vector<CellPos> WorksheetModel::UsedCells() const {
-    // Keys order as cells do: by rows, then columns.
     std::vector<std::uint64_t> keys;
     keys.reserve(m_cells.size());
     for (const auto& [key, data] : m_cells) {
-        keys.push_back(key);
+        keys.push_back(SortKey(FromKey(key)));
     }
-    for (const CellBlock& merged : m_merges) {
+    for (const std::size_t index : m_wideMerges) { // the other merged cells are in m_cells
+        const CellBlock& merged = m_merges[index];
         for (int row = merged.first.row; row <= merged.last.row; ++row) {
             for (int column = merged.first.column; column <= merged.last.column; ++column) {
-                keys.push_back(Key(CellPos{row, column}));
+                keys.push_back(SortKey(CellPos{row, column}));
             }
         }
     }
-    std::sort(keys.begin(), keys.end());
+    SortKeys(keys);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     std::vector<CellPos> cells;
     cells.reserve(keys.size());
     for (const std::uint64_t key : keys) {
-        cells.push_back(FromKey(key));
+        cells.push_back(FromSortKey(key));
     }
     return cells;
+}
+
+std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const {
+    const std::vector<CellPos> cells = UsedCells();
+    std::vector<UsedCell> used(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const CellData* data = Find(cells[i]);
+        UsedCell& entry = used[i];
+        entry.cell = cells[i];
+        entry.text = data != nullptr && data->text ? &*data->text : nullptr;
+        entry.merge = MergeHolding(cells[i], data);
+        entry.format = Resolved(cells[i], data);
+    }
+    return used;
 }
 
 WorkbookModel::WorkbookModel(std::vector<TemplateSheet> templateSheets, std::string templatePath)

@@ -128,6 +128,22 @@ public:
     // Every cell with text, format or merge, by rows then columns.
     std::vector<CellPos> UsedCells() const;
 
+    // A used cell with what the export needs of it, looked up once.
+    struct UsedCell {
+        CellPos cell;
+        const std::string* text = nullptr; // the text stored in the cell itself
+        const CellBlock* merge = nullptr;  // the merged block holding the cell
+        CellFormat format;
+        // What the sheet shows at the cell (see DisplayedText).
+        std::string_view Displayed() const {
+            return text != nullptr && (merge == nullptr || merge->first == cell)
+                       ? std::string_view(*text)
+                       : std::string_view();
+        }
+    };
+    // UsedCells() with their texts, merges and formats.
+    std::vector<UsedCell> UsedCellsResolved() const;
+
 private:
     // A property with the order of the call that set it (0: never set).
     template <class T> struct Stamped {
@@ -147,6 +163,7 @@ private:
     struct CellData {
         std::optional<std::string> text;
         std::optional<CellFormatState> format;
+        int merge = -1; // index in m_merges of the merged block holding the cell
     };
     // A formatting call on a block too large to store cell by cell (a whole row, column or sheet).
     struct WideChange {
@@ -156,6 +173,9 @@ private:
     };
 
     static void Stack(CellFormatState& state, const FormatChange& change, std::uint64_t sequence);
+    CellFormat Resolved(CellPos cell, const CellData* data) const;
+    const CellBlock* MergeHolding(CellPos cell, const CellData* data) const;
+    const CellData* Find(CellPos cell) const;
 
     std::string m_name;
     SheetLayout m_layout;
@@ -168,6 +188,8 @@ private:
     }
     std::unordered_map<std::uint64_t, CellData> m_cells; // by Key()
     std::vector<CellBlock> m_merges;
+    // Merged blocks too large to mark cell by cell (indices in m_merges).
+    std::vector<std::size_t> m_wideMerges;
     std::vector<WideChange> m_wideChanges;
     std::uint64_t m_sequence = 0;
 };

@@ -2,12 +2,17 @@
 
 #include "RowHeights.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -77,16 +82,47 @@ uint8_t LxwVertical(VerticalAlign align) {
     return LXW_ALIGN_VERTICAL_BOTTOM;
 }
 
+struct LookHash {
+    std::size_t operator()(const CellFormat& look) const {
+        std::size_t hash = std::hash<std::string>{}(look.fontName);
+        const auto mix = [&hash](auto value) {
+            hash ^=
+                static_cast<std::size_t>(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+        };
+        mix(look.fontSize);
+        mix(look.bold);
+        mix(look.underline);
+        mix(look.horizontal);
+        mix(look.vertical);
+        mix(look.wrap);
+        mix(look.top);
+        mix(look.bottom);
+        mix(look.left);
+        mix(look.right);
+        return hash;
+    }
+};
+
 // The workbook's cell formats, one per distinct look.
 class FormatCache {
 public:
     explicit FormatCache(lxw_workbook* workbook) : m_workbook(workbook) {}
 
     lxw_format* For(const CellFormat& look) {
-        const auto found = m_formats.find(look);
-        if (found != m_formats.end()) {
-            return found->second;
+        // Neighbouring cells mostly look alike.
+        if (m_last != nullptr && m_last->first == look) {
+            return m_last->second;
         }
+        auto [found, added] = m_formats.try_emplace(look, nullptr);
+        if (added) {
+            found->second = Create(look);
+        }
+        m_last = &*found;
+        return found->second;
+    }
+
+private:
+    lxw_format* Create(const CellFormat& look) {
         lxw_format* format = workbook_add_format(m_workbook);
         format_set_font_name(format, look.fontName.c_str());
         format_set_font_size(format, look.fontSize);
@@ -107,35 +143,38 @@ public:
         format_set_bottom(format, LxwBorder(look.bottom));
         format_set_left(format, LxwBorder(look.left));
         format_set_right(format, LxwBorder(look.right));
-        m_formats.emplace(look, format);
         return format;
     }
 
-private:
     lxw_workbook* m_workbook;
-    std::map<CellFormat, lxw_format*> m_formats;
+    // Elements of an unordered_map stay where they are while others are added.
+    std::unordered_map<CellFormat, lxw_format*, LookHash> m_formats;
+    const std::pair<const CellFormat, lxw_format*>* m_last = nullptr;
 };
 
 // A blank field printed with the single accounting underline: LibreOffice draws that underline
 // under the text only, so the field also gets a thin bottom edge to write on.
-CellFormat ExportedLook(const WorksheetModel& sheet, CellPos cell, CellFormat look) {
+const CellFormat& ExportedLook(const WorksheetModel::UsedCell& used, CellFormat& adjusted) {
+    const CellFormat& look = used.format;
     if ((look.underline == UnderlineStyle::SingleAccounting ||
          look.underline == UnderlineStyle::DoubleAccounting) &&
         look.bottom == BorderWeight::None) {
-        const auto merge = sheet.MergeAt(cell);
-        const bool lastRowOfField = !merge || merge->last.row == cell.row;
+        const bool lastRowOfField = used.merge == nullptr || used.merge->last.row == used.cell.row;
         if (lastRowOfField) {
-            look.bottom = BorderWeight::Thin;
+            adjusted = look;
+            adjusted.bottom = BorderWeight::Thin;
+            return adjusted;
         }
     }
     return look;
 }
 
-lxw_error WriteLayout(lxw_worksheet* worksheet, const WorksheetModel& sheet) {
+lxw_error WriteLayout(lxw_worksheet* worksheet, const WorksheetModel& sheet,
+                      const std::vector<WorksheetModel::UsedCell>& cells) {
     const SheetLayout& layout = sheet.Layout();
     int lastColumn = layout.columnWidthsPt.empty() ? 0 : layout.columnWidthsPt.rbegin()->first;
-    if (const auto used = sheet.UsedBlock()) {
-        lastColumn = std::max(lastColumn, used->last.column);
+    for (const WorksheetModel::UsedCell& used : cells) {
+        lastColumn = std::max(lastColumn, used.cell.column);
     }
     for (int column = 1; column <= lastColumn; ++column) {
         const auto pixels =
@@ -168,44 +207,45 @@ lxw_error WriteLayout(lxw_worksheet* worksheet, const WorksheetModel& sheet) {
     return LXW_NO_ERROR;
 }
 
-lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet, FormatCache& formats) {
+lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
+                     const std::vector<WorksheetModel::UsedCell>& cells, FormatCache& formats) {
     const auto row = [](CellPos cell) { return static_cast<lxw_row_t>(cell.row - 1); };
     const auto col = [](CellPos cell) { return static_cast<lxw_col_t>(cell.column - 1); };
-    // Merges first: libxlsxwriter writes the whole block with the top-left cell's format, then
-    // every covered cell is written again below with its own borders.
+    CellFormat adjusted;
+    // Merges first, in the order they were made: libxlsxwriter writes the whole block with the
+    // top-left cell's format, then every covered cell is written again below with its own
+    // borders. Every merged cell is a used cell, and the used cells are in order.
     for (const CellBlock& merged : sheet.Merges()) {
-        const std::string text(sheet.DisplayedText(merged.first));
+        const auto found = std::lower_bound(
+            cells.begin(), cells.end(), merged.first,
+            [](const WorksheetModel::UsedCell& used, CellPos cell) { return used.cell < cell; });
+        if (found == cells.end() || found->cell != merged.first) {
+            return LXW_ERROR_PARAMETER_VALIDATION; // cannot happen: merged cells are used cells
+        }
+        const WorksheetModel::UsedCell& used = *found;
+        const std::string text(used.Displayed());
         if (const lxw_error error = worksheet_merge_range(
                 worksheet, row(merged.first), col(merged.first), row(merged.last), col(merged.last),
-                text.c_str(),
-                formats.For(ExportedLook(sheet, merged.first, sheet.FormatAt(merged.first))));
+                text.c_str(), formats.For(ExportedLook(used, adjusted)));
             error != LXW_NO_ERROR) {
             return error;
         }
     }
-    const std::vector<CellPos> cells = sheet.UsedCells();
-    std::vector<CellFormat> looks;
-    looks.reserve(cells.size());
-    for (const CellPos cell : cells) {
-        looks.push_back(sheet.FormatAt(cell));
-    }
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const CellPos cell = cells[i];
-        const auto merge = sheet.MergeAt(cell);
-        if (merge && merge->first == cell) {
+    for (const WorksheetModel::UsedCell& used : cells) {
+        if (used.merge != nullptr && used.merge->first == used.cell) {
             continue; // written with its merge
         }
-        lxw_format* format = formats.For(ExportedLook(sheet, cell, looks[i]));
-        const std::string_view text = sheet.DisplayedText(cell);
+        lxw_format* format = formats.For(ExportedLook(used, adjusted));
+        const std::string_view text = used.Displayed();
         const lxw_error error =
-            text.empty() ? worksheet_write_blank(worksheet, row(cell), col(cell), format)
-                         : worksheet_write_string(worksheet, row(cell), col(cell),
-                                                  sheet.StoredText(cell)->c_str(), format);
+            text.empty() ? worksheet_write_blank(worksheet, row(used.cell), col(used.cell), format)
+                         : worksheet_write_string(worksheet, row(used.cell), col(used.cell),
+                                                  used.text->c_str(), format);
         if (error != LXW_NO_ERROR) {
             return error;
         }
     }
-    for (const auto& [rowNumber, height] : RowHeightsForCells(sheet, cells, looks)) {
+    for (const auto& [rowNumber, height] : RowHeightsForCells(sheet, cells)) {
         worksheet_set_row(worksheet, static_cast<lxw_row_t>(rowNumber - 1), height, nullptr);
     }
     return LXW_NO_ERROR;
@@ -246,10 +286,11 @@ ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::stri
     FormatCache formats(file);
     for (const auto& sheet : workbook.Sheets()) {
         lxw_worksheet* worksheet = workbook_add_worksheet(file, sheet->Name().c_str());
-        lxw_error error =
-            worksheet == nullptr ? LXW_ERROR_PARAMETER_VALIDATION : WriteLayout(worksheet, *sheet);
+        const std::vector<WorksheetModel::UsedCell> cells = sheet->UsedCellsResolved();
+        lxw_error error = worksheet == nullptr ? LXW_ERROR_PARAMETER_VALIDATION
+                                               : WriteLayout(worksheet, *sheet, cells);
         if (error == LXW_NO_ERROR) {
-            error = WriteCells(worksheet, *sheet, formats);
+            error = WriteCells(worksheet, *sheet, cells, formats);
         }
         if (error != LXW_NO_ERROR) {
             workbook_close(file); // frees it; the partial file is of no use

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace pelmar41 {
@@ -65,9 +66,11 @@ void StackOne(Stamped& target, const std::optional<T>& value, std::uint64_t sequ
     }
 }
 
-template <class T, class Stamped> void Resolve(T& target, const Stamped& stamped) {
-    if (stamped.sequence != 0) {
-        target = stamped.value;
+// The property set last of the two, if either was set.
+template <class T, class Stamped> void Resolve(T& target, const Stamped& a, const Stamped& b) {
+    const Stamped& last = b.sequence > a.sequence ? b : a;
+    if (last.sequence != 0) {
+        target = last.value;
     }
 }
 
@@ -130,12 +133,37 @@ void WorksheetModel::SetText(CellPos cell, std::string text) {
         throw SpreadsheetError("the cell (row " + std::to_string(cell.row) + ", column " +
                                std::to_string(cell.column) + ") is outside the sheet");
     }
-    m_cells[Key(cell)].text = std::move(text);
+    At(cell).text = std::move(text);
+}
+
+WorksheetModel::CellData& WorksheetModel::At(CellPos cell) {
+    const auto row = static_cast<std::size_t>(cell.row - 1);
+    const auto column = static_cast<std::size_t>(cell.column - 1);
+    if (row >= m_rows.size()) {
+        m_rows.resize(row + 1);
+    }
+    std::vector<CellData>& cells = m_rows[row];
+    if (column >= cells.size()) {
+        cells.resize(column + 1);
+    }
+    return cells[column];
+}
+
+WorksheetModel::CellFormatState& WorksheetModel::FormatState(CellData& data) {
+    if (data.format < 0) {
+        data.format = static_cast<int>(m_formats.size());
+        m_formats.emplace_back();
+    }
+    return m_formats[static_cast<std::size_t>(data.format)];
 }
 
 const WorksheetModel::CellData* WorksheetModel::Find(CellPos cell) const {
-    const auto found = m_cells.find(Key(cell));
-    return found != m_cells.end() ? &found->second : nullptr;
+    const auto row = static_cast<std::size_t>(cell.row - 1);
+    const auto column = static_cast<std::size_t>(cell.column - 1);
+    if (row >= m_rows.size() || column >= m_rows[row].size()) {
+        return nullptr;
+    }
+    return &m_rows[row][column];
 }
 
 const std::string* WorksheetModel::StoredText(CellPos cell) const {
@@ -186,7 +214,7 @@ void WorksheetModel::Merge(const CellBlock& block) {
     }
     for (int row = block.first.row; row <= block.last.row; ++row) {
         for (int column = block.first.column; column <= block.last.column; ++column) {
-            m_cells[Key(CellPos{row, column})].merge = static_cast<int>(index);
+            At(CellPos{row, column}).merge = static_cast<int>(index);
         }
     }
 }
@@ -233,12 +261,10 @@ void WorksheetModel::ApplyFormat(const CellBlock& block, const FormatChange& cha
         return;
     }
     for (int row = block.first.row; row <= block.last.row; ++row) {
+        At(CellPos{row, block.last.column}); // the row reaches the block's last column
+        std::vector<CellData>& cells = m_rows[static_cast<std::size_t>(row - 1)];
         for (int column = block.first.column; column <= block.last.column; ++column) {
-            CellData& data = m_cells[Key(CellPos{row, column})];
-            if (!data.format) {
-                data.format.emplace();
-            }
-            Stack(*data.format, change, sequence);
+            Stack(FormatState(cells[static_cast<std::size_t>(column - 1)]), change, sequence);
         }
     }
 }
@@ -256,12 +282,9 @@ void WorksheetModel::ApplyBorderAround(const CellBlock& block, BorderWeight weig
     FormatChange right;
     right.right = weight;
     if (block.first == block.last) { // a grid cell: one look-up for its four edges
-        CellData& data = m_cells[Key(block.first)];
-        if (!data.format) {
-            data.format.emplace();
-        }
+        CellFormatState& state = FormatState(At(block.first));
         for (const FormatChange* edge : {&top, &bottom, &left, &right}) {
-            Stack(*data.format, *edge, ++m_sequence);
+            Stack(state, *edge, ++m_sequence);
         }
         return;
     }
@@ -275,38 +298,48 @@ CellFormat WorksheetModel::FormatAt(CellPos cell) const {
     return Resolved(cell, Find(cell));
 }
 
-CellFormat WorksheetModel::Resolved(CellPos cell, const CellData* data) const {
+const WorksheetModel::CellFormatState& WorksheetModel::NeverFormatted() {
     static const CellFormatState kNeverFormatted;
-    const CellFormatState* stored =
-        data != nullptr && data->format ? &*data->format : &kNeverFormatted;
-    std::optional<CellFormatState> stacked; // only when a wide change covers the cell
+    return kNeverFormatted;
+}
+
+const WorksheetModel::CellFormatState& WorksheetModel::StoredState(const CellData* data) const {
+    return data != nullptr && data->format >= 0 ? m_formats[static_cast<std::size_t>(data->format)]
+                                                : NeverFormatted();
+}
+
+CellFormat WorksheetModel::Resolved(CellPos cell, const CellData* data) const {
+    std::optional<CellFormatState> wideFormat; // only when a wide change covers the cell
     for (const WideChange& wide : m_wideChanges) {
         if (wide.block.Contains(cell)) {
-            if (!stacked) {
-                stacked = *stored;
+            if (!wideFormat) {
+                wideFormat.emplace();
             }
-            Stack(*stacked, wide.change, wide.sequence);
+            Stack(*wideFormat, wide.change, wide.sequence);
         }
     }
-    const CellFormatState& state = stacked ? *stacked : *stored;
+    return Flattened(StoredState(data), wideFormat ? *wideFormat : NeverFormatted());
+}
+
+CellFormat WorksheetModel::Flattened(const CellFormatState& stored, const CellFormatState& wide) {
     CellFormat format;
-    Resolve(format.fontName, state.fontName);
-    Resolve(format.fontSize, state.fontSize);
-    Resolve(format.bold, state.bold);
-    Resolve(format.underline, state.underline);
-    Resolve(format.horizontal, state.horizontal);
-    Resolve(format.vertical, state.vertical);
-    Resolve(format.wrap, state.wrap);
-    Resolve(format.top, state.top);
-    Resolve(format.bottom, state.bottom);
-    Resolve(format.left, state.left);
-    Resolve(format.right, state.right);
+    Resolve(format.fontName, stored.fontName, wide.fontName);
+    Resolve(format.fontSize, stored.fontSize, wide.fontSize);
+    Resolve(format.bold, stored.bold, wide.bold);
+    Resolve(format.underline, stored.underline, wide.underline);
+    Resolve(format.horizontal, stored.horizontal, wide.horizontal);
+    Resolve(format.vertical, stored.vertical, wide.vertical);
+    Resolve(format.wrap, stored.wrap, wide.wrap);
+    Resolve(format.top, stored.top, wide.top);
+    Resolve(format.bottom, stored.bottom, wide.bottom);
+    Resolve(format.left, stored.left, wide.left);
+    Resolve(format.right, stored.right, wide.right);
     return format;
 }
 
 bool WorksheetModel::IsFormatted(CellPos cell) const {
     const CellData* data = Find(cell);
-    return (data != nullptr && data->format) || MergeHolding(cell, data) != nullptr;
+    return (data != nullptr && data->format >= 0) || MergeHolding(cell, data) != nullptr;
 }
 
 std::optional<CellBlock> WorksheetModel::UsedBlock() const {
@@ -321,8 +354,18 @@ std::optional<CellBlock> WorksheetModel::UsedBlock() const {
         used->last.row = std::max(used->last.row, block.last.row);
         used->last.column = std::max(used->last.column, block.last.column);
     };
-    for (const auto& [key, data] : m_cells) {
-        include(CellBlock::Single(FromKey(key)));
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const std::vector<CellData>& cells = m_rows[row];
+        const auto first = std::find_if(cells.begin(), cells.end(),
+                                        [](const CellData& data) { return data.Used(); });
+        if (first == cells.end()) {
+            continue;
+        }
+        const auto last = std::find_if(cells.rbegin(), cells.rend(),
+                                       [](const CellData& data) { return data.Used(); });
+        const int rowNumber = static_cast<int>(row) + 1;
+        include({{rowNumber, static_cast<int>(first - cells.begin()) + 1},
+                 {rowNumber, static_cast<int>(cells.rend() - last)}});
     }
     for (const CellBlock& merged : m_merges) {
         include(merged);
@@ -331,12 +374,25 @@ std::optional<CellBlock> WorksheetModel::UsedBlock() const {
 }
 
 std::vector<CellPos> WorksheetModel::UsedCells() const {
-    std::vector<std::uint64_t> keys;
-    keys.reserve(m_cells.size());
-    for (const auto& [key, data] : m_cells) {
-        keys.push_back(SortKey(FromKey(key)));
+    std::vector<CellPos> cells;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const std::vector<CellData>& rowCells = m_rows[row];
+        for (std::size_t column = 0; column < rowCells.size(); ++column) {
+            if (rowCells[column].Used()) {
+                cells.push_back({static_cast<int>(row) + 1, static_cast<int>(column) + 1});
+            }
+        }
     }
-    for (const std::size_t index : m_wideMerges) { // the other merged cells are in m_cells
+    if (m_wideMerges.empty()) {
+        return cells; // in order already
+    }
+    // The cells of merged blocks too large to mark cell by cell, in among the others.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(cells.size());
+    for (const CellPos cell : cells) {
+        keys.push_back(SortKey(cell));
+    }
+    for (const std::size_t index : m_wideMerges) {
         const CellBlock& merged = m_merges[index];
         for (int row = merged.first.row; row <= merged.last.row; ++row) {
             for (int column = merged.first.column; column <= merged.last.column; ++column) {
@@ -346,7 +402,7 @@ std::vector<CellPos> WorksheetModel::UsedCells() const {
     }
     SortKeys(keys);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::vector<CellPos> cells;
+    cells.clear();
     cells.reserve(keys.size());
     for (const std::uint64_t key : keys) {
         cells.push_back(FromSortKey(key));
@@ -357,13 +413,41 @@ std::vector<CellPos> WorksheetModel::UsedCells() const {
 std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const {
     const std::vector<CellPos> cells = UsedCells();
     std::vector<UsedCell> used(cells.size());
+    // Wide changes cover whole rows, columns or the sheet: the cells covered by the same ones
+    // share what those give, stacked once (by which of the changes cover the cell).
+    constexpr std::size_t kMaskedChanges = 64;
+    const bool masked = m_wideChanges.size() <= kMaskedChanges;
+    std::unordered_map<std::uint64_t, CellFormatState> wideFormats;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        const CellData* data = Find(cells[i]);
+        const CellPos cell = cells[i];
+        const CellData* data = Find(cell);
         UsedCell& entry = used[i];
-        entry.cell = cells[i];
+        entry.cell = cell;
         entry.text = data != nullptr && data->text ? &*data->text : nullptr;
-        entry.merge = MergeHolding(cells[i], data);
-        entry.format = Resolved(cells[i], data);
+        entry.merge = MergeHolding(cell, data);
+        if (!masked) {
+            entry.format = Resolved(cell, data);
+            continue;
+        }
+        std::uint64_t covering = 0;
+        for (std::size_t k = 0; k < m_wideChanges.size(); ++k) {
+            if (m_wideChanges[k].block.Contains(cell)) {
+                covering |= std::uint64_t{1} << k;
+            }
+        }
+        if (covering == 0) {
+            entry.format = Flattened(StoredState(data), NeverFormatted());
+            continue;
+        }
+        const auto [found, added] = wideFormats.try_emplace(covering);
+        if (added) {
+            for (std::size_t k = 0; k < m_wideChanges.size(); ++k) {
+                if ((covering >> k) & 1U) {
+                    Stack(found->second, m_wideChanges[k].change, m_wideChanges[k].sequence);
+                }
+            }
+        }
+        entry.format = Flattened(StoredState(data), found->second);
     }
     return used;
 }

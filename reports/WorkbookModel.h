@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace pelmar41 {
@@ -162,8 +161,9 @@ private:
     };
     struct CellData {
         std::optional<std::string> text;
-        std::optional<CellFormatState> format;
-        int merge = -1; // index in m_merges of the merged block holding the cell
+        int format = -1; // index in m_formats
+        int merge = -1;  // index in m_merges of the merged block holding the cell
+        bool Used() const { return text || format >= 0 || merge >= 0; }
     };
     // A formatting call on a block too large to store cell by cell (a whole row, column or sheet).
     struct WideChange {
@@ -173,20 +173,21 @@ private:
     };
 
     static void Stack(CellFormatState& state, const FormatChange& change, std::uint64_t sequence);
+    static const CellFormatState& NeverFormatted();
+    const CellFormatState& StoredState(const CellData* data) const;
+    // The format the cell's own changes and the wide changes covering it give together.
+    static CellFormat Flattened(const CellFormatState& stored, const CellFormatState& wide);
     CellFormat Resolved(CellPos cell, const CellData* data) const;
     const CellBlock* MergeHolding(CellPos cell, const CellData* data) const;
     const CellData* Find(CellPos cell) const;
+    CellData& At(CellPos cell);
+    CellFormatState& FormatState(CellData& data);
 
     std::string m_name;
     SheetLayout m_layout;
-    static std::uint64_t Key(CellPos cell) {
-        return (static_cast<std::uint64_t>(cell.row) << 32) |
-               static_cast<std::uint32_t>(cell.column);
-    }
-    static CellPos FromKey(std::uint64_t key) {
-        return {static_cast<int>(key >> 32), static_cast<int>(key & 0xFFFFFFFFU)};
-    }
-    std::unordered_map<std::uint64_t, CellData> m_cells; // by Key()
+    // The cells by rows, each row by columns ([row - 1][column - 1]), as far as cells are used.
+    std::vector<std::vector<CellData>> m_rows;
+    std::vector<CellFormatState> m_formats; // of the formatted cells
     std::vector<CellBlock> m_merges;
     // Merged blocks too large to mark cell by cell (indices in m_merges).
     std::vector<std::size_t> m_wideMerges;

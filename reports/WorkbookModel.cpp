@@ -144,6 +144,14 @@ WorksheetModel::CellData& WorksheetModel::At(CellPos cell) {
     }
     std::vector<CellData>& cells = m_rows[row];
     if (column >= cells.size()) {
+        // Rows are mostly filled from left to right: room for the widest row so far at once
+        // (up to a few hundred columns; a far-off cell in one row does not widen the others).
+        constexpr std::size_t kRoomColumns = 256;
+        m_widestRow = std::max(m_widestRow, column + 1);
+        if (cells.capacity() < column + 1) {
+            cells.reserve(
+                std::max({column + 1, std::min(m_widestRow, kRoomColumns), 2 * cells.capacity()}));
+        }
         cells.resize(column + 1);
     }
     return cells[column];

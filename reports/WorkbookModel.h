@@ -187,6 +187,7 @@ private:
     SheetLayout m_layout;
     // The cells by rows, each row by columns ([row - 1][column - 1]), as far as cells are used.
     std::vector<std::vector<CellData>> m_rows;
+    std::size_t m_widestRow = 0;            // cells in the longest row
     std::vector<CellFormatState> m_formats; // of the formatted cells
     std::vector<CellBlock> m_merges;
     // Merged blocks too large to mark cell by cell (indices in m_merges).

@@ -2,6 +2,7 @@
 // the reports make.
 #include "WorkbookModel.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace pelmar41 {
@@ -81,6 +82,80 @@ TEST(WorksheetModelTest, OverlappingMergesAreRefused) {
             EXPECT_EQ(sheet.Merges().size(), 2U);
         }
     }
+}
+
+// Blocks over 65536 cells are kept as one entry rather than cell by cell: they must be found,
+// refused and listed as small ones are.
+TEST(WorksheetModelTest, LargeMergedBlocksBehaveAsSmallOnes) {
+    const CellBlock large{{1, 1}, {3000, 26}}; // A1:Z3000, 78,000 cells
+    WorksheetModel sheet("S", {});
+    sheet.Merge({{3001, 1}, {3001, 3}});
+    EXPECT_THROW(sheet.Merge({{2, 2}, {3001, 2}}), SpreadsheetError); // crosses A3001:C3001
+    sheet.Merge(large);
+    sheet.SetText({1, 1}, "title");
+    sheet.SetText({3000, 26}, "covered");
+    EXPECT_EQ(sheet.MergeAt({3000, 26}), large);
+    EXPECT_EQ(sheet.MergeAt({3000, 27}), std::nullopt);
+    EXPECT_EQ(sheet.DisplayedText({1, 1}), "title");
+    EXPECT_EQ(sheet.DisplayedText({3000, 26}), "");
+    EXPECT_TRUE(sheet.IsFormatted({1500, 13}));
+    for (const CellBlock& block : {CellBlock{{3000, 26}, {3000, 27}}, CellBlock{{5, 5}, {6, 6}}}) {
+        EXPECT_THROW(sheet.Merge(block), SpreadsheetError) << BlockAddress(block);
+    }
+    sheet.Merge({{1, 27}, {2, 27}}); // beside it
+    const std::vector<CellPos> used = sheet.UsedCells();
+    EXPECT_EQ(used.size(), 78000U + 3U + 2U);
+    EXPECT_TRUE(std::is_sorted(used.begin(), used.end()));
+    EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end());
+    EXPECT_EQ(sheet.UsedBlock(), (CellBlock{{1, 1}, {3001, 27}}));
+}
+
+// The export looks every used cell up at once; it must see what the cell-by-cell look-ups see,
+// with formats stacked from whole rows, columns and the sheet in among the cells' own.
+TEST(WorksheetModelTest, UsedCellsResolvedAgreeWithCellLookUps) {
+    WorksheetModel sheet("S", {});
+    FormatChange bold;
+    bold.bold = true;
+    FormatChange notBold;
+    notBold.bold = false;
+    FormatChange size9;
+    size9.fontSize = 9;
+    FormatChange times;
+    times.fontName = "Times New Roman";
+    FormatChange centred;
+    centred.horizontal = HorizontalAlign::Center;
+    for (int row = 1; row <= 6; ++row) {
+        for (int column = 1; column <= 5; ++column) {
+            sheet.SetText({row, column}, std::to_string(row * column));
+        }
+    }
+    sheet.ApplyFormat({{2, 2}, {4, 4}}, bold);
+    sheet.ApplyFormat({{1, 2}, {kMaxSheetRows, 2}}, notBold);  // column B, later than the block
+    sheet.ApplyFormat({{3, 3}, {3, 3}}, bold);                 // later than column B's change
+    sheet.ApplyFormat({{3, 1}, {7, kMaxSheetColumns}}, size9); // rows 3 to 7
+    sheet.ApplyFormat({{1, 1}, {kMaxSheetRows, kMaxSheetColumns}}, times);
+    sheet.ApplyBorderAround({{1, 1}, {6, 5}}, BorderWeight::Medium);
+    sheet.ApplyFormat({{5, 2}, {5, 2}}, centred);
+    sheet.Merge({{5, 1}, {6, 2}});
+    sheet.Merge({{1, 7}, {1, 9}}); // merged cells without text or format
+    const std::vector<WorksheetModel::UsedCell> resolved = sheet.UsedCellsResolved();
+    const std::vector<CellPos> used = sheet.UsedCells();
+    ASSERT_EQ(resolved.size(), used.size());
+    EXPECT_EQ(used.size(), 6U * 5U + 3U);
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const WorksheetModel::UsedCell& cell = resolved[i];
+        SCOPED_TRACE(CellAddress(used[i]));
+        EXPECT_EQ(cell.cell, used[i]);
+        EXPECT_EQ(cell.format, sheet.FormatAt(cell.cell));
+        EXPECT_EQ(cell.text, sheet.StoredText(cell.cell));
+        EXPECT_EQ(cell.Displayed(), sheet.DisplayedText(cell.cell));
+        EXPECT_EQ(cell.merge != nullptr ? std::optional(*cell.merge) : std::nullopt,
+                  sheet.MergeAt(cell.cell));
+    }
+    EXPECT_FALSE(sheet.FormatAt({2, 2}).bold); // column B came after the block
+    EXPECT_TRUE(sheet.FormatAt({3, 3}).bold);  // the cell's own change came last
+    EXPECT_EQ(sheet.FormatAt({3, 4}).fontSize, 9);
+    EXPECT_EQ(sheet.FormatAt({6, 5}).fontName, "Times New Roman");
 }
 
 TEST(WorksheetModelTest, UsedBlockBoundsTextsFormatsAndMerges) {

@@ -185,7 +185,8 @@ public:
     int Of(std::string_view text, double widthPt, const CellFormat& format) {
         const double widthEm = std::max(widthPt - kCellPaddingPt, 1.0) / format.fontSize;
         if (!format.wrap || static_cast<double>(text.size()) * 1.1 <= widthEm) {
-            return LineCount(text, widthPt, format); // counts line breaks only
+            // Nothing wraps: a line per line break, and one.
+            return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
         }
         const Key key{text, widthPt, format.fontSize, format.bold, TimesLike(format.fontName)};
         const auto [found, added] = m_counts.try_emplace(key, 0);

@@ -246,9 +246,23 @@ std::optional<CellBlock> WorksheetModel::MergeAt(CellPos cell) const {
     return std::nullopt;
 }
 
-void WorksheetModel::Stack(CellFormatState& state, const FormatChange& change,
+int WorksheetModel::FontIndex(const std::optional<std::string>& fontName) {
+    if (!fontName) {
+        return -1;
+    }
+    const auto found = std::find(m_fontNames.begin(), m_fontNames.end(), *fontName);
+    if (found != m_fontNames.end()) {
+        return static_cast<int>(found - m_fontNames.begin());
+    }
+    m_fontNames.push_back(*fontName);
+    return static_cast<int>(m_fontNames.size()) - 1;
+}
+
+void WorksheetModel::Stack(CellFormatState& state, const FormatChange& change, int fontName,
                            std::uint64_t sequence) {
-    StackOne(state.fontName, change.fontName, sequence);
+    if (fontName >= 0 && sequence > state.fontName.sequence) {
+        state.fontName = {fontName, sequence};
+    }
     StackOne(state.fontSize, change.fontSize, sequence);
     StackOne(state.bold, change.bold, sequence);
     StackOne(state.underline, change.underline, sequence);
@@ -264,21 +278,30 @@ void WorksheetModel::Stack(CellFormatState& state, const FormatChange& change,
 void WorksheetModel::ApplyFormat(const CellBlock& block, const FormatChange& change) {
     CheckBlock(block);
     const std::uint64_t sequence = ++m_sequence;
+    const int fontName = FontIndex(change.fontName);
     if (block.CellCount() > kWideBlockCells) {
-        m_wideChanges.push_back({block, change, sequence});
+        m_wideChanges.push_back({block, change, fontName, sequence});
         return;
     }
     for (int row = block.first.row; row <= block.last.row; ++row) {
         At(CellPos{row, block.last.column}); // the row reaches the block's last column
         std::vector<CellData>& cells = m_rows[static_cast<std::size_t>(row - 1)];
         for (int column = block.first.column; column <= block.last.column; ++column) {
-            Stack(FormatState(cells[static_cast<std::size_t>(column - 1)]), change, sequence);
+            Stack(FormatState(cells[static_cast<std::size_t>(column - 1)]), change, fontName,
+                  sequence);
         }
     }
 }
 
 void WorksheetModel::ApplyBorderAround(const CellBlock& block, BorderWeight weight) {
     CheckBlock(block);
+    if (block.first == block.last) { // a grid cell: its four edges, in this order
+        CellFormatState& state = FormatState(At(block.first));
+        for (Stamped<BorderWeight>* edge : {&state.top, &state.bottom, &state.left, &state.right}) {
+            *edge = {weight, ++m_sequence};
+        }
+        return;
+    }
     const CellPos topRight{block.first.row, block.last.column};
     const CellPos bottomLeft{block.last.row, block.first.column};
     FormatChange top;
@@ -289,13 +312,6 @@ void WorksheetModel::ApplyBorderAround(const CellBlock& block, BorderWeight weig
     left.left = weight;
     FormatChange right;
     right.right = weight;
-    if (block.first == block.last) { // a grid cell: one look-up for its four edges
-        CellFormatState& state = FormatState(At(block.first));
-        for (const FormatChange* edge : {&top, &bottom, &left, &right}) {
-            Stack(state, *edge, ++m_sequence);
-        }
-        return;
-    }
     ApplyFormat({block.first, topRight}, top);
     ApplyFormat({bottomLeft, block.last}, bottom);
     ApplyFormat({block.first, bottomLeft}, left);
@@ -323,15 +339,20 @@ CellFormat WorksheetModel::Resolved(CellPos cell, const CellData* data) const {
             if (!wideFormat) {
                 wideFormat.emplace();
             }
-            Stack(*wideFormat, wide.change, wide.sequence);
+            Stack(*wideFormat, wide.change, wide.fontName, wide.sequence);
         }
     }
     return Flattened(StoredState(data), wideFormat ? *wideFormat : NeverFormatted());
 }
 
-CellFormat WorksheetModel::Flattened(const CellFormatState& stored, const CellFormatState& wide) {
+CellFormat WorksheetModel::Flattened(const CellFormatState& stored,
+                                     const CellFormatState& wide) const {
     CellFormat format;
-    Resolve(format.fontName, stored.fontName, wide.fontName);
+    int fontName = -1;
+    Resolve(fontName, stored.fontName, wide.fontName);
+    if (fontName >= 0) {
+        format.fontName = m_fontNames[static_cast<std::size_t>(fontName)];
+    }
     Resolve(format.fontSize, stored.fontSize, wide.fontSize);
     Resolve(format.bold, stored.bold, wide.bold);
     Resolve(format.underline, stored.underline, wide.underline);
@@ -451,7 +472,8 @@ std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const 
         if (added) {
             for (std::size_t k = 0; k < m_wideChanges.size(); ++k) {
                 if ((covering >> k) & 1U) {
-                    Stack(found->second, m_wideChanges[k].change, m_wideChanges[k].sequence);
+                    const WideChange& wide = m_wideChanges[k];
+                    Stack(found->second, wide.change, wide.fontName, wide.sequence);
                 }
             }
         }

@@ -149,8 +149,9 @@ private:
         T value{};
         std::uint64_t sequence = 0;
     };
+    // Plain data (font names by index in m_fontNames): millions are made and copied.
     struct CellFormatState {
-        Stamped<std::string> fontName;
+        Stamped<int> fontName;
         Stamped<int> fontSize;
         Stamped<bool> bold;
         Stamped<UnderlineStyle> underline;
@@ -169,14 +170,19 @@ private:
     struct WideChange {
         CellBlock block;
         FormatChange change;
+        int fontName = -1; // the change's font name, by index in m_fontNames
         std::uint64_t sequence = 0;
     };
 
-    static void Stack(CellFormatState& state, const FormatChange& change, std::uint64_t sequence);
+    // The index of the font name in m_fontNames (added if new); -1 for no name.
+    int FontIndex(const std::optional<std::string>& fontName);
+    // fontName: the change's font name, by FontIndex.
+    static void Stack(CellFormatState& state, const FormatChange& change, int fontName,
+                      std::uint64_t sequence);
     static const CellFormatState& NeverFormatted();
     const CellFormatState& StoredState(const CellData* data) const;
     // The format the cell's own changes and the wide changes covering it give together.
-    static CellFormat Flattened(const CellFormatState& stored, const CellFormatState& wide);
+    CellFormat Flattened(const CellFormatState& stored, const CellFormatState& wide) const;
     CellFormat Resolved(CellPos cell, const CellData* data) const;
     const CellBlock* MergeHolding(CellPos cell, const CellData* data) const;
     const CellData* Find(CellPos cell) const;
@@ -189,6 +195,7 @@ private:
     std::vector<std::vector<CellData>> m_rows;
     std::size_t m_widestRow = 0;            // cells in the longest row
     std::vector<CellFormatState> m_formats; // of the formatted cells
+    std::vector<std::string> m_fontNames;   // the names formatting calls gave, each once
     std::vector<CellBlock> m_merges;
     // Merged blocks too large to mark cell by cell (indices in m_merges).
     std::vector<std::size_t> m_wideMerges;

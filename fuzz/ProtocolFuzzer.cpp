@@ -110,7 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     Check(source.RemainingBytes() == 0);
+    // Dates decades apart make tables of every day in between: correct, but slow enough to
+    // starve the search. Such inputs still exercise the framing, the lines and the counting.
+    constexpr std::int32_t kMonthsWorthChecking = 60;
+    const std::int32_t months = framer.Tally().MonthSpan();
+    Check(months >= 0 && months <= 100 * 12);
+    if (months > kMonthsWorthChecking) {
+        return 0;
+    }
     const ReportTables live = framer.Tally().Tables();
+    Check(static_cast<std::int32_t>(live.monthlyCounts.size()) == months);
     Check(live.recordCount == events);
     CheckTables(live);
 

@@ -197,6 +197,16 @@ ReportTables EventTally::TakeTables() {
     return tables;
 }
 
+std::int32_t EventTally::MonthSpan() const {
+    if (m_days.empty()) {
+        return 0;
+    }
+    const auto monthIndex = [](std::int32_t yyyymmdd) {
+        return yyyymmdd / 10000 * 12 + yyyymmdd / 100 % 100;
+    };
+    return monthIndex(m_days.rbegin()->first) - monthIndex(m_days.begin()->first) + 1;
+}
+
 void EventTally::FillCounts(ReportTables& tables) const {
     tables.recordCount = m_recordCount;
     tables.uncountedCount = m_uncountedCount;

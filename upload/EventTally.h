@@ -30,6 +30,10 @@ public:
     // The same tables, the exceptional rows moved out rather than copied; the tally starts afresh.
     ReportTables TakeTables();
 
+    // Calendar months from the first counted event's to the last's, both included; 0 before any.
+    // The tables hold that many months, with every day of each.
+    std::int32_t MonthSpan() const;
+
     std::int32_t RecordCount() const { return m_recordCount; }
     std::int32_t UncountedCount() const { return m_uncountedCount; }
 

@@ -53,6 +53,7 @@ TEST(EventTally, CoversEveryMonthFromFirstToLastAndEveryDayOfThem) {
     tally.AddEventLine(Line("2024-02-29", "12:00:00", "TF"));
     tally.AddEventLine(Line("2024-04-01", "07:30:00", "PR"));
     const ReportTables tables = tally.Tables();
+    EXPECT_EQ(tally.MonthSpan(), 5); // across the turn of the year
 
     std::vector<std::string> months;
     for (const auto& [month, counts] : tables.monthlyCounts) {
@@ -95,6 +96,8 @@ TEST(EventTally, FebruaryHas28DaysOutsideLeapYears) {
     EXPECT_EQ(tables.monthDetail.at("2025-02").size(), 28U);
     EXPECT_EQ(tables.monthDetail.at("2000-02").size(), 29U);
     EXPECT_EQ(tables.monthDetail.rbegin()->first, "2025-02");
+    EXPECT_EQ(tally.MonthSpan(), 25 * 12 + 1);
+    EXPECT_EQ(tables.monthlyCounts.size(), 25U * 12 + 1);
     EXPECT_EQ(tables.uncountedCount, 1);
 }
 
@@ -162,6 +165,7 @@ TEST(EventTally, NoCountedEventGivesNoMonths) {
     EventTally tally;
     EXPECT_EQ(tally.Tables(), ReportTables{});
     tally.AddEventLine(Line("2025-03-14", "08:15:02", "XX"));
+    EXPECT_EQ(tally.MonthSpan(), 0);
     const ReportTables tables = tally.Tables();
     EXPECT_TRUE(tables.monthlyCounts.empty());
     EXPECT_TRUE(tables.monthDetail.empty());

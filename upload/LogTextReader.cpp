@@ -35,7 +35,7 @@ LogTextContents ReadLogText(std::string_view text) {
             break;
         }
     }
-    contents.tables = tally.Tables();
+    contents.tables = tally.TakeTables();
     return contents;
 }
 

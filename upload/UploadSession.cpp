@@ -257,9 +257,10 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     outcome.closeFailed = !g_hComm.Close();
     outcome.headerReceived = !framer.SerialNo().empty();
     outcome.serialNo = framer.SerialNo();
-    outcome.tables = std::make_shared<const ReportTables>(framer.Tally().Tables());
-    outcome.records = framer.Tally().RecordCount();
-    outcome.unrecognised = framer.Tally().UncountedCount();
+    // The download is over: its tables move to the outcome rather than being copied.
+    outcome.tables = std::make_shared<const ReportTables>(framer.TakeTables());
+    outcome.records = outcome.tables->recordCount;
+    outcome.unrecognised = outcome.tables->uncountedCount;
     outcome.bytes = m_progress.bytes;
     if (framer.RecordReceived() && !m_options.archiveFolder.empty()) {
         outcome.archiveAttempted = true;

@@ -32,11 +32,26 @@ void OnSignal(int) {
     g_stop = 1;
 }
 
+// With --hold-banner or --hold-header: how many times SIGUSR1 has let the simulator go on.
+volatile std::sig_atomic_t g_released = 0;
+void OnRelease(int) {
+    g_released = g_released + 1;
+}
+
+// Waits until SIGUSR1 has come `count` times in all (or the simulator is stopped).
+void WaitReleased(std::sig_atomic_t count) {
+    while (!g_stop && g_released < count) {
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
 struct Options {
     pelmar41::sim::LogPlan log;
     std::string recordsFile;
     bool fast = false;
     bool lowerCaseBanner = false;
+    bool holdBanner = false;
+    bool holdHeader = false;
     double lateSeconds = 0;
     int noiseBytes = 0;
     long dropInRecord = 0; // 1-based event record that loses one byte; 0: none
@@ -60,6 +75,8 @@ void Usage(std::FILE* out) {
         "  --fast              no line-rate pacing\n"
         "  --lowercase-banner  identification block starts with 'a' (not the device)\n"
         "  --late SECONDS      ignore the port for this long before answering\n"
+        "  --hold-banner       answer only once SIGUSR1 has come\n"
+        "  --hold-header       send the header only once SIGUSR1 has come (again)\n"
         "  --noise N           answer the first open with N noise bytes, the banner on the next\n"
         "  --drop-byte N       event record N (from 1) loses one byte on the line\n"
         "  --hangup-after N    hang up the line after N event records\n"
@@ -121,6 +138,10 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             opt.fast = true;
         } else if (arg == "--lowercase-banner") {
             opt.lowerCaseBanner = true;
+        } else if (arg == "--hold-banner") {
+            opt.holdBanner = true;
+        } else if (arg == "--hold-header") {
+            opt.holdHeader = true;
         } else if (arg == "--late") {
             ok = number(opt.lateSeconds);
         } else if (arg == "--noise") {
@@ -296,6 +317,9 @@ int Run(const Options& opt) {
     const auto awake = After(opt.lateSeconds);
     // Switched off until the late start: every open the program makes meanwhile sees silence.
     std::this_thread::sleep_until(awake);
+    if (opt.holdBanner) {
+        WaitReleased(1);
+    }
 
     if (!pty.WaitUntil(true, giveUp)) {
         return 3;
@@ -315,6 +339,9 @@ int Run(const Options& opt) {
     const std::string banner = pelmar41::sim::Banner(opt.lowerCaseBanner);
     pty.WriteAll(banner.data(), banner.size());
     std::this_thread::sleep_for(std::chrono::duration<double>(opt.headerDelay));
+    if (opt.holdHeader) {
+        WaitReleased(opt.holdBanner ? 2 : 1);
+    }
 
     Pacer pacer(opt.fast);
     long events = 0;
@@ -373,6 +400,9 @@ int main(int argc, char** argv) {
     stop.sa_handler = OnSignal; // no SA_RESTART: a blocked write ends at once
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGINT, &stop, nullptr);
+    struct sigaction release {};
+    release.sa_handler = OnRelease;
+    sigaction(SIGUSR1, &release, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     return Run(opt);
 }

@@ -47,6 +47,12 @@ SimProcess::SimProcess(const std::vector<std::string>& args) {
     }
 }
 
+void SimProcess::Release() const {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGUSR1);
+    }
+}
+
 int SimProcess::Wait(double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(timeoutSeconds * 1000));

@@ -15,6 +15,8 @@ public:
     SimProcess& operator=(const SimProcess&) = delete;
 
     const std::string& Port() const { return m_port; }
+    // Lets a simulator started with --hold-banner or --hold-header take its next held step.
+    void Release() const;
     // Waits for the simulator to exit (at most timeoutSeconds); its exit code, or -1.
     int Wait(double timeoutSeconds);
 

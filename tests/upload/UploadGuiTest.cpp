@@ -76,7 +76,10 @@ protected:
 };
 
 TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
-    test::SimProcess sim({"--header-delay", "0.3", "--seed", "5", "--months", "2"});
+    // Held: the device answers only once the search dialog has been seen, and sends its records
+    // only once the test has looked at the running download.
+    test::SimProcess sim(
+        {"--hold-banner", "--hold-header", "--header-delay", "0", "--seed", "5", "--months", "2"});
     UsePorts("/nonexistent/ttyUSB0:" + sim.Port());
     bool secondRefused = false;
     auto watcher = std::make_unique<ModalWatcher>([&](QWidget& modal) {
@@ -98,7 +101,8 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
             secondRefused = m_messages.Messages().contains(
                 "An upload is already running. Wait for it to end, or stop it with Com > Stop "
                 "Upload.");
-            // The worker closes this dialog; nobody presses Cancel.
+            // The worker closes this dialog once the device answers; nobody presses Cancel.
+            sim.Release();
         } else {
             CloseModal(modal);
         }
@@ -109,6 +113,7 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
     EXPECT_EQ(g_strTempUnit, "F");
     EXPECT_TRUE(View().toPlainText().startsWith("ALCOHOL INTERLOCK"));
     EXPECT_TRUE(Frame().IsCommandEnabled(ID_STOP_UPLOAD)); // the download runs on
+    sim.Release();
 
     ASSERT_TRUE(WaitForMessage("Upload finished: "))
         << m_messages.Messages().join("|").toStdString();
@@ -138,12 +143,7 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
     const auto chosen = std::filesystem::path(m_data.Path()) / "chosen" / "agent-copy.txt";
     std::filesystem::create_directories(chosen.parent_path());
     ModalWatcher fileDialogs([&](QWidget& modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
-            dialog->selectFile(QString::fromStdString(chosen.string()));
-            static_cast<QDialog*>(dialog)->accept();
-        } else {
-            CloseModal(modal);
-        }
+        test::ChooseFileAndAccept(modal, QString::fromStdString(chosen.string()));
     });
     m_messages.Clear();
     Frame().OnCommand(ID_FILE_SAVE);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace pelmar41 {
 namespace {
@@ -59,40 +60,50 @@ TEST(SerialLink, BytesPassUntranslated) {
     EXPECT_EQ(std::string(buf.begin(), buf.end()), bytes);
 }
 
+// A read of this many bytes waits a minute for them: a read that returns well before that was
+// ended by what the test did, not by its time-out.
+constexpr std::size_t kMinuteRead = 60000;
+constexpr auto kWellBeforeTheTimeOut = 30s;
+
 TEST(SerialLink, HangUpEndsTheReadAndEveryLaterOne) {
     test::SilentPort port;
     SerialLink link;
     ASSERT_TRUE(link.Open(port.Port()).ok);
     ASSERT_TRUE(test::WaitFor([&] { return port.HeldOpen(); }, 10));
     std::thread hangUp([&] {
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(50ms); // most likely while the read below waits
         port.HangUp();
     });
-    std::array<std::uint8_t, 39> buf{};
+    std::vector<std::uint8_t> buf(kMinuteRead);
     const auto start = Clock::now();
     EXPECT_EQ(link.ReadTimed(buf.data(), buf.size()).end, ReadEnd::PortDead);
     hangUp.join();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(link.ReadTimed(buf.data(), buf.size()).end, ReadEnd::PortDead);
     }
-    EXPECT_LT(Clock::now() - start, 5s); // the dead reads return at once, not after time-outs
+    EXPECT_LT(Clock::now() - start, kWellBeforeTheTimeOut); // dead reads return at once
     EXPECT_TRUE(link.Close());
 }
 
-TEST(SerialLink, InterruptEndsAWaitingRead) {
+TEST(SerialLink, InterruptEndsAWaitingReadAndEveryOneUntilCleared) {
     test::SilentPort port;
     SerialLink link;
     ASSERT_TRUE(link.Open(port.Port()).ok);
     std::thread stopper([&] {
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(20ms); // most likely while the read below waits
         link.Interrupt();
     });
-    std::array<std::uint8_t, 39> buf{};
+    std::vector<std::uint8_t> buf(kMinuteRead);
+    const auto start = Clock::now();
     EXPECT_EQ(link.ReadTimed(buf.data(), buf.size()).end, ReadEnd::TimedOut);
     stopper.join();
+    EXPECT_EQ(link.ReadTimed(buf.data(), buf.size()).end, ReadEnd::TimedOut);
+    EXPECT_LT(Clock::now() - start, kWellBeforeTheTimeOut);
     link.ClearInterrupt();
     port.Send("xy");
-    EXPECT_EQ(link.ReadTimed(buf.data(), 2).count, 2u);
+    const ReadResult r = link.ReadTimed(buf.data(), 2);
+    EXPECT_EQ(r.end, ReadEnd::Complete);
+    EXPECT_EQ(r.count, 2u);
 }
 
 TEST(SerialLink, OpenFailuresSayWhy) {

@@ -9,7 +9,9 @@
 #include "upload/SerialLink.h"
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace pelmar41 {
 namespace {
@@ -17,20 +19,47 @@ namespace {
 using test::RecordingObserver;
 using test::SimProcess;
 
-// The text the framing code makes of the blocks the simulator generates for this plan.
-std::string ExpectedLog(const sim::LogPlan& plan, const std::string& units) {
-    BufferByteSource source(BufferByteSource::AtEnd::PortDead);
-    for (const std::string& block : sim::GenerateBlocks(plan)) {
-        source.Append(block);
+// Device records and the lines the program shows for them in "%" and "C", written out by hand.
+struct KnownRecord {
+    const char* record;
+    const char* shown;
+};
+const KnownRecord kKnownRecords[] = {
+    {"Z2025-01-03 07:10:00 PT  0.0000+20.0", "Z2025-01-03 07:10:00 PT 0.000% +20.0C"},
+    {"Z2025-01-03 07:12:30 TF  0.0456+23.5", "Z2025-01-03 07:12:30 TF 0.005% +23.5C"},
+    {"Z2025-01-03 07:15:00 PR  0.0049+20.0", "Z2025-01-03 07:15:00 PR 0.000% +20.0C"},
+    {"Z2025-01-04 18:00:00 BP  0.0050+20.0", "Z2025-01-04 18:00:00 BP 0.001% +20.0C"},
+    {"Z2025-01-31 23:59:59 RF  1.2345-05.0", "Z2025-01-31 23:59:59 RF 0.123% -05.0C"},
+    {"Z2025-02-01 00:00:00 RR  9.9996+44.9", "Z2025-02-01 00:00:00 RR 1.000% +44.9C"},
+    {"Z2025-02-01 06:01:00 RH  0.0000-40.0", "Z2025-02-01 06:01:00 RH 0.000% -40.0C"},
+    {"Z2025-02-02 10:00:00 BV  0.2500+31.2", "Z2025-02-02 10:00:00 BV 0.025% +31.2C"},
+    {"Z2025-02-02 10:05:00 NP  0.0000+00.0", "Z2025-02-02 10:05:00 NP 0.000% +00.0C"},
+    {"Z2025-02-14 12:00:00 OR  0.1000+18.5", "Z2025-02-14 12:00:00 OR 0.010% +18.5C"},
+    {"Z2025-02-28 08:30:00 LO  0.0999+19.9", "Z2025-02-28 08:30:00 LO 0.010% +19.9C"},
+    {"Z2025-03-01 09:00:00 XX  0.0000+20.0", "Z2025-03-01 09:00:00 XX 0.000% +20.0C"},
+};
+constexpr std::int32_t kKnownRecordCount = std::size(kKnownRecords);
+constexpr std::int32_t kKnownUnrecognised = 1; // the code XX
+const std::string kShownBanner = "ALCOHOL INTERLOCK PELMAR41 V1.1  \r\n";
+const std::string kShownHeader = "C INTERLOCK S/N: P41A00000012345\r\n";
+
+// The known records as a file for interlock-sim --records.
+std::string KnownRecordsFile(const test::TempFolder& folder) {
+    const std::string path = folder.Path() + "/known-records.txt";
+    std::ofstream out(path, std::ios::binary);
+    for (const KnownRecord& known : kKnownRecords) {
+        out << known.record << "\n";
     }
-    StringLogSink sink;
-    BlockFramer framer(sink, ParseDisplayUnits(units, "C"));
-    const std::string banner = sim::Banner(false);
-    framer.AppendIdentificationBlock(
-        std::span(reinterpret_cast<const std::uint8_t*>(banner.data()), banner.size()));
-    while (framer.ReadNextBlock(source).end != ReadEnd::PortDead) {
+    return path;
+}
+
+// The whole log the program shows for the known records.
+std::string KnownLog() {
+    std::string log = kShownBanner + kShownHeader;
+    for (const KnownRecord& known : kKnownRecords) {
+        log += std::string(known.shown) + "\r\n";
     }
-    return sink.Text();
+    return log;
 }
 
 std::vector<std::string> EventLines(const std::string& text) {
@@ -38,16 +67,14 @@ std::vector<std::string> EventLines(const std::string& text) {
     std::size_t pos = 0;
     while ((pos = text.find("\nZ", pos)) != std::string::npos) {
         ++pos;
-        lines.push_back(text.substr(pos, text.find('\n', pos) - pos));
+        lines.push_back(text.substr(pos, text.find('\r', pos) - pos));
     }
     return lines;
 }
 
 TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
-    sim::LogPlan plan;
-    plan.seed = 7;
-    plan.count = 60;
-    SimProcess sim(test::SimArgs({"--seed", "7", "--count", "60"}));
+    const test::TempFolder folder;
+    SimProcess sim(test::SimArgs({"--records", KnownRecordsFile(folder)}));
     RecordingObserver observer;
     const std::size_t logBefore = g_strLogText.Size();
     const UploadOutcome outcome = test::RunUpload(
@@ -55,39 +82,55 @@ TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
 
     EXPECT_EQ(outcome.end, UploadEnd::Silence);
     EXPECT_EQ(outcome.port, "COM3 (" + sim.Port() + ")");
-    EXPECT_EQ(outcome.records, 60);
-    EXPECT_EQ(observer.LastRecords(), 60); // the progress counts what the end message counts
+    EXPECT_EQ(outcome.records, kKnownRecordCount);
+    EXPECT_EQ(outcome.unrecognised, kKnownUnrecognised);
+    EXPECT_EQ(observer.LastRecords(), kKnownRecordCount); // the progress counts as the end message
     EXPECT_TRUE(outcome.headerReceived);
     EXPECT_EQ(outcome.serialNo, "P41A00000012345");
-    EXPECT_EQ(outcome.tables->recordCount, 60);
-    // The whole upload, byte for byte what the framing makes of the simulator's blocks.
-    const std::string expected = ExpectedLog(plan, "%");
+    EXPECT_EQ(outcome.tables->recordCount, kKnownRecordCount);
+    // The whole upload, byte for byte.
+    const std::string expected = KnownLog();
     EXPECT_EQ(observer.Text(), expected);
     EXPECT_EQ(g_strLogText.Copy().substr(logBefore), expected);
     // The search ends once the banner is shown, before any record.
-    EXPECT_EQ(observer.TextAtSearchEnd(), expected.substr(0, 35));
+    EXPECT_EQ(observer.TextAtSearchEnd(), kShownBanner);
     EXPECT_FALSE(g_hComm.IsOpen());
     EXPECT_EQ(sim.Wait(30), 0); // the simulator saw the port closed
 }
 
-TEST(UploadSession, DeviceSwitchedOnLateIsFoundInALaterPass) {
-    SimProcess sim(test::SimArgs({"--late", "2", "--count", "5", "--fast"}));
-    RecordingObserver observer;
-    const UploadOutcome outcome =
-        test::RunUpload(test::QuickOptions({"/nonexistent/ttyS0", sim.Port()}), observer);
-    EXPECT_EQ(outcome.end, UploadEnd::Silence);
-    EXPECT_EQ(outcome.records, 5);
-    EXPECT_GT(observer.LastPass(), 1);
-}
-
-TEST(UploadSession, NoiseBeforeTheBannerIsNotTheDevice) {
-    SimProcess sim(test::SimArgs({"--noise", "35", "--count", "8", "--fast"}));
-    RecordingObserver observer;
-    const UploadOutcome outcome = test::RunUpload(test::QuickOptions({sim.Port()}), observer);
-    EXPECT_EQ(outcome.end, UploadEnd::Silence);
-    EXPECT_EQ(outcome.records, 8);
-    EXPECT_EQ(observer.Text().substr(0, 1), "A");
-    EXPECT_GT(observer.LastPass(), 1);
+// A device that is not ready on the first pass is found on a later one: switched on late (it
+// answers only once the scan has begun its second pass), or first answering with noise.
+TEST(UploadSession, DeviceNotReadyAtFirstIsFoundInALaterPass) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> simArgs;
+        bool switchedOnLate;
+        std::int32_t records;
+    };
+    const Case cases[] = {
+        {"switched on late", {"--hold-banner", "--count", "5", "--fast"}, true, 5},
+        {"noise before the banner", {"--noise", "35", "--count", "8", "--fast"}, false, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimProcess sim(test::SimArgs(c.simArgs));
+        RecordingObserver observer;
+        UploadSession session;
+        ASSERT_TRUE(
+            session.Start(test::QuickOptions({"/nonexistent/ttyS0", sim.Port()}), observer));
+        if (c.switchedOnLate) {
+            ASSERT_TRUE(test::WaitFor([&] { return observer.LastPass() >= 2; }, 60));
+            sim.Release();
+        }
+        ASSERT_TRUE(test::WaitFor([&] { return observer.Outcome().has_value(); }, 60));
+        session.Wait();
+        const UploadOutcome outcome = *observer.Outcome();
+        EXPECT_EQ(outcome.end, UploadEnd::Silence);
+        EXPECT_EQ(outcome.port, "COM2 (" + sim.Port() + ")");
+        EXPECT_EQ(outcome.records, c.records);
+        EXPECT_EQ(observer.Text().substr(0, 1), "A");
+        EXPECT_GT(observer.LastPass(), 1);
+    }
 }
 
 TEST(UploadSession, LowerCaseBannerAndAbsentPortsEndTheSearchWithNoPortOpen) {
@@ -124,25 +167,22 @@ TEST(UploadSession, HangUpKeepsTheRecordsBeforeItAndEndsTheDownload) {
 }
 
 TEST(UploadSession, ADroppedByteCostsOneRecord) {
-    sim::LogPlan plan;
-    plan.seed = 3;
-    plan.count = 40;
-    SimProcess sim(test::SimArgs({"--seed", "3", "--count", "40", "--drop-byte", "10"}));
+    const test::TempFolder folder;
+    SimProcess sim(test::SimArgs({"--records", KnownRecordsFile(folder), "--drop-byte", "10"}));
     RecordingObserver observer;
     const UploadOutcome outcome = test::RunUpload(test::QuickOptions({sim.Port()}), observer);
     EXPECT_EQ(outcome.end, UploadEnd::Silence);
-    EXPECT_EQ(outcome.records, 39); // record 10 shown damaged, record 11 lost
+    EXPECT_EQ(outcome.records, kKnownRecordCount - 1); // record 10 shown damaged, 11 lost
     EXPECT_EQ(outcome.droppedBlocks, 1);
-    // Records 1-9 and 12-40 arrive intact; record 10 shows damaged, record 11 is lost.
-    const std::vector<std::string> expected = EventLines(ExpectedLog(plan, "%"));
+    // Records 1-9 and 12 arrive intact; record 10 shows damaged, record 11 is lost.
     const std::vector<std::string> got = EventLines(observer.Text());
-    ASSERT_EQ(expected.size(), 40u);
-    ASSERT_EQ(got.size(), 39u);
-    for (std::size_t i = 0; i < 39; ++i) {
+    ASSERT_EQ(got.size(), 11u);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const std::string intact = kKnownRecords[i < 10 ? i : i + 1].shown;
         if (i == 9) {
-            EXPECT_NE(got[i], expected[i]);
+            EXPECT_NE(got[i], intact);
         } else {
-            EXPECT_EQ(got[i], expected[i < 9 ? i : i + 1]) << "record " << i + 1;
+            EXPECT_EQ(got[i], intact) << "record " << i + 1;
         }
     }
 }
@@ -236,31 +276,38 @@ TEST(UploadSession, ReadingsInTheChosenUnits) {
 namespace pelmar41 {
 namespace {
 
-// The simulator's own line, read by the serial link and the framing code alone.
-TEST(Simulator, AYearOfEventsReadBackByTheFraming) {
+// The simulator's own line: exactly the banner and the blocks of its record list arrive, byte for
+// byte; the framing code makes a year of tables of them.
+TEST(Simulator, AYearOfEventsArrivesAsItsRecordList) {
     test::SimProcess sim({"--header-delay", "0.3", "--fast", "--seed", "2"});
-    SerialLink link;
-    ASSERT_TRUE(link.Open(sim.Port()).ok);
-    std::vector<std::uint8_t> banner(kIdentificationBlockLength);
-    for (int attempt = 0; attempt < 100 && !IsIdentificationBlock(banner); ++attempt) {
-        link.ReadTimed(banner.data(), banner.size());
-    }
-    ASSERT_TRUE(IsIdentificationBlock(banner));
-    EXPECT_EQ(std::string(banner.begin(), banner.end()), sim::Banner(false));
-
-    StringLogSink sink;
-    BlockFramer framer(sink, ParseDisplayUnits("%", "C"));
-    framer.AppendIdentificationBlock(banner);
-    while (true) {
-        const BlockResult block = framer.ReadNextBlock(link);
-        ASSERT_NE(block.end, ReadEnd::PortDead);
-        if (block.kind == BlockKind::Nothing && framer.RecordReceived()) {
-            break; // the line fell silent after the log
-        }
-    }
     sim::LogPlan plan;
     plan.seed = 2;
-    EXPECT_EQ(sink.Text(), ExpectedLog(plan, "%"));
+    std::string expected = sim::Banner(false);
+    for (const std::string& block : sim::GenerateBlocks(plan)) {
+        expected += block;
+    }
+    SerialLink link;
+    ASSERT_TRUE(link.Open(sim.Port()).ok);
+    std::string received;
+    std::vector<std::uint8_t> buf(4096);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (received.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+        const ReadResult r =
+            link.ReadTimed(buf.data(), std::min(buf.size(), expected.size() - received.size()));
+        ASSERT_NE(r.end, ReadEnd::PortDead);
+        received.append(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(r.count));
+    }
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected); // (too long to print)
+    EXPECT_EQ(received.substr(0, kIdentificationBlockLength), sim::Banner(false));
+    EXPECT_EQ(link.ReadTimed(buf.data(), 1).count, 0u); // and nothing after them
+
+    BufferByteSource source(BufferByteSource::AtEnd::PortDead);
+    source.Append(received.substr(kIdentificationBlockLength));
+    StringLogSink sink;
+    BlockFramer framer(sink, ParseDisplayUnits("%", "C"));
+    while (framer.ReadNextBlock(source).end != ReadEnd::PortDead) {
+    }
     EXPECT_EQ(framer.SerialNo(), "P41A00000012345");
 
     const ReportTables tables = framer.Tally().Tables();

@@ -8,9 +8,17 @@ namespace {
 struct Case {
     QStringList args;
     int exitCode;
-    QString out; // expected in standard output
-    QString err; // expected in standard error
+    QString out; // expected in standard output; "": nothing at all there
+    QString err; // expected in standard error; "": nothing at all there
 };
+
+void ExpectHolds(const QString& stream, const QString& expected, const char* name) {
+    if (expected.isEmpty()) {
+        EXPECT_EQ(stream.toStdString(), "") << name << " should be empty";
+    } else {
+        EXPECT_TRUE(stream.contains(expected)) << name << ": " << stream.toStdString();
+    }
+}
 
 TEST(CommandLineTest, HeadlessOptionsAndUsageErrors) {
     const Case cases[] = {
@@ -37,8 +45,8 @@ TEST(CommandLineTest, HeadlessOptionsAndUsageErrors) {
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
-        EXPECT_TRUE(out.contains(c.out)) << out.toStdString();
-        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+        ExpectHolds(out, c.out, "standard output");
+        ExpectHolds(err, c.err, "standard error");
     }
 }
 

@@ -142,6 +142,8 @@ TEST_F(AutomationTest, ValuesOutsideTheObjectModelAreErrors) {
 
 TEST_F(AutomationTest, HandlesReleaseAndReattach) {
     EXPECT_FALSE(set.app.IsEmpty());
+    set.range.AttachDispatch(set.sheet.GetRange("B2", "C3"));
+    const std::weak_ptr<const WorkbookModel> workbook = set.workbook.Model();
     set.sheet.ReleaseDispatch();
     set.sheets.ReleaseDispatch();
     set.workbook.ReleaseDispatch();
@@ -149,9 +151,20 @@ TEST_F(AutomationTest, HandlesReleaseAndReattach) {
     set.app.ReleaseDispatch();
     EXPECT_TRUE(set.app.IsEmpty());
     EXPECT_TRUE(set.workbook.IsEmpty());
-    // A range handle keeps its sheet alive on its own.
+    // A range handle keeps its sheet alive on its own, and still works on it.
+    ASSERT_FALSE(workbook.expired());
+    set.range.SetItem(1, 1, "kept");
+    set.range.Merge(0);
+    const CellBlock b2c3{{2, 2}, {3, 3}};
+    EXPECT_EQ(set.range.GetBlock(), b2c3);
+    const WorksheetModel& sheet = *workbook.lock()->Sheet(1);
+    EXPECT_EQ(sheet.Name(), "Report");
+    EXPECT_EQ(sheet.DisplayedText({2, 2}), "kept");
+    EXPECT_EQ(sheet.Merges(), std::vector<CellBlock>{b2c3});
+    // Reattaching an empty handle lets the last of it go.
     set.range.AttachDispatch(xl::Range());
     EXPECT_TRUE(set.range.IsEmpty());
+    EXPECT_TRUE(workbook.expired());
 }
 
 TEST(EmptyHandleTest, CallsOnEmptyHandlesDoNothing) {

@@ -4,8 +4,13 @@
 
 #include "RecordingReportUi.h"
 #include "TemplateFiles.h"
+#include "XlsxDump.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 
 namespace pelmar41 {
 namespace {
@@ -69,42 +74,139 @@ protected:
     test::RecordingReportUi ui;
 };
 
-TEST_F(ReportFrameTest, BeforeAnyUploadEveryReportSaysPleaseUpload) {
-    for (const ReportInfo& report : kReports) {
-        ui.messages.clear();
-        EXPECT_EQ(Run(report.kind, nullptr), ReportOutcome::NoUpload);
-        EXPECT_EQ(ui.messages, std::vector<std::string>{"please upload data!"});
-    }
-    EXPECT_TRUE(ui.offeredMonths.empty());
-    EXPECT_TRUE(form.steps.empty());
-    EXPECT_EQ(ui.shown, nullptr);
-    EXPECT_TRUE(set.app.IsEmpty());
-}
-
-TEST_F(ReportFrameTest, EmptyMonthTableSaysUploadDataWasNullEvenWithEvents) {
-    const MonthlyCounts empty;
-    for (const ReportInfo& report : kReports) {
-        ui.messages.clear();
-        EXPECT_EQ(Run(report.kind, &empty), ReportOutcome::EmptyUpload);
-        EXPECT_EQ(ui.messages, std::vector<std::string>{"upload data was null!"});
-    }
-    EXPECT_TRUE(ui.offeredMonths.empty());
-    EXPECT_TRUE(form.steps.empty());
-    EXPECT_EQ(ui.shown, nullptr);
-}
-
-TEST_F(ReportFrameTest, CancelledMonthEndsSilentlyWithoutWorkbook) {
-    ui.cancelMonth = true;
-    for (const ReportKind kind : {ReportKind::Compliance, ReportKind::Monthly}) {
-        EXPECT_EQ(Run(kind, &months), ReportOutcome::Cancelled);
-    }
-    EXPECT_TRUE(ui.messages.empty());
+// What stops a report before anything is built: its outcome and message (none for a cancelled
+// month); the body never runs, nothing is shown and no handle is left.
+TEST_F(ReportFrameTest, ChecksBeforeBuildingEndWithTheirMessageAndNothingBuilt) {
+    enum class Data { None, Empty, Months };
+    const std::vector<ReportKind> every{ReportKind::Exceptional, ReportKind::Monthly,
+                                        ReportKind::Cumulative, ReportKind::Compliance};
+    const std::vector<ReportKind> monthly{ReportKind::Compliance, ReportKind::Monthly};
     const std::vector<std::string> ascending{"2025-01", "2025-02", "2025-03"};
-    EXPECT_EQ(ui.offeredMonths, (std::vector<std::vector<std::string>>{ascending, ascending}));
-    EXPECT_EQ(monthList, ascending); // rebuilt, nothing left over
-    EXPECT_TRUE(form.steps.empty());
-    EXPECT_EQ(ui.shown, nullptr);
-    EXPECT_TRUE(set.app.IsEmpty());
+    test::ProgramFolder emptyProgram;
+    struct Case {
+        const char* what;
+        std::vector<ReportKind> kinds;
+        Data data;
+        ReportOutcome outcome;
+        std::string message;                   // the one message each run shows ("": none) ...
+        std::vector<std::string> messageHolds; // ... or one message holding each of these
+        bool cancelMonth;
+        std::optional<std::string> month;
+        std::string workFolder;
+        std::string programFolder;
+        // The month lists offered in all, one per run that asks.
+        std::vector<std::vector<std::string>> offered;
+    };
+    const std::string noFolder = program.PathOf("no such folder");
+    const std::string missing = emptyProgram.Path() + "/Exceptional Interlock Events.xls";
+    const Case cases[] = {
+        {"before any upload",
+         every,
+         Data::None,
+         ReportOutcome::NoUpload,
+         "please upload data!",
+         {},
+         false,
+         std::nullopt,
+         "",
+         "",
+         {}},
+        {"an empty month table, even with events",
+         every,
+         Data::Empty,
+         ReportOutcome::EmptyUpload,
+         "upload data was null!",
+         {},
+         false,
+         std::nullopt,
+         "",
+         "",
+         {}},
+        {"the month question cancelled",
+         monthly,
+         Data::Months,
+         ReportOutcome::Cancelled,
+         "",
+         {},
+         true,
+         std::nullopt,
+         "",
+         "",
+         {ascending, ascending}},
+        {"a month outside the table",
+         {ReportKind::Monthly},
+         Data::Months,
+         ReportOutcome::UnknownMonth,
+         "",
+         {"2024-12"},
+         false,
+         "2024-12",
+         "",
+         "",
+         {ascending}},
+        {"an engine that cannot start",
+         {ReportKind::Cumulative},
+         Data::Months,
+         ReportOutcome::EngineFailed,
+         "create Excel service false!",
+         {},
+         false,
+         std::nullopt,
+         noFolder,
+         "",
+         {}},
+        {"a missing template",
+         {ReportKind::Exceptional},
+         Data::Months,
+         ReportOutcome::Failed,
+         "",
+         {missing, "does not exist"},
+         false,
+         std::nullopt,
+         "",
+         emptyProgram.Path(),
+         {}},
+    };
+    const MonthlyCounts empty;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui = test::RecordingReportUi{};
+        ui.cancelMonth = c.cancelMonth;
+        ui.month = c.month;
+        ui.workFolder = c.workFolder;
+        monthList = {"left over"};
+        ReportData data;
+        data.monthlyCounts = c.data == Data::None    ? nullptr
+                             : c.data == Data::Empty ? &empty
+                                                     : &months;
+        data.exceptionalEvents = &events;
+        const std::string programFolder =
+            c.programFolder.empty() ? program.Path() : c.programFolder;
+        for (const ReportKind kind : c.kinds) {
+            ui.messages.clear();
+            EXPECT_EQ(
+                RunReport(ReportInfoFor(kind), form, {set, data, monthList, programFolder, ui}),
+                c.outcome)
+                << ReportInfoFor(kind).handler;
+            if (c.messageHolds.empty()) {
+                EXPECT_EQ(ui.messages, c.message.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{c.message});
+            } else {
+                ASSERT_EQ(ui.messages.size(), 1U);
+                for (const std::string& part : c.messageHolds) {
+                    EXPECT_NE(ui.messages[0].find(part), std::string::npos) << ui.messages[0];
+                }
+            }
+        }
+        EXPECT_EQ(ui.offeredMonths, c.offered);
+        if (!c.offered.empty()) {
+            EXPECT_EQ(monthList, ascending); // rebuilt, nothing left over
+        }
+        EXPECT_TRUE(form.steps.empty());
+        EXPECT_EQ(ui.shown, nullptr);
+        EXPECT_TRUE(set.app.IsEmpty());
+        EXPECT_TRUE(set.workbook.IsEmpty());
+    }
 }
 
 TEST_F(ReportFrameTest, OnlyTheMonthReportsAskForAMonth) {
@@ -114,41 +216,6 @@ TEST_F(ReportFrameTest, OnlyTheMonthReportsAskForAMonth) {
         EXPECT_EQ(ui.offeredMonths.size(), report.asksForMonth ? 1U : 0U) << report.handler;
         EXPECT_EQ(form.month, report.asksForMonth ? "2025-03" : "") << report.handler;
     }
-}
-
-TEST_F(ReportFrameTest, MonthOutsideTheTableIsRefused) {
-    ui.month = "2024-12";
-    EXPECT_EQ(Run(ReportKind::Monthly, &months), ReportOutcome::UnknownMonth);
-    ASSERT_EQ(ui.messages.size(), 1U);
-    EXPECT_NE(ui.messages[0].find("2024-12"), std::string::npos);
-    EXPECT_TRUE(form.steps.empty());
-    EXPECT_EQ(ui.shown, nullptr);
-}
-
-TEST_F(ReportFrameTest, EngineThatCannotStartSaysCreateExcelServiceFalse) {
-    ui.workFolder = program.PathOf("no such folder");
-    EXPECT_EQ(Run(ReportKind::Cumulative, &months), ReportOutcome::EngineFailed);
-    EXPECT_EQ(ui.messages, std::vector<std::string>{"create Excel service false!"});
-    EXPECT_TRUE(form.steps.empty());
-    EXPECT_EQ(ui.shown, nullptr);
-}
-
-TEST_F(ReportFrameTest, MissingTemplateEndsWithAMessageNamingFileAndReason) {
-    test::ProgramFolder emptyProgram;
-    ReportData data;
-    data.monthlyCounts = &months;
-    const ReportInfo& report = ReportInfoFor(ReportKind::Exceptional);
-    EXPECT_EQ(RunReport(report, form, {set, data, monthList, emptyProgram.Path(), ui}),
-              ReportOutcome::Failed);
-    ASSERT_EQ(ui.messages.size(), 1U);
-    EXPECT_NE(ui.messages[0].find(emptyProgram.Path() + "/Exceptional Interlock Events.xls"),
-              std::string::npos)
-        << ui.messages[0];
-    EXPECT_NE(ui.messages[0].find("does not exist"), std::string::npos) << ui.messages[0];
-    EXPECT_TRUE(form.steps.empty());
-    EXPECT_EQ(ui.shown, nullptr);
-    EXPECT_TRUE(set.app.IsEmpty());
-    EXPECT_TRUE(set.workbook.IsEmpty());
 }
 
 TEST_F(ReportFrameTest, ErrorWhileBuildingEndsWithItsMessage) {
@@ -203,8 +270,28 @@ TEST_F(ReportFrameTest, ShownWorkbookExportsAsXlsx) {
     QTemporaryDir out;
     ui.exportPath = QDir(out.path()).filePath("r.xlsx").toStdString();
     ASSERT_EQ(Run(ReportKind::Exceptional, &months), ReportOutcome::Shown);
-    EXPECT_TRUE(ui.exportResult.ok()) << ui.exportResult.error;
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(ui.exportPath)));
+    ASSERT_TRUE(ui.exportResult.ok()) << ui.exportResult.error;
+    // The file holds what the frame and the body built: sheets, texts, merge, fonts and grid.
+    const test::DumpedWorkbook book = test::ReadXlsx(ui.exportPath);
+    ASSERT_TRUE(book.error.empty()) << book.error;
+    ASSERT_EQ(book.sheets.size(), 2U);
+    EXPECT_EQ(book.sheets[1].name, "Sheet1");
+    const test::DumpedSheet& sheet = book.sheets[0];
+    EXPECT_EQ(sheet.name, "Exceptional Interlock Events");
+    EXPECT_EQ(sheet.Texts(), (std::map<std::string, std::string>{{"A1", "title"}, {"C4", "x"}}));
+    EXPECT_EQ(sheet.merges, std::vector<std::string>{"A1:B1"});
+    const test::DumpedCell* title = sheet.Cell("A1");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->fontName, "Times New Roman");
+    EXPECT_EQ(title->fontSize, 16);
+    EXPECT_TRUE(title->bold);
+    for (const char* address : {"B3", "C3", "B4", "C4"}) {
+        const test::DumpedCell* cell = sheet.Cell(address);
+        ASSERT_NE(cell, nullptr) << address;
+        EXPECT_TRUE(cell->Boxed()) << address;
+    }
+    const test::DumpedCell* below = sheet.Cell("C5");
+    EXPECT_TRUE(below == nullptr || below->top.empty());
 }
 
 TEST(ReportConstantsTest, TheFourReports) {

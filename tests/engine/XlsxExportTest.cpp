@@ -163,6 +163,46 @@ TEST_F(XlsxExportTest, RowHeightsMakeRoomForEveryLine) {
     EXPECT_EQ(sheet->rowHeights.count(4), 0U); // an empty row keeps its default
 }
 
+// A box drawn around a merged block: each covered cell keeps its own edges in the file, not the
+// top-left cell's.
+TEST(XlsxExportMergeTest, CoveredCellsOfABoxedMergedBlockKeepTheirOwnEdges) {
+    WorkbookModel workbook({{"Sheet1", SheetLayout{}}});
+    WorksheetModel& model = *workbook.Sheet(1);
+    const CellBlock block{{2, 2}, {3, 4}}; // B2:D3
+    model.Merge(block);
+    model.SetText({2, 2}, "boxed");
+    model.ApplyBorderAround(block, BorderWeight::Thin);
+    const QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const std::string path = QDir(out.path()).filePath("boxed.xlsx").toStdString();
+    const ExportResult result = ExportWorkbookToXlsx(workbook, path);
+    ASSERT_TRUE(result.ok()) << result.error;
+    const test::DumpedWorkbook book = test::ReadXlsx(path);
+    ASSERT_TRUE(book.error.empty()) << book.error;
+    const test::DumpedSheet* sheet = book.Sheet("Sheet1");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->merges, std::vector<std::string>{"B2:D3"});
+    struct Edges {
+        const char* address;
+        const char* top;
+        const char* bottom;
+        const char* left;
+        const char* right;
+    };
+    const Edges cases[] = {
+        {"B2", "thin", "", "thin", ""}, {"C2", "thin", "", "", ""}, {"D2", "thin", "", "", "thin"},
+        {"B3", "", "thin", "thin", ""}, {"C3", "", "thin", "", ""}, {"D3", "", "thin", "", "thin"},
+    };
+    for (const Edges& c : cases) {
+        const test::DumpedCell* cell = sheet->Cell(c.address);
+        ASSERT_NE(cell, nullptr) << c.address;
+        EXPECT_EQ(cell->top, c.top) << c.address;
+        EXPECT_EQ(cell->bottom, c.bottom) << c.address;
+        EXPECT_EQ(cell->left, c.left) << c.address;
+        EXPECT_EQ(cell->right, c.right) << c.address;
+    }
+}
+
 TEST(XlsxExportErrorTest, UnwritableTargetIsAnErrorNamingTheFile) {
     const WorkbookModel workbook({{"Sheet1", SheetLayout{}}});
     const std::string target = "/nonexistent-folder/report.xlsx";

@@ -234,13 +234,14 @@ TEST(BlockFramer, FirstRecordAnEventKeepsBlocksAt34Bytes) {
 // One byte lost or one byte too many on the line costs at most the records it touches.
 TEST(BlockFramer, FindsItsStepAgainAfterALostOrExtraByte) {
     struct Case {
-        std::size_t position; // in the fourth record
-        bool lost;            // else a byte 'x' is inserted
-        std::vector<std::size_t> lostRecords;
+        std::size_t position;                 // in the fourth record
+        bool lost;                            // else a byte 'x' is inserted
+        std::vector<std::size_t> lostRecords; // not shown intact
+        std::int32_t records;                 // counted: a damaged record shown counts too
     };
     const Case cases[] = {
-        {0, true, {3}},     {1, true, {3, 4}}, {5, true, {3, 4}}, {27, true, {3, 4}},
-        {38, true, {3, 4}}, {0, false, {}},    {6, false, {3}},   {38, false, {}},
+        {0, true, {3}, 9},     {1, true, {3, 4}, 9}, {5, true, {3, 4}, 9}, {27, true, {3, 4}, 9},
+        {38, true, {3, 4}, 9}, {0, false, {}, 10},   {6, false, {3}, 10},  {38, false, {}, 10},
     };
     for (const Case& c : cases) {
         Download d;
@@ -263,7 +264,8 @@ TEST(BlockFramer, FindsItsStepAgainAfterALostOrExtraByte) {
                     << c.position;
             }
         }
-        EXPECT_LE(d.framer.Tally().RecordCount(), 10);
+        EXPECT_EQ(d.framer.Tally().RecordCount(), c.records)
+            << (c.lost ? "lost" : "extra") << " byte at " << c.position;
     }
 }
 

@@ -1,6 +1,9 @@
 #include "upload/DeviceCharTable.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace pelmar41 {
 namespace {
@@ -22,13 +25,44 @@ TEST(ByteTranslation, ShowsEveryKindOfByteAsTheDeviceMeansIt) {
     }
 }
 
-TEST(ByteTranslation, DeviceCharTableHoldsOneEntryPerByteFrom0x21To0xB6) {
-    ASSERT_EQ(DeviceCharTable.size(), 150U);
-    for (unsigned byte = 0x21; byte <= 0xB6; ++byte) {
-        EXPECT_EQ(DeviceCharTable[byte - 0x21], TranslateByte(static_cast<std::uint8_t>(byte)));
+// Every byte, against the device's character set written out here on its own: the printable bytes
+// show as themselves except the eleven the device draws differently, 0x7F and above show nothing,
+// and the other control bytes show as "0".
+std::string ExpectedShown(unsigned byte) {
+    static const std::map<unsigned, std::string> kDrawnDifferently = {
+        {0x21, " "}, {0x22, "!"}, {0x23, "*"}, {0x24, "#"},  {0x25, "$"}, {0x26, "%"},
+        {0x27, "&"}, {0x28, "'"}, {0x29, "("}, {0x2A, ")*"}, {0x5C, "/"},
+    };
+    if (const auto found = kDrawnDifferently.find(byte); found != kDrawnDifferently.end()) {
+        return found->second;
     }
-    EXPECT_EQ(DeviceCharTable[93], "~");
-    EXPECT_EQ(DeviceCharTable[94], "");
+    if (byte == '\r' || byte == '\n' || byte == ' ') {
+        return std::string(1, static_cast<char>(byte));
+    }
+    if (byte < 0x20) {
+        return "0";
+    }
+    return byte <= 0x7E ? std::string(1, static_cast<char>(byte)) : std::string();
+}
+
+TEST(ByteTranslation, EveryByteAndTheTableFrom0x21To0xB6AsTheDeviceDrawsThem) {
+    ASSERT_EQ(DeviceCharTable.size(), 150U);
+    std::vector<std::uint8_t> everyByte;
+    std::string expectedText;
+    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << byte);
+        const std::string expected = ExpectedShown(byte);
+        EXPECT_EQ(TranslateByte(static_cast<std::uint8_t>(byte)), expected);
+        if (byte >= 0x21 && byte <= 0xB6) {
+            EXPECT_EQ(DeviceCharTable[byte - 0x21], expected);
+        }
+        everyByte.push_back(static_cast<std::uint8_t>(byte));
+        expectedText += expected;
+    }
+    // The same bytes in one go (runs of bytes that show as themselves are copied whole).
+    std::string shown;
+    AppendTranslated(everyByte, shown);
+    EXPECT_EQ(shown, expectedText);
 }
 
 TEST(ByteTranslation, AppendTranslatedJoinsTheBytesInOrder) {

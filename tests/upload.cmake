@@ -5,10 +5,17 @@ add_executable(test_upload
   ${CMAKE_CURRENT_LIST_DIR}/upload/SerialLinkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/UploadSessionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/LogFilesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upload/DataFolderTest.cpp
 )
 target_link_libraries(test_upload PRIVATE pelmar41_link pelmar41_simlog GTest::gtest_main pelmar41_warnings)
-target_compile_definitions(test_upload PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>")
-add_dependencies(test_upload interlock-sim)
+target_compile_definitions(test_upload PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>"
+                           PELMAR41_DATA_FOLDER_PROBE="$<TARGET_FILE:data_folder_probe>")
+add_dependencies(test_upload interlock-sim data_folder_probe)
+
+# Prints the data folder a program in its folder would use (the data-folder tests run copies).
+add_executable(data_folder_probe ${CMAKE_CURRENT_LIST_DIR}/upload/DataFolderProbe.cpp)
+target_compile_definitions(data_folder_probe PRIVATE PELMAR41_VERSION="${PROJECT_VERSION}")
+target_link_libraries(data_folder_probe PRIVATE pelmar41_link pelmar41_warnings)
 include(GoogleTest)
 gtest_discover_tests(test_upload PROPERTIES LABELS upload TIMEOUT 120 DISCOVERY_TIMEOUT 60)
 
@@ -26,7 +33,8 @@ endif()
 if(TARGET pelmar41_gui_test_support)
   add_executable(test_upload_gui
     ${CMAKE_CURRENT_LIST_DIR}/upload/SimProcess.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/upload/UploadGuiTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/upload/UploadGuiTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/upload/PortListTest.cpp)
   target_link_libraries(test_upload_gui PRIVATE pelmar41_gui_test_support pelmar41_warnings)
   target_compile_definitions(test_upload_gui PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>")
   add_dependencies(test_upload_gui interlock-sim)

@@ -12,7 +12,7 @@ namespace pelmar41 {
 namespace {
 
 // USB and ACM adapters first (an interlock is nearly always on one), then the rest by name,
-// numbers in numeric order (ttyS2 before ttyS10).
+// numbers in numeric order.
 std::tuple<int, std::string, long> ScanOrderKey(const std::string& name) {
     const bool adapter = name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
     const auto digits = name.find_first_of("0123456789");
@@ -48,19 +48,24 @@ std::string ComPortName(std::size_t index) {
     return "COM" + std::to_string(index + 1);
 }
 
-std::vector<std::string> SystemSerialPorts() {
-    std::vector<std::pair<std::string, std::string>> named; // port name, device path
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        named.emplace_back(info.portName().toStdString(), info.systemLocation().toStdString());
-    }
-    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-        return ScanOrderKey(a.first) < ScanOrderKey(b.first);
+std::vector<std::string> InScanOrder(std::vector<ListedPort> ports) {
+    std::stable_sort(ports.begin(), ports.end(), [](const ListedPort& a, const ListedPort& b) {
+        return ScanOrderKey(a.name) < ScanOrderKey(b.name);
     });
-    std::vector<std::string> ports;
-    for (const auto& entry : named) {
-        ports.push_back(entry.second);
+    std::vector<std::string> devices;
+    devices.reserve(ports.size());
+    for (ListedPort& port : ports) {
+        devices.push_back(std::move(port.device));
     }
-    return ports;
+    return devices;
+}
+
+std::vector<std::string> SystemSerialPorts() {
+    std::vector<ListedPort> listed;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        listed.push_back({info.portName().toStdString(), info.systemLocation().toStdString()});
+    }
+    return InScanOrder(std::move(listed));
 }
 
 std::vector<std::string> ScanPortList(const std::vector<std::string>& explicitPorts) {

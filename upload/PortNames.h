@@ -15,6 +15,16 @@ inline constexpr std::size_t kMaxComPorts = 31;
 // "COM%d" of the position in the scan list (0 -> "COM1").
 std::string ComPortName(std::size_t index);
 
+// A serial port as the system lists it: its name ("ttyUSB0") and its device path.
+struct ListedPort {
+    std::string name;
+    std::string device;
+};
+
+// The devices of the listed ports in scan order: USB and ACM adapters first, then the rest by
+// name, numbers in numeric order (ttyS2 before ttyS10).
+std::vector<std::string> InScanOrder(std::vector<ListedPort> ports);
+
 // The serial ports the system lists, in scan order.
 std::vector<std::string> SystemSerialPorts();
 

@@ -4,11 +4,15 @@
 
 #include "UploadFixture.h"
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pelmar41 {
 namespace {
@@ -58,6 +62,54 @@ TEST(LogFiles, SaveWritesTheLogBytesUnderTheSerialNumberAndOverwrites) {
     ASSERT_TRUE(saved.ok);
     EXPECT_EQ(ReadFile(saved.path), g_strLogText.Copy());
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+// A save that fails half-way (the file-size limit refuses the write) or dies half-way (the same
+// limit's signal kills the process mid-write) leaves the previous file whole and no other file.
+TEST(LogFiles, ASaveThatFailsOrDiesKeepsThePreviousFileWhole) {
+    struct Case {
+        const char* what;
+        bool killed;
+    };
+    const Case cases[] = {{"the write fails", false}, {"the process dies", true}};
+    const std::string serial = "123456789012345";
+    const std::string previous = "ABANNER\r\nC INTERLOCK S/N: " + serial + "\r\n";
+    const std::string longer = previous + std::string(64 * 1024, 'Z');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        LogSnapshot::Replace(previous, serial);
+        ASSERT_TRUE(SaveTxtFile(folder.Path()).ok);
+        const fs::path file = fs::path(folder.Path()) / (serial + ".txt");
+        ASSERT_EQ(ReadFile(file), previous);
+
+        LogSnapshot::Replace(longer, serial);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Files of this process may not grow beyond 4 KiB: the write of the longer log stops
+            // there, with SIGXFSZ (which kills) or, when that is ignored, with an error.
+            const rlimit limit{4096, 4096};
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::signal(SIGXFSZ, c.killed ? SIG_DFL : SIG_IGN);
+            const FileResult saved = SaveTxtFile(folder.Path());
+            ::_exit(saved.ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (c.killed) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        }
+        EXPECT_EQ(ReadFile(file), previous);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{serial + ".txt"});
+    }
 }
 
 TEST(LogFiles, UnwritableFolderGivesAMessageAndKeepsTheLog) {

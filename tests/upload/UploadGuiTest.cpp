@@ -164,6 +164,53 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
     EXPECT_EQ(fileDialogs.ClassNames(), (QStringList{"QFileDialog", "QFileDialog"}));
 }
 
+// Ctrl+O offers the last four logs opened or saved with Ctrl+S, the latest first and preselected,
+// each once.
+TEST_F(UploadGuiTest, OpenOffersTheLastFourLogsLatestFirst) {
+    std::vector<QString> logs;
+    for (int i = 1; i <= 5; ++i) {
+        const auto file =
+            std::filesystem::path(m_data.Path()) / ("log" + std::to_string(i) + ".txt");
+        std::ofstream(file, std::ios::binary)
+            << "C INTERLOCK S/N: P41A0000000000" << i << "\r\n"
+            << "Z2025-03-1" << i << " 08:15:02 BP 0.023mg/L +23.5C\r\n";
+        logs.push_back(QString::fromStdString(file.string()));
+    }
+    const auto open = [&](const QString& file) {
+        ModalWatcher chooser([&](QWidget& modal) { test::ChooseFileAndAccept(modal, file); });
+        Frame().OnCommand(ID_FILE_OPEN);
+        EXPECT_EQ(chooser.Count(), 1);
+        EXPECT_EQ(g_strSerialNo.Copy(), "P41A0000000000" + file.right(5).left(1).toStdString());
+    };
+    for (const QString& log : logs) {
+        open(log);
+    }
+    open(logs[2]); // again: it moves to the front
+    const QString saved = QString::fromStdString(m_data.Path() + "/saved.txt");
+    {
+        ModalWatcher chooser([&](QWidget& modal) { test::ChooseFileAndAccept(modal, saved); });
+        Frame().OnCommand(ID_FILE_SAVE); // a log saved with Ctrl+S counts too
+        EXPECT_EQ(chooser.Count(), 1);
+    }
+
+    QStringList offered;
+    QStringList preselected;
+    ModalWatcher look([&](QWidget& modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
+            for (const QString& entry : dialog->history()) {
+                if (entry.endsWith(QStringLiteral(".txt"))) {
+                    offered.append(entry);
+                }
+            }
+            preselected = dialog->selectedFiles();
+        }
+        CloseModal(modal);
+    });
+    Frame().OnCommand(ID_FILE_OPEN);
+    EXPECT_EQ(offered, (QStringList{saved, logs[2], logs[4], logs[3]}));
+    EXPECT_EQ(preselected, QStringList{saved});
+}
+
 TEST_F(UploadGuiTest, CancelInTheSearchDialogStopsTheScan) {
     test::SilentPort silent;
     UsePorts(silent.Port());

@@ -40,32 +40,42 @@ TEST(MonthListTest, BuildMonthListRefillsInTableOrder) {
               (std::vector<std::string>{"2025-01", "2024-12", "2024-11"}));
 }
 
-TEST(MonthSelectDlgTest, ListsTheLastMonthFirstAndSelectsIt) {
-    CMonthSelectDlg dialog;
-    dialog.m_pMonthList = &kMonths;
-    QStringList shown;
-    int selected = -1;
-    const int result = RunDialog(dialog, [&](CMonthSelectDlg& d) {
-        shown = Items(*d.m_cbMonth);
-        selected = d.m_cbMonth->currentIndex();
-        Click(d, "IDOK");
-    });
-    EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(shown, (QStringList{"2025-01", "2024-12", "2024-11"}));
-    EXPECT_EQ(selected, 0);
-    EXPECT_EQ(dialog.m_strMonth, "2025-01");
-    EXPECT_EQ(dialog.windowTitle(), "Month select");
-    EXPECT_FALSE(dialog.m_cbMonth->isEditable()); // only a listed month can be chosen
-}
-
-TEST(MonthSelectDlgTest, TheLastItemIsTheFirstMonthOfTheTable) {
-    CMonthSelectDlg dialog;
-    dialog.m_pMonthList = &kMonths;
-    RunDialog(dialog, [](CMonthSelectDlg& d) {
-        d.m_cbMonth->setCurrentIndex(d.m_cbMonth->count() - 1);
-        Click(d, "IDOK");
-    });
-    EXPECT_EQ(dialog.m_strMonth, "2024-11");
+// The last month listed first and preselected; OK gives the month selected, Cancel none.
+TEST(MonthSelectDlgTest, LastMonthFirstAndSelectedOkGivesTheSelectionCancelNothing) {
+    struct Case {
+        const char* what;
+        bool pickLastItem;
+        const char* button;
+        int result;
+        std::string month;
+    };
+    const Case cases[] = {
+        {"OK on the preselected month", false, "IDOK", QDialog::Accepted, "2025-01"},
+        {"OK on the last item: the table's first month", true, "IDOK", QDialog::Accepted,
+         "2024-11"},
+        {"Cancel", false, "IDCANCEL", QDialog::Rejected, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMonthSelectDlg dialog;
+        dialog.m_pMonthList = &kMonths;
+        QStringList shown;
+        int selected = -1;
+        const int result = RunDialog(dialog, [&](CMonthSelectDlg& d) {
+            shown = Items(*d.m_cbMonth);
+            selected = d.m_cbMonth->currentIndex();
+            if (c.pickLastItem) {
+                d.m_cbMonth->setCurrentIndex(d.m_cbMonth->count() - 1);
+            }
+            Click(d, c.button);
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(shown, (QStringList{"2025-01", "2024-12", "2024-11"}));
+        EXPECT_EQ(selected, 0);
+        EXPECT_EQ(dialog.m_strMonth, c.month);
+        EXPECT_EQ(dialog.windowTitle(), "Month select");
+        EXPECT_FALSE(dialog.m_cbMonth->isEditable()); // only a listed month can be chosen
+    }
 }
 
 TEST(MonthSelectDlgTest, SecondOpeningShowsNoLeftovers) {
@@ -81,14 +91,6 @@ TEST(MonthSelectDlgTest, SecondOpeningShowsNoLeftovers) {
     });
     EXPECT_EQ(shown, QStringList{"2025-02"});
     EXPECT_EQ(dialog.m_strMonth, "2025-02");
-}
-
-TEST(MonthSelectDlgTest, CancelLeavesTheMonthEmpty) {
-    CMonthSelectDlg dialog;
-    dialog.m_pMonthList = &kMonths;
-    EXPECT_EQ(RunDialog(dialog, [](CMonthSelectDlg& d) { Click(d, "IDCANCEL"); }),
-              QDialog::Rejected);
-    EXPECT_TRUE(dialog.m_strMonth.empty());
 }
 
 TEST(MonthSelectDlgTest, ChooseMonthInDialogGivesTheMonthOrNothing) {

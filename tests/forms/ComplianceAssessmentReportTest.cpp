@@ -2,6 +2,9 @@
 #include "FormsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace pelmar41::test {
 namespace {
@@ -53,22 +56,41 @@ TEST(ComplianceAssessmentReport, ShowsTheChosenMonthsSixCountsOnTheForm) {
     EXPECT_FALSE(sheet.Cell("A24")->Boxed());
 }
 
-TEST(ComplianceAssessmentReport, AnotherMonthChangesOnlyTheCounts) {
-    const auto built = BuildAndReadBack(ReportKind::Compliance, TwoMonths(), "2025-02");
-    ExpectTextsExactly(built->Sheet(), WithCounts({"11", "12", "13", "14", "15", "16"}));
-}
-
-TEST(ComplianceAssessmentReport, WithoutAMonthChoiceTheLastMonthIsReported) {
-    const auto built = BuildAndReadBack(ReportKind::Compliance, TwoMonths());
-    EXPECT_EQ(built->ui.offeredMonths.front(), (std::vector<std::string>{"2025-01", "2025-02"}));
-    EXPECT_EQ(built->Sheet().Text("F18"), "11");
-}
-
-TEST(ComplianceAssessmentReport, ALabelTheMonthLacksCountsZero) {
-    ReportTables tables;
-    tables.monthlyCounts["2025-01"] = {{"Nopower", 2}};
-    const auto built = BuildAndReadBack(ReportKind::Compliance, tables);
-    ExpectTextsExactly(built->Sheet(), WithCounts({"0", "0", "0", "2", "0", "0"}));
+// Which month's counts reach the form: the chosen one, the last one when none is chosen, and 0
+// for a label the month's counts lack.
+TEST(ComplianceAssessmentReport, TheMonthsCountsAndNothingElseChange) {
+    ReportTables oneLabel;
+    oneLabel.monthlyCounts["2025-01"] = {{"Nopower", 2}};
+    struct Case {
+        const char* what;
+        ReportTables tables;
+        std::optional<std::string> month; // nothing: the month question is answered by default
+        std::vector<std::string> offered;
+        std::vector<std::string> counts;
+    };
+    const Case cases[] = {
+        {"another month",
+         TwoMonths(),
+         "2025-02",
+         {"2025-01", "2025-02"},
+         {"11", "12", "13", "14", "15", "16"}},
+        {"no month chosen: the last",
+         TwoMonths(),
+         std::nullopt,
+         {"2025-01", "2025-02"},
+         {"11", "12", "13", "14", "15", "16"}},
+        {"a label the month lacks",
+         oneLabel,
+         std::nullopt,
+         {"2025-01"},
+         {"0", "0", "0", "2", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto built = BuildAndReadBack(ReportKind::Compliance, c.tables, c.month);
+        EXPECT_EQ(built->ui.offeredMonths, std::vector<std::vector<std::string>>{c.offered});
+        ExpectTextsExactly(built->Sheet(), WithCounts(c.counts));
+    }
 }
 
 } // namespace

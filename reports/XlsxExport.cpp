@@ -301,11 +301,11 @@ ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::stri
     }
     errno = 0;
     if (const lxw_error error = workbook_close(file); error != LXW_NO_ERROR) {
-        std::string reason = lxw_strerror(error);
-        if (errno != 0) {
-            reason += std::string(" (") + std::strerror(errno) + ")";
-        }
-        return fail(reason);
+        // A file that cannot be created is the usual failure: the system's reason says it best.
+        const bool fileError =
+            error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE;
+        return fail(fileError && errno != 0 ? std::string(std::strerror(errno))
+                                            : std::string(lxw_strerror(error)));
     }
     return {};
 }

@@ -5,22 +5,27 @@
 #include "upload/UploadGlobals.h"
 #include "upload/UploadSession.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace pelmar41 {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pelmar41 upload [--port DEVICE]... [--unit %|g/L|mg/L|mg/100mL] [--temp C|F]\n"
-    "                       [--out DIR] [--silence SECONDS] [--passes N]\n";
+    "pelmar41: usage: pelmar41 upload [--port DEVICE]... [--unit %|g/L|mg/L|mg/100mL] "
+    "[--temp C|F] [--out DIR] [--silence SECONDS] [--passes N]\n";
 
 constexpr std::array<const char*, 4> kShowUnits = {"%", "g/L", "mg/L", "mg/100mL"};
 constexpr std::array<const char*, 2> kTempUnits = {"C", "F"};
@@ -103,6 +108,36 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& args) {
     return std::nullopt;
 }
 
+// Why the files of the upload could not be written in `folder`, or nothing when they can: the
+// folder, or the nearest folder above it that exists (the missing ones are made at the end), must
+// be a folder that takes a new file. Checked before the search, so a download is never lost.
+std::optional<std::string> OutFolderProblem(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::path existing = std::filesystem::absolute(folder, error);
+    while (!existing.empty() && !std::filesystem::exists(existing, error)) {
+        if (existing == existing.parent_path()) {
+            break;
+        }
+        existing = existing.parent_path();
+    }
+    const std::string named = "--out " + folder.string();
+    if (!std::filesystem::is_directory(existing, error)) {
+        return named + " is not a folder" +
+               (existing == std::filesystem::absolute(folder, error)
+                    ? std::string()
+                    : " (" + existing.string() + " is a file)");
+    }
+    // Permissions alone do not tell (a read-only file system, the super-user): try a file.
+    std::string probe = (existing / ".pelmar41-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        return named + ": cannot write in " + existing.string() + ": " + std::strerror(errno);
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
+
 // Writes the log to standard output as it arrives and the progress to standard error.
 class ConsoleObserver final : public IUploadObserver {
 public:
@@ -136,9 +171,14 @@ private:
     UploadOutcome m_outcome;
 };
 
+// Every line of a message starts with "pelmar41:".
 void Say(const std::string& message) {
-    if (!message.empty()) {
-        std::fprintf(stderr, "pelmar41: %s\n", message.c_str());
+    std::size_t start = 0;
+    while (start < message.size()) {
+        const std::size_t end = std::min(message.find('\n', start), message.size());
+        std::fprintf(stderr, "pelmar41: %.*s\n", static_cast<int>(end - start),
+                     message.data() + start);
+        start = end + 1;
     }
 }
 
@@ -147,8 +187,14 @@ void Say(const std::string& message) {
 int RunUploadCommand(int argc, char** argv) {
     Arguments args;
     if (const auto error = Parse(argc, argv, args)) {
-        std::fprintf(stderr, "pelmar41 upload: %s\n%s", error->c_str(), kUsage);
+        std::fprintf(stderr, "pelmar41: %s\n%s", error->c_str(), kUsage);
         return 2;
+    }
+    if (args.out) {
+        if (const auto problem = OutFolderProblem(*args.out)) {
+            Say(*problem);
+            return 2;
+        }
     }
     args.options.ports = ScanPortList(args.options.ports);
     if (args.out) {

@@ -1,6 +1,9 @@
-// `pelmar41 --help`, `--version` and wrong command lines, run as a process without a display.
+// `pelmar41 --help`, `--version`, wrong command lines and the messages of the headless commands,
+// run as a process without a display.
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +50,106 @@ TEST(CommandLineTest, HeadlessOptionsAndUsageErrors) {
         EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
         ExpectHolds(out, c.out, "standard output");
         ExpectHolds(err, c.err, "standard error");
+    }
+}
+
+} // namespace
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// The messages of `pelmar41 upload` about its --out folder (given before any search) and of
+// `pelmar41 report` about its month, its log and its --out file: what went wrong in plain words,
+// every line starting with "pelmar41:", and no file left behind.
+TEST(CommandLineTest, UploadAndReportMessages) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString log = folder.filePath(QStringLiteral("P41A00000012345.txt"));
+    const QByteArray banner = "ALCOHOL INTERLOCK DATA V1.1      \r\n";
+    const QByteArray header = "C INTERLOCK S/N: P41A00000012345\r\n";
+    WriteFile(log, banner + header +
+                       "Z2025-01-14 08:15:02 PT 0.023mg/L +23.5C\r\n"
+                       "Z2025-03-02 17:40:11 TF 0.311mg/L +21.0C\r\n");
+    const QString emptyUpload = folder.filePath(QStringLiteral("empty-upload.txt"));
+    WriteFile(emptyUpload, banner + header);
+    const QString letter = folder.filePath(QStringLiteral("letter.txt"));
+    WriteFile(letter, "Dear agent,\r\nthis file is no log.\r\n");
+    const QString aFile = folder.filePath(QStringLiteral("a-file"));
+    WriteFile(aFile, "x");
+    const QString out = folder.filePath(QStringLiteral("report.xlsx"));
+    const QString missingFolder = folder.filePath(QStringLiteral("no/such"));
+
+    const QStringList upload = {"upload", "--port", "/nonexistent/ttyUSB9", "--passes", "1"};
+    const Case cases[] = {
+        // The --out folder of an upload is checked before the search.
+        {upload + QStringList{"--out", aFile}, 2, "",
+         "pelmar41: --out " + aFile + " is not a folder"},
+        {upload + QStringList{"--out", aFile + "/sub"}, 2, "", "(" + aFile + " is a file)"},
+        {upload + QStringList{"--out", "/sys/pelmar41-out"}, 2, "", "cannot write in /sys"},
+        // The month of a report.
+        {{"report", "monthly", "--log", log, "--month", "2025-13", "--out", out},
+         2,
+         "",
+         "pelmar41: --month must be YYYY-MM"},
+        {{"report", "monthly", "--log", log, "--month", "January", "--out", out},
+         2,
+         "",
+         "pelmar41: --month must be YYYY-MM"},
+        {{"report", "compliance", "--log", log, "--month", "01/2025", "--out", out},
+         2,
+         "",
+         "pelmar41: --month must be YYYY-MM"},
+        {{"report", "monthly", "--log", log, "--month", "2031-07", "--out", out},
+         1,
+         "",
+         "pelmar41: the log holds no data for 2031-07; it holds 2025-01 to 2025-03"},
+        {{"report", "cumulative", "--log", log, "--month", "2025-01", "--out", out},
+         2,
+         "",
+         "pelmar41: --month is for the compliance and monthly reports only"},
+        // The log.
+        {{"report", "compliance", "--log", letter, "--out", out},
+         1,
+         "",
+         "pelmar41: \"" + letter + "\" holds no interlock log"},
+        {{"report", "compliance", "--log", emptyUpload, "--out", out},
+         1,
+         "",
+         "pelmar41: upload data was null!"},
+        // The file the spreadsheet writer cannot write.
+        {{"report", "cumulative", "--log", log, "--out", missingFolder + "/r.xlsx"},
+         1,
+         "",
+         "the folder \"" + missingFolder + "\" does not exist"},
+        {{"report", "exceptional", "--log", log, "--out", "/sys/r.xlsx"},
+         1,
+         "",
+         "pelmar41: cannot write the workbook \"/sys/r.xlsx\": Permission denied"},
+        {{"report", "weekly", "--log", log, "--out", out}, 2, "", "pelmar41: unknown report"},
+        // A good one.
+        {{"report", "monthly", "--log", log, "--out", out}, 0, out, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QFile::remove(out);
+        QProcess process;
+        process.start(QStringLiteral(PELMAR41_EXE), c.args);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString printed = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(printed.contains(c.out)) << printed.toStdString();
+        EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+        for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("pelmar41: "))) << line.toStdString();
+        }
+        EXPECT_FALSE(err.contains(QStringLiteral("searching"))) << "the search never starts";
+        EXPECT_EQ(QFile::exists(folder.filePath(QStringLiteral("report.xlsx"))), c.exitCode == 0);
     }
 }
 

@@ -4,9 +4,12 @@
 #include "app/CommandIds.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 using namespace pelmar41;
 
@@ -24,6 +27,11 @@ constexpr MenuItem kMenu[] = {
     {"Com", "Upload", ID_UPLOAD},
     {"Com", "SaveTxtFile", ID_SAVE_TXT_FILE},
     {"Com", "Stop Upload", ID_STOP_UPLOAD},
+    // The keys' commands, where the user can find them.
+    {"Com", nullptr, 0},
+    {"Com", "Open Log...", ID_FILE_OPEN},
+    {"Com", "Save Log", ID_FILE_SAVE},
+    {"Com", "Print...", ID_FILE_PRINT},
     {"Format", "Font...", ID_FORMAT_FONT},
     {"Reports", "Exceptional Interlock Events", ID_EXCEPTIONAL_EVENTS},
     {"Reports", "Compliance Assessment", ID_COMPLIANCE_ASSESSMENT},
@@ -57,6 +65,7 @@ CMainFrame::CMainFrame(std::vector<CCmdTarget*> route, QWidget* parent)
     setCentralWidget(m_view);
     BuildMenus();
     BuildAccelerators();
+    BuildStatusLine();
     connect(m_view, &CTavrinView::commandStateChanged, this, &CMainFrame::UpdateCommandUI);
     UpdateCommandUI();
     m_view->setFocus();
@@ -84,7 +93,8 @@ void CMainFrame::BuildMenus() {
         const QString title = QString::fromUtf8(item.popup);
         QMenu*& popup = popups[title];
         if (popup == nullptr) {
-            popup = menuBar()->addMenu(title);
+            // The title's first letter is its mnemonic: Alt+C opens "Com".
+            popup = menuBar()->addMenu(QLatin1Char('&') + title);
             connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
         }
         if (item.text == nullptr) {
@@ -95,6 +105,16 @@ void CMainFrame::BuildMenus() {
         action->setText(QString::fromUtf8(item.text));
         popup->addAction(action);
     }
+    // F10 opens the menu bar at its first menu, as on other desktops.
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        if (!menuBar()->actions().isEmpty()) {
+            menuBar()->setActiveAction(menuBar()->actions().front());
+        }
+    });
+    addAction(menuKey);
 }
 
 void CMainFrame::BuildAccelerators() {
@@ -105,6 +125,32 @@ void CMainFrame::BuildAccelerators() {
     for (const auto& [id, keys] : keysById) {
         ActionFor(id)->setShortcuts(keys);
     }
+}
+
+void CMainFrame::BuildStatusLine() {
+    m_uploadStatus = new QLabel(this);
+    m_uploadStatus->setObjectName(QStringLiteral("uploadStatus"));
+    m_uploadStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long text is cut at the window's edge rather than widening the window.
+    m_uploadStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A permanent part: the tips of menu items (temporary messages) leave it alone.
+    statusBar()->addPermanentWidget(m_uploadStatus, 1);
+    connect(m_view, &CTavrinView::statusChanged, this, [this](const QString& text) {
+        m_uploadStatus->setText(text);
+        m_uploadStatus->setToolTip(text); // a long list of ports may not fit
+    });
+}
+
+QString CMainFrame::UploadStatus() const {
+    return m_uploadStatus->text();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_view->CanCloseFrame()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QAction* CMainFrame::Action(int id) const {

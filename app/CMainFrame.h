@@ -10,6 +10,7 @@
 
 class CTavrinView;
 class QAction;
+class QLabel;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -30,12 +31,21 @@ public:
     // The action that carries command `id` (menu item and accelerators), or null.
     QAction* Action(int id) const;
 
+    // The state of the upload (or the opened log), in a part of the status line that menu tips
+    // do not overwrite.
+    QString UploadStatus() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QAction* ActionFor(int id);
     void BuildMenus();
     void BuildAccelerators();
+    void BuildStatusLine();
 
     CTavrinView* m_view = nullptr;
     std::vector<CCmdTarget*> m_route;
     std::map<int, QAction*> m_actions;
+    QLabel* m_uploadStatus = nullptr;
 };

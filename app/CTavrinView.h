@@ -19,6 +19,7 @@ class CSearchDeviceDlg;
 namespace pelmar41 {
 class UploadController;
 struct UploadOutcome;
+struct FileResult;
 } // namespace pelmar41
 
 class CTavrinView : public QPlainTextEdit, public CCmdTarget {
@@ -39,6 +40,11 @@ public:
 
     // Prints the view's text, in the view's font, on `printer` (a printer or a PDF file).
     void PrintTo(QPrinter& printer);
+
+    // Asked before the main window closes: while an upload runs, asks whether to stop it; yes
+    // stops it and runs its end steps (the archive) before the window may close. False keeps the
+    // window open.
+    bool CanCloseFrame();
 
     // Command handlers (CTavrinView.cpp).
     void OnFormatFont();
@@ -67,6 +73,8 @@ public:
 signals:
     // A command's enabled state may have changed (the frame refreshes its actions).
     void commandStateChanged();
+    // The state of the upload (or of the opened log) for the status line.
+    void statusChanged(const QString& text);
 
 private:
     struct CommandEntry {
@@ -81,8 +89,13 @@ private:
 
     // The upload (ViewUploadCommands.cpp).
     bool UploadRunning() const;
+    void StartNewLog();
     void AppendLogText(const QString& text);
     void OnUploadFinished(const pelmar41::UploadOutcome& outcome);
+    // The file commands' message for a saved log; says how much it holds while an upload runs.
+    QString SavedMessage(const pelmar41::FileResult& saved) const;
+    // True (after saying so) while an upload runs: the reports wait for its tables.
+    bool ReportsWaitForUpload();
 
     // The tables of the last upload; the three pointers point into them (null until then).
     std::shared_ptr<const pelmar41::ReportTables> m_tables;
@@ -101,6 +114,10 @@ private:
     // upload ends before the dialog goes).
     std::unique_ptr<CSearchDeviceDlg> m_searchDlg;
     std::unique_ptr<pelmar41::UploadController> m_upload;
+    // The window is closing: the end of the upload is not shown in a dialog.
+    bool m_closing = false;
+    // The upload stopped for closing could not be archived: the window stays open.
+    bool m_archiveFailedOnClose = false;
 
     // Page and printer choices, kept from one print to the next.
     std::unique_ptr<QPrinter> m_printer;

@@ -6,6 +6,8 @@
 #include "reports/ReportForms.h"
 #include "reports/ReportShowHook.h"
 #include "upload/CMessageDlg.h"
+#include "upload/LogFiles.h"
+#include "upload/UploadGlobals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,16 +18,33 @@ using namespace pelmar41;
 
 namespace {
 
+// The report's name in a file name.
+QString ReportFileTitle(ReportKind kind) {
+    switch (kind) {
+    case ReportKind::Exceptional:
+        return QStringLiteral("Exceptional Interlock Events");
+    case ReportKind::Compliance:
+        return QStringLiteral("Compliance Assessment");
+    case ReportKind::Monthly:
+        return QStringLiteral("Monthly Summary");
+    case ReportKind::Cumulative:
+        return QStringLiteral("Cumulative Monthly Summary");
+    }
+    return {};
+}
+
 class ViewReportUi final : public ReportUi {
 public:
-    explicit ViewReportUi(QWidget* parent) : m_parent(parent) {}
+    ViewReportUi(QWidget* parent, const ReportData& data) : m_parent(parent), m_data(data) {}
 
     void ShowMessage(const std::string& text) override {
         CMessageDlg::Show(m_parent, QString::fromStdString(text));
     }
 
     std::optional<std::string> ChooseMonth(const std::vector<std::string>& months) override {
-        return ChooseMonthInDialog(months, m_parent);
+        auto chosen = ChooseMonthInDialog(months, m_parent);
+        m_month = chosen.value_or(std::string());
+        return chosen;
     }
 
     void ShowWorkbook(const WorkbookModel& workbook, const ReportInfo& report) override {
@@ -45,12 +64,33 @@ public:
     }
 
 private:
-    // Nothing on this desktop opens .xlsx files: the agent may keep the report as a file.
+    // "P41A00000012345 Monthly Summary 2025-02.xlsx": the interlock, the report and its period
+    // (the chosen month, or the log's first to last month).
+    QString SuggestedFileName(const ReportInfo& report) const {
+        QString period = QString::fromStdString(m_month);
+        if (period.isEmpty() && m_data.monthlyCounts != nullptr && !m_data.monthlyCounts->empty()) {
+            const std::string& first = m_data.monthlyCounts->begin()->first;
+            const std::string& last = m_data.monthlyCounts->rbegin()->first;
+            period = QString::fromStdString(first == last ? first : first + " to " + last);
+        }
+        const std::string serialNo = g_strSerialNo.Copy();
+        QStringList parts;
+        if (!serialNo.empty()) {
+            parts.append(QString::fromStdString(SafeFileStem(serialNo)));
+        }
+        parts.append(ReportFileTitle(report.kind));
+        if (!period.isEmpty()) {
+            parts.append(period);
+        }
+        return parts.join(QLatin1Char(' ')) + QStringLiteral(".xlsx");
+    }
+
+    // Nothing on this desktop opens .xlsx files: the agent is told so first, then may keep the
+    // report as a file.
     void OfferToSave(const QString& exported, const ReportInfo& report) {
-        const QString suggested = QDir::home().filePath(
-            QString::fromUtf8(report.sheetName.data(),
-                              static_cast<qsizetype>(report.sheetName.size())) +
-            QStringLiteral(".xlsx"));
+        ShowMessage("No application on this computer can show the report (an .xlsx workbook).\n"
+                    "Choose where to save it; you can open it later on another computer.");
+        const QString suggested = QDir::home().filePath(SuggestedFileName(report));
         const QString target =
             QFileDialog::getSaveFileName(m_parent, QStringLiteral("Save report"), suggested,
                                          QStringLiteral("Excel workbook (*.xlsx)"));
@@ -71,11 +111,13 @@ private:
     }
 
     QWidget* m_parent;
+    const ReportData& m_data;
+    std::string m_month; // the month chosen for this report (none for a whole-log report)
 };
 
 void RunViewReport(QWidget* view, ReportKind kind, ReportAutomationSet& set, const ReportData& data,
                    std::vector<std::string>& monthList) {
-    ViewReportUi ui(view);
+    ViewReportUi ui(view, data);
     const std::unique_ptr<ReportForm> form = MakeReportForm(kind);
     RunReport(
         ReportInfoFor(kind), *form,
@@ -84,22 +126,43 @@ void RunViewReport(QWidget* view, ReportKind kind, ReportAutomationSet& set, con
 
 } // namespace
 
+bool CTavrinView::ReportsWaitForUpload() {
+    if (!UploadRunning()) {
+        return false;
+    }
+    CMessageDlg::Show(this, QStringLiteral("An upload is in progress: the reports are ready when "
+                                           "it ends."));
+    return true;
+}
+
 void CTavrinView::OnExceptionalEvents() {
+    if (ReportsWaitForUpload()) {
+        return;
+    }
     RunViewReport(this, ReportKind::Exceptional, m_xlEvents,
                   {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
 }
 
 void CTavrinView::OnComplianceAssessment() {
+    if (ReportsWaitForUpload()) {
+        return;
+    }
     RunViewReport(this, ReportKind::Compliance, m_xlCompliance,
                   {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
 }
 
 void CTavrinView::OnMonthlySummary() {
+    if (ReportsWaitForUpload()) {
+        return;
+    }
     RunViewReport(this, ReportKind::Monthly, m_xlMonthly,
                   {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
 }
 
 void CTavrinView::OnCumulativeMonthlySummary() {
+    if (ReportsWaitForUpload()) {
+        return;
+    }
     RunViewReport(this, ReportKind::Cumulative, m_xlCumulative,
                   {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
 }

@@ -2,6 +2,7 @@
 // Ctrl+S (save where the user chooses) and Ctrl+O (open a saved log or archive).
 #include "app/CTavrinView.h"
 #include "app/CommandIds.h"
+#include "app/ViewSettings.h"
 #include "upload/CMessageDlg.h"
 #include "upload/CSearchDeviceDlg.h"
 #include "upload/CSetProjectInfoDlg.h"
@@ -11,10 +12,9 @@
 #include "upload/UploadGlobals.h"
 
 #include <QFileDialog>
-#include <QMainWindow>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
-#include <QStatusBar>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -75,10 +75,10 @@ QString AskForLogFile(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
     dialog.setNameFilter(kLogFileFilter);
     const QStringList recent = RecentLogs();
     dialog.setHistory(recent);
+    // Both start in the data folder, where the logs are; the recent ones are in the history.
+    dialog.setDirectory(FromPath(DataFolder()));
     if (!suggestion.isEmpty()) {
         dialog.selectFile(suggestion);
-    } else if (!recent.isEmpty()) {
-        dialog.selectFile(recent.front());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
@@ -86,16 +86,16 @@ QString AskForLogFile(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
     return dialog.selectedFiles().front();
 }
 
-void ShowStatus(QWidget& view, const QString& text) {
-    if (auto* frame = qobject_cast<QMainWindow*>(view.window())) {
-        frame->statusBar()->showMessage(text);
-    }
-}
-
 } // namespace
 
 bool CTavrinView::UploadRunning() const {
     return m_upload && m_upload->Running();
+}
+
+void CTavrinView::StartNewLog() {
+    // A new log is shown from its beginning and followed as it grows.
+    clear();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void CTavrinView::AppendLogText(const QString& text) {
@@ -119,18 +119,42 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     } else {
         emit commandStateChanged();
     }
-    ShowStatus(*this, outcome.DeviceFound()
-                          ? QStringLiteral("Upload done: %1 records, %2 not recognised")
-                                .arg(outcome.records)
-                                .arg(outcome.unrecognised)
-                          : QStringLiteral("No device found"));
-    // A search that finds nothing ends quietly, unless the user can do something about it.
+    emit statusChanged(QString::fromStdString(outcome.StatusText()));
+    if (m_closing) {
+        // The window closes now; only a log that could not be archived holds it open.
+        m_archiveFailedOnClose = outcome.archiveAttempted && !outcome.archive.ok;
+        if (m_archiveFailedOnClose) {
+            CMessageDlg::Show(this, QString::fromStdString(outcome.archive.message));
+        }
+        return;
+    }
+    // A search that finds nothing ends quietly (the status line says why), unless the user can do
+    // something about it.
     const bool worthSaying =
         outcome.DeviceFound() || !outcome.accessProblems.empty() || outcome.portsScanned == 0;
     const std::string message = outcome.Message();
     if (worthSaying && !message.empty()) {
         CMessageDlg::Show(this, QString::fromStdString(message));
     }
+}
+
+bool CTavrinView::CanCloseFrame() {
+    if (!UploadRunning()) {
+        return true;
+    }
+    const auto answer =
+        QMessageBox::question(window(), QStringLiteral("Pelmar41"),
+                              QStringLiteral("An upload is running. Stop it and close Pelmar41?\n"
+                                             "What was received is kept in the upload's archive."),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes || !UploadRunning()) {
+        return answer == QMessageBox::Yes;
+    }
+    m_closing = true;
+    m_archiveFailedOnClose = false;
+    m_upload->StopAndFinish(); // the end steps run now (OnUploadFinished included)
+    m_closing = false;
+    return !m_archiveFailedOnClose;
 }
 
 void CTavrinView::OnUpload() {
@@ -140,9 +164,12 @@ void CTavrinView::OnUpload() {
         return;
     }
     CSetProjectInfoDlg settings(this);
+    const UploadUnits lastUnits = LoadUploadUnits();
+    settings.Preselect(lastUnits.showUnit, lastUnits.tempUnit);
     if (settings.exec() != QDialog::Accepted) {
         return;
     }
+    SaveUploadUnits({settings.m_strShowUnit, settings.m_strTempUnit});
     g_strShowUnit = settings.m_strShowUnit.toStdString();
     g_strTempUnit = settings.m_strTempUnit.toStdString();
 
@@ -151,8 +178,9 @@ void CTavrinView::OnUpload() {
     }
     if (!m_upload) {
         UploadController::Hooks hooks;
+        hooks.newLog = [this] { StartNewLog(); };
         hooks.appendText = [this](const QString& text) { AppendLogText(text); };
-        hooks.showStatus = [this](const QString& text) { ShowStatus(*this, text); };
+        hooks.showStatus = [this](const QString& text) { emit statusChanged(text); };
         hooks.searchEnded = [dialog = m_searchDlg.get()] { dialog->RequestClose(); };
         hooks.finished = [this](const UploadOutcome& outcome) { OnUploadFinished(outcome); };
         m_upload = std::make_unique<UploadController>(std::move(hooks));
@@ -164,10 +192,7 @@ void CTavrinView::OnUpload() {
     options.tempUnit = g_strTempUnit;
     options.archiveFolder = DataFolder();
 
-    // The view shows the log from its beginning; the upload's text follows at its end.
-    const std::string log = g_strLogText.Copy();
-    setPlainText(ForView(log));
-    m_upload->SetShownSize(log.size());
+    // The view keeps the earlier log until the device answers: then the new log replaces it.
     m_searchDlg->Arm();
     if (!m_upload->Start(std::move(options))) {
         CMessageDlg::Show(this, QStringLiteral("An upload is already running."));
@@ -185,10 +210,20 @@ void CTavrinView::OnStopUpload() {
     }
 }
 
+QString CTavrinView::SavedMessage(const FileResult& saved) const {
+    QString message = QString::fromStdString(saved.message);
+    if (saved.ok && UploadRunning()) {
+        message += QStringLiteral("\nThe upload is still running: the saved log is partial and "
+                                  "holds %1 records.")
+                       .arg(saved.records);
+    }
+    return message;
+}
+
 void CTavrinView::OnSaveTxtFile() {
     CMessageDlg::Show(this, QStringLiteral("Save Txt File"));
     const FileResult saved = SaveTxtFile(DataFolder());
-    CMessageDlg::Show(this, QString::fromStdString(saved.message));
+    CMessageDlg::Show(this, SavedMessage(saved));
 }
 
 void CTavrinView::OnFileSave() {
@@ -206,7 +241,7 @@ void CTavrinView::OnFileSave() {
     if (saved.ok) {
         RememberLog(file);
     }
-    CMessageDlg::Show(this, QString::fromStdString(saved.message));
+    CMessageDlg::Show(this, SavedMessage(saved));
 }
 
 void CTavrinView::OnFileOpen() {
@@ -227,7 +262,6 @@ void CTavrinView::OnFileOpen() {
     LogSnapshot::Replace(opened.text, opened.contents.serialNo);
     setPlainText(ForView(opened.text));
     SetReportTables(std::make_shared<const ReportTables>(opened.contents.tables));
-    ShowStatus(
-        *this,
+    emit statusChanged(
         QStringLiteral("Opened %1: %2 records").arg(file).arg(opened.contents.tables.recordCount));
 }

@@ -57,6 +57,17 @@ void CSetProjectInfoDlg::OnInitDialog() {
     m_cbTempUnit->setCurrentIndex(0);
 }
 
+void CSetProjectInfoDlg::Preselect(const QString& showUnit, const QString& tempUnit) {
+    const auto select = [](QComboBox& combo, const QString& unit) {
+        const int index = combo.findText(unit, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0) {
+            combo.setCurrentIndex(index);
+        }
+    };
+    select(*m_cbShowUnit, showUnit);
+    select(*m_cbTempUnit, tempUnit);
+}
+
 void CSetProjectInfoDlg::accept() {
     m_strShowUnit = m_cbShowUnit->currentText();
     m_strTempUnit = m_cbTempUnit->currentText();

@@ -23,6 +23,10 @@ public:
     QComboBox& ShowUnitCombo() const { return *m_cbShowUnit; }
     QComboBox& TempUnitCombo() const { return *m_cbTempUnit; }
 
+    // Selects the units chosen last time, each only if its list holds it (else the first item
+    // stays selected). The lists themselves never change.
+    void Preselect(const QString& showUnit, const QString& tempUnit);
+
     void accept() override; // the OK handler
 
 private:

@@ -134,17 +134,30 @@ std::string SafeFileStem(std::string_view serialNo) {
     return stem.empty() ? "unknown" : stem;
 }
 
+std::size_t CountEventLines(std::string_view text) {
+    std::size_t count = !text.empty() && text.front() == 'Z' ? 1 : 0;
+    for (std::size_t at = text.find("\nZ"); at != std::string_view::npos;
+         at = text.find("\nZ", at + 2)) {
+        ++count;
+    }
+    return count;
+}
+
 FileResult SaveTxtFile(const std::filesystem::path& folder) {
     const LogSnapshot log = LogSnapshot::Take();
     if (log.text.empty()) {
         return {false, {}, "Nothing to save: no log has been uploaded yet."};
     }
-    return WriteAtomically(folder / (SafeFileStem(log.serialNo) + ".txt"), log.text);
+    FileResult result = WriteAtomically(folder / (SafeFileStem(log.serialNo) + ".txt"), log.text);
+    result.records = CountEventLines(log.text);
+    return result;
 }
 
 FileResult SaveLogTextAs(const std::filesystem::path& file) {
     const LogSnapshot log = LogSnapshot::Take();
-    return WriteAtomically(file, log.text);
+    FileResult result = WriteAtomically(file, log.text);
+    result.records = CountEventLines(log.text);
+    return result;
 }
 
 FileResult WriteArchive(const std::filesystem::path& folder, std::string_view serialNo,

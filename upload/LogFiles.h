@@ -24,7 +24,11 @@ struct FileResult {
     bool ok = false;
     std::filesystem::path path; // the file written, or that could not be written
     std::string message;        // for the user: where the file went, or what went wrong
+    std::size_t records = 0;    // a saved log: the event records it holds
 };
+
+// The event record lines ('Z') of a log text.
+std::size_t CountEventLines(std::string_view text);
 
 // The SaveTxtFile command: the log text to <folder>/<serial>.txt, atomically, bytes as they are.
 // Nothing is written when no log has been uploaded.

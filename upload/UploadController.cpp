@@ -19,6 +19,8 @@ UploadController::~UploadController() {
 }
 
 bool UploadController::Start(UploadOptions options) {
+    // Taken before the worker runs, so that a new log it starts at once is not missed.
+    m_shown = g_strLogText.Mark();
     if (!m_session.Start(std::move(options), *this)) {
         return false;
     }
@@ -72,7 +74,9 @@ void UploadController::OnFinished(const UploadOutcome& outcome) {
 
 void UploadController::Refresh() {
     std::string chunk;
-    m_shown = g_strLogText.CopyFrom(m_shown, chunk);
+    if (g_strLogText.ReadNew(m_shown, chunk) && m_hooks.newLog) {
+        m_hooks.newLog();
+    }
     if (!chunk.empty() && m_hooks.appendText) {
         // The view breaks lines at LF; the CR of each line end stays in the log text only.
         chunk.erase(std::remove(chunk.begin(), chunk.end(), '\r'), chunk.end());
@@ -93,6 +97,11 @@ void UploadController::Refresh() {
         m_statusShown.start();
         m_hooks.showStatus(StatusText(*progress));
     }
+}
+
+void UploadController::StopAndFinish() {
+    m_session.Stop();
+    Finish(); // the end queued by the worker then finds nothing left to do
 }
 
 void UploadController::Finish() {

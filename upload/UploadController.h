@@ -3,6 +3,7 @@
 // keeps the status line up to date and reports the end on the user-interface thread.
 #pragma once
 
+#include "upload/UploadGlobals.h"
 #include "upload/UploadSession.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@ class UploadController final : public QObject, private IUploadObserver {
     Q_OBJECT
 public:
     struct Hooks {
+        std::function<void()> newLog; // the upload started a new log: clear the view
         std::function<void(const QString&)> appendText; // new log text for the end of the view
         std::function<void(const QString&)> showStatus; // the status line
         std::function<void()> searchEnded;              // called on the worker thread
@@ -28,15 +30,14 @@ public:
     explicit UploadController(Hooks hooks, QObject* parent = nullptr);
     ~UploadController() override; // stops a running upload and waits for its end steps
 
-    // Starts an upload; the view is taken to show g_strLogText up to its present end. False when
-    // an upload is already running.
+    // Starts an upload; the view is taken to show g_strLogText up to its present end (until the
+    // upload starts its new log). False when an upload is already running.
     bool Start(UploadOptions options);
     void CancelScan() { m_session.CancelScan(); }
     void Stop() { m_session.Stop(); }
+    // Stops the upload and runs its end at once (the finished hook included), before returning.
+    void StopAndFinish();
     bool Running() const { return m_session.Running(); }
-
-    // Text of the log the view shows already (after the view was given the whole log).
-    void SetShownSize(std::size_t size) { m_shown = size; }
 
     static constexpr int kRefreshIntervalMs = 50; // 20 view updates a second
     static constexpr int kStatusIntervalMs = 250; // the counts on the status line, a few a second
@@ -55,7 +56,7 @@ private:
     Hooks m_hooks;
     UploadSession m_session;
     QTimer m_refresh;
-    std::size_t m_shown = 0;
+    SharedText::ReadMark m_shown; // how much of the log the view shows
     QElapsedTimer m_statusShown;
     UploadState m_statusState = UploadState::Idle;
     std::mutex m_lock; // guards the two below (written by the worker)

@@ -23,6 +23,7 @@ void SharedText::Append(std::string_view text) {
 void SharedText::Assign(std::string_view text) {
     const std::lock_guard guard(TextLock());
     m_text.assign(text);
+    ++m_generation;
 }
 
 std::string SharedText::Copy() const {
@@ -35,12 +36,18 @@ std::size_t SharedText::Size() const {
     return m_text.size();
 }
 
-std::size_t SharedText::CopyFrom(std::size_t offset, std::string& out) const {
+SharedText::ReadMark SharedText::Mark() const {
     const std::lock_guard guard(TextLock());
-    if (offset < m_text.size()) {
-        out.append(m_text, offset);
-    }
-    return m_text.size();
+    return {m_generation, m_text.size()};
+}
+
+bool SharedText::ReadNew(ReadMark& mark, std::string& out) const {
+    const std::lock_guard guard(TextLock());
+    const bool replaced = mark.generation != m_generation || mark.size > m_text.size();
+    const std::size_t from = replaced ? 0 : mark.size;
+    out.append(m_text, from);
+    mark = {m_generation, m_text.size()};
+    return replaced;
 }
 
 LogSnapshot LogSnapshot::Take() {
@@ -51,7 +58,9 @@ LogSnapshot LogSnapshot::Take() {
 void LogSnapshot::Replace(std::string_view text, std::string_view serialNo) {
     const std::lock_guard guard(TextLock());
     g_strLogText.m_text.assign(text);
+    ++g_strLogText.m_generation;
     g_strSerialNo.m_text.assign(serialNo);
+    ++g_strSerialNo.m_generation;
 }
 
 } // namespace pelmar41

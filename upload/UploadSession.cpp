@@ -42,15 +42,42 @@ std::string PortLabel(std::size_t index, const std::string& device) {
 
 } // namespace
 
+std::string UploadOutcome::EndHeadline() const {
+    switch (end) {
+    case UploadEnd::Silence:
+        return "Upload finished (the device went quiet)";
+    case UploadEnd::Stopped:
+        return "Upload stopped by the user";
+    case UploadEnd::PortDead:
+        return "Upload ended: the device was unplugged (the port closed)";
+    case UploadEnd::NoDevice:
+    case UploadEnd::Cancelled:
+    case UploadEnd::NoRecord:
+        break;
+    }
+    return {};
+}
+
+std::string UploadOutcome::PortsTriedText() const {
+    std::string text;
+    for (std::size_t i = 0; i < portsTried.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + portsTried[i];
+    }
+    return text;
+}
+
 std::string UploadOutcome::Message() const {
     std::string text;
     switch (end) {
     case UploadEnd::Cancelled:
         return {};
     case UploadEnd::NoDevice:
-        text = portsScanned == 0 ? "No serial port found to search for the device."
-                                 : "No device answered on " + std::to_string(portsScanned) +
-                                       (portsScanned == 1 ? " port." : " ports.");
+        text = portsScanned == 0
+                   ? "No serial port found to search for the device."
+                   : "No device answered on " + std::to_string(portsScanned) +
+                         (portsScanned == 1 ? " port: " : " ports: ") + PortsTriedText() +
+                         ".\nCheck the cable, and that you may open the ports (the dialout "
+                         "group).";
         break;
     case UploadEnd::NoRecord:
         text = "The device answered on " + port + " but sent no record.";
@@ -58,13 +85,8 @@ std::string UploadOutcome::Message() const {
     case UploadEnd::Silence:
     case UploadEnd::Stopped:
     case UploadEnd::PortDead:
-        text = "Upload finished: " + std::to_string(records) + " records received, " +
+        text = EndHeadline() + ": " + std::to_string(records) + " records received, " +
                std::to_string(unrecognised) + " not recognised.";
-        if (end == UploadEnd::Stopped) {
-            text += "\nThe upload was stopped.";
-        } else if (end == UploadEnd::PortDead) {
-            text += "\nThe port closed (device unplugged?).";
-        }
         if (droppedBlocks > 0) {
             text += "\n" + std::to_string(droppedBlocks) + " damaged blocks were dropped.";
         }
@@ -80,6 +102,25 @@ std::string UploadOutcome::Message() const {
         text += "\n" + archive.message;
     }
     return text;
+}
+
+std::string UploadOutcome::StatusText() const {
+    switch (end) {
+    case UploadEnd::Cancelled:
+        return "Search cancelled";
+    case UploadEnd::NoDevice:
+        return portsScanned == 0 ? "No serial port found to search for the device"
+                                 : "No device found on " + PortsTriedText() +
+                                       ": check the cable and the port access (dialout group)";
+    case UploadEnd::NoRecord:
+        return "The device answered on " + port + " but sent no record";
+    case UploadEnd::Silence:
+    case UploadEnd::Stopped:
+    case UploadEnd::PortDead:
+        break;
+    }
+    return EndHeadline() + ": " + std::to_string(records) + " records, " +
+           std::to_string(unrecognised) + " not recognised";
 }
 
 UploadSession::~UploadSession() {
@@ -166,6 +207,9 @@ void UploadSession::UploadThreadProc() {
 bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome& outcome) {
     const std::vector<std::string>& ports = m_options.ports;
     outcome.portsScanned = ports.size();
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        outcome.portsTried.push_back(PortLabel(i, ports[i]));
+    }
     std::vector<bool> accessReported(ports.size(), false);
     m_progress.state = UploadState::Scanning;
     for (int pass = 1; pass <= m_options.passes && !ScanCancelled(); ++pass) {
@@ -207,6 +251,9 @@ bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome&
 }
 
 void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutcome& outcome) {
+    // This interlock's log starts here: a log text (and a file saved from it) holds one interlock's
+    // log. The earlier upload stays in its archive.
+    LogSnapshot::Replace({}, {});
     SessionLogSink sink(*m_observer);
     BlockFramer framer(sink, ParseDisplayUnits(m_options.showUnit, m_options.tempUnit));
     framer.AppendIdentificationBlock(banner);

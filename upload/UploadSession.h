@@ -55,6 +55,7 @@ struct UploadOutcome {
     UploadEnd end = UploadEnd::NoDevice;
     std::string port;                        // where the device answered
     std::size_t portsScanned = 0;            // how many ports each pass tried
+    std::vector<std::string> portsTried;     // those ports, "COM1 (/dev/ttyUSB0)", ...
     std::vector<std::string> accessProblems; // ports that exist but may not be opened
     std::int32_t records = 0;                // event records received
     std::int32_t unrecognised = 0;           // of those: unknown code or impossible date
@@ -71,6 +72,12 @@ struct UploadOutcome {
     bool DeviceFound() const { return end != UploadEnd::NoDevice && end != UploadEnd::Cancelled; }
     // The end message for the user (empty for a cancelled scan).
     std::string Message() const;
+    // The same in one short line, for the status line; says how the upload or search ended.
+    std::string StatusText() const;
+    // How a download ended, e.g. "Upload stopped by the user" (empty when there was none).
+    std::string EndHeadline() const;
+    // "COM1 (/dev/ttyUSB0), COM2 (/dev/ttyS0)".
+    std::string PortsTriedText() const;
 };
 
 // What a session reports; every call comes from the worker thread.

@@ -6,10 +6,15 @@
 #include "app/CTavrinView.h"
 #include "app/CommandIds.h"
 #include "app/DialogUnits.h"
+#include "upload/LogFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
 #include <QMenu>
@@ -74,13 +79,15 @@ TEST_F(ShellTest, FrameIsTitledAndViewIsEmptyAndWraps) {
 }
 
 TEST_F(ShellTest, MenusAndItemsInOrder) {
+    // The titles' first letters are their mnemonics ("&Com" shows as "Com", Alt+C opens it).
     const std::vector<std::pair<QString, QStringList>> expected = {
-        {"Com", {"-", "Upload", "SaveTxtFile", "Stop Upload"}},
-        {"Format", {"Font..."}},
-        {"Reports",
+        {"&Com",
+         {"-", "Upload", "SaveTxtFile", "Stop Upload", "-", "Open Log...", "Save Log", "Print..."}},
+        {"&Format", {"Font..."}},
+        {"&Reports",
          {"Exceptional Interlock Events", "Compliance Assessment", "Monthly Summary",
           "Cumulative Monthly Summary"}},
-        {"Helps", {"about Pelmar41(&A)..."}},
+        {"&Helps", {"about Pelmar41(&A)..."}},
     };
     const QList<QAction*> popups = Frame().menuBar()->actions();
     ASSERT_EQ(popups.size(), static_cast<qsizetype>(expected.size()));
@@ -103,6 +110,9 @@ TEST_F(ShellTest, MenuItemsCarryTheirCommandIds) {
         {"Monthly Summary", 32777},
         {"Cumulative Monthly Summary", 32778},
         {"about Pelmar41(&A)...", 57664},
+        {"Open Log...", ID_FILE_OPEN},
+        {"Save Log", ID_FILE_SAVE},
+        {"Print...", ID_FILE_PRINT},
     };
     for (const auto& [text, id] : items) {
         EXPECT_EQ(Action(id).text(), text);
@@ -145,6 +155,54 @@ TEST_F(ShellTest, CtrlNAndPaneKeysDoNothing) {
     EXPECT_TRUE(messages.Messages().isEmpty());
     EXPECT_EQ(modals.Count(), 0);
     EXPECT_TRUE(Frame().isVisible());
+}
+
+// The menus open from the keyboard: Alt and a title's first letter, or F10 for the first menu.
+// The items of the Com menu show their keys.
+TEST_F(ShellTest, MenusOpenFromTheKeyboard) {
+    const QList<QAction*> popups = Frame().menuBar()->actions();
+    ASSERT_EQ(popups.size(), 4);
+    const std::pair<QKeyCombination, QAction*> cases[] = {
+        {Qt::ALT | Qt::Key_C, popups[0]},          {Qt::ALT | Qt::Key_F, popups[1]},
+        {Qt::ALT | Qt::Key_R, popups[2]},          {Qt::ALT | Qt::Key_H, popups[3]},
+        {QKeyCombination(Qt::Key_F10), popups[0]},
+    };
+    for (const auto& [keys, popup] : cases) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        View().setFocus();
+        QTest::keyClick(&View(), keys.key(), keys.keyboardModifiers());
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        EXPECT_EQ(QApplication::activePopupWidget(), popup->menu());
+        popup->menu()->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+    // The keys are shown beside the items that carry their commands.
+    EXPECT_EQ(Action(ID_FILE_OPEN).shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(Action(ID_FILE_SAVE).shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(Action(ID_FILE_PRINT).shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+}
+
+// Ctrl+O opens the data folder, where the logs are, even after a log was opened elsewhere.
+TEST_F(ShellTest, OpenLogStartsInTheDataFolder) {
+    QTemporaryDir data;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(data.isValid() && elsewhere.isValid());
+    QFile earlier(elsewhere.filePath(QStringLiteral("earlier.txt")));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    QSettings().setValue(QStringLiteral("Recent File List/File1"), earlier.fileName());
+    SetDataFolder(data.path().toStdString());
+    QString shownFolder;
+    ModalWatcher watcher([&](QWidget& modal) {
+        if (const auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
+            shownFolder = dialog->directory().absolutePath();
+        }
+        CloseModal(modal);
+    });
+    Frame().OnCommand(ID_FILE_OPEN);
+    SetDataFolder({});
+    QSettings().remove(QStringLiteral("Recent File List"));
+    EXPECT_EQ(watcher.ClassNames(), QStringList{"QFileDialog"});
+    EXPECT_EQ(shownFolder, QDir(data.path()).absolutePath());
 }
 
 TEST_F(ShellTest, EditKeysUndoCutAndPaste) {

@@ -7,11 +7,13 @@
 #include "XlsxExport.h"
 #include "app/CTavrinView.h"
 #include "upload/LogTextReader.h"
+#include "upload/UploadGlobals.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -222,9 +224,16 @@ TEST_F(ReportCommandsTest, WindowReportsBeforeAnUploadOrWithoutAMonthBuildNothin
 TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::string text = log.readAll().toStdString();
+    const LogTextContents contents = ReadLogText(text);
+    LogSnapshot::Replace(text, contents.serialNo);
     CTavrinView view;
-    view.SetReportTables(
-        std::make_shared<const ReportTables>(ReadLogText(log.readAll().toStdString()).tables));
+    view.SetReportTables(std::make_shared<const ReportTables>(contents.tables));
+    // The name offered: the interlock, the report and the months it covers.
+    const QString suggestedName =
+        QString::fromStdString("P41A00000012345 Cumulative Monthly Summary " +
+                               contents.tables.monthlyCounts.begin()->first + " to " +
+                               contents.tables.monthlyCounts.rbegin()->first + ".xlsx");
     const QByteArray path = qgetenv("PATH");
     const QByteArray tmp = qgetenv("TMPDIR");
     const QString work = folder.filePath(QStringLiteral("work"));
@@ -238,6 +247,8 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
         ModalWatcher answer([&](QWidget& modal) {
             auto* dialog = qobject_cast<QFileDialog*>(&modal);
             ASSERT_NE(dialog, nullptr) << modal.metaObject()->className();
+            ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+            EXPECT_EQ(QFileInfo(dialog->selectedFiles().front()).fileName(), suggestedName);
             if (save) {
                 pelmar41::test::ChooseFileAndAccept(*dialog, saved);
             } else {
@@ -252,8 +263,12 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
     qputenv("PATH", path);
     qputenv("TMPDIR", tmp);
 
+    // Each time the agent is told why first.
+    const QString why =
+        QStringLiteral("No application on this computer can show the report (an .xlsx workbook).\n"
+                       "Choose where to save it; you can open it later on another computer.");
     EXPECT_EQ(messages.Messages(),
-              QStringList{QStringLiteral("report saved to \"") + saved + QStringLiteral("\"")});
+              (QStringList{why, why, QStringLiteral("report saved to \"") + saved + "\""}));
     const DumpedWorkbook book = ReadXlsx(saved.toStdString());
     ASSERT_TRUE(book.error.empty()) << book.error;
     EXPECT_EQ(book.sheets.front().name, "Cumulative Montyly Summary");

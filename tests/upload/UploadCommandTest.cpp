@@ -66,7 +66,10 @@ TEST(UploadCommand, NoDeviceExitsOneAndLeavesNoPortOpen) {
                                        err);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(ReadFile(err).find("No device answered on 2 ports."), std::string::npos)
+    EXPECT_NE(
+        ReadFile(err).find("No device answered on 2 ports: COM1 (/nonexistent/ttyUSB7), COM2 (" +
+                           silent.Port() + ")."),
+        std::string::npos)
         << ReadFile(err);
     EXPECT_FALSE(silent.HeldOpen());
     EXPECT_FALSE(fs::exists(folder.Path() + "/out"));

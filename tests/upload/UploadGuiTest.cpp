@@ -7,6 +7,7 @@
 #include "app/CTavrinApp.h"
 #include "app/CTavrinView.h"
 #include "app/CommandIds.h"
+#include "reports/ReportFrame.h"
 #include "upload/CSearchDeviceDlg.h"
 #include "upload/CSetProjectInfoDlg.h"
 #include "upload/LogFiles.h"
@@ -17,13 +18,19 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -115,7 +122,7 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
     EXPECT_TRUE(Frame().IsCommandEnabled(ID_STOP_UPLOAD)); // the download runs on
     sim.Release();
 
-    ASSERT_TRUE(WaitForMessage("Upload finished: "))
+    ASSERT_TRUE(WaitForMessage("Upload finished (the device went quiet): "))
         << m_messages.Messages().join("|").toStdString();
     watcher.reset();
     const std::string log = g_strLogText.Copy();
@@ -126,8 +133,8 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
     EXPECT_EQ(View().Tables()->monthlyCounts.size(), 2u);
     EXPECT_FALSE(Frame().IsCommandEnabled(ID_STOP_UPLOAD));
     EXPECT_FALSE(UploadSession::AnyRunning());
-    EXPECT_TRUE(Frame().statusBar()->currentMessage().startsWith("Upload done: "))
-        << Frame().statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(Frame().UploadStatus().startsWith("Upload finished (the device went quiet): "))
+        << Frame().UploadStatus().toStdString();
 
     // Text typed into the view stays out of the saved log.
     QTest::keyClicks(&View(), "typed by the agent");
@@ -226,10 +233,210 @@ TEST_F(UploadGuiTest, CancelInTheSearchDialogStopsTheScan) {
     });
     Frame().OnCommand(ID_UPLOAD);
     ASSERT_TRUE(QTest::qWaitFor([] { return !UploadSession::AnyRunning(); }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Frame().UploadStatus() == "Search cancelled"; }, 30000))
+        << Frame().UploadStatus().toStdString();
     EXPECT_TRUE(m_messages.Messages().isEmpty()) << m_messages.Messages().join("|").toStdString();
     EXPECT_FALSE(silent.HeldOpen());
     EXPECT_EQ(View().Tables(), nullptr);
+}
+
+// Accepts the settings dialog as it comes; every other dialog is left to the program (the worker
+// closes the search dialog).
+void AcceptSettings(QWidget& modal) {
+    if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(&modal)) {
+        settings->accept();
+    }
+}
+
+// Two interlocks uploaded one after the other: each upload starts a new log, the view shows it and
+// follows it to its end, the file saved holds that interlock's log only, and the state of each
+// stays in the status line when the mouse passes over a menu. Opening the first log replaces the
+// second.
+TEST_F(UploadGuiTest, ASecondUploadStartsANewLogThatTheViewFollows) {
+    struct Upload {
+        std::string serialNo;
+        int records;
+    };
+    const Upload uploads[] = {{"P41A00000000001", 150}, {"P41B00000000002", 220}};
+    std::map<std::string, std::string> logs;
+    for (const Upload& upload : uploads) {
+        SCOPED_TRACE(upload.serialNo);
+        test::SimProcess sim({"--header-delay", "0.3", "--count", std::to_string(upload.records),
+                              "--fast", "--serial", upload.serialNo});
+        UsePorts(sim.Port());
+        m_messages.Clear();
+        {
+            ModalWatcher watcher(AcceptSettings);
+            ASSERT_TRUE(Frame().OnCommand(ID_UPLOAD));
+            ASSERT_TRUE(WaitForMessage("Upload finished (the device went quiet): " +
+                                       QString::number(upload.records) + " records received"))
+                << m_messages.Messages().join("|").toStdString();
+        }
+        const std::string log = g_strLogText.Copy();
+        logs[upload.serialNo] = log;
+        EXPECT_EQ(View().toPlainText(), WithoutCr(log));
+        EXPECT_EQ(CountEventLines(log), static_cast<std::size_t>(upload.records));
+        if (&upload != &uploads[0]) {
+            EXPECT_EQ(log.find(uploads[0].serialNo), std::string::npos)
+                << "the earlier interlock's log is not part of the new one";
+        }
+        const QScrollBar* scroll = View().verticalScrollBar();
+        EXPECT_GT(scroll->maximum(), 0);
+        EXPECT_EQ(scroll->value(), scroll->maximum()) << "the view is at the end of the new log";
+
+        const QString status =
+            QStringLiteral("Upload finished (the device went quiet): %1 records, "
+                           "0 not recognised")
+                .arg(upload.records);
+        EXPECT_EQ(Frame().UploadStatus(), status);
+        QStatusTipEvent menuTip{QString()}; // the mouse passes over a menu item
+        QCoreApplication::sendEvent(Frame().menuBar(), &menuTip);
+        EXPECT_EQ(Frame().UploadStatus(), status);
+
+        m_messages.Clear();
+        Frame().OnCommand(ID_SAVE_TXT_FILE);
+        EXPECT_EQ(ReadFile(std::filesystem::path(m_data.Path()) / (upload.serialNo + ".txt")), log);
+        EXPECT_FALSE(m_messages.Messages().join("|").contains("partial"));
+    }
+
+    // Ctrl+O brings the first interlock's log back in place of the second.
+    const auto first = std::filesystem::path(m_data.Path()) / (uploads[0].serialNo + ".txt");
+    {
+        ModalWatcher open([&](QWidget& modal) {
+            test::ChooseFileAndAccept(modal, QString::fromStdString(first.string()));
+        });
+        Frame().OnCommand(ID_FILE_OPEN);
+    }
+    EXPECT_EQ(g_strLogText.Copy(), logs[uploads[0].serialNo]);
+    EXPECT_EQ(g_strSerialNo.Copy(), uploads[0].serialNo);
+    EXPECT_EQ(View().toPlainText(), WithoutCr(logs[uploads[0].serialNo]));
+}
+
+// A long upload at the line rate: the view stays where the agent scrolled to, the reports wait for
+// the end, SaveTxtFile says how much its partial log holds, and closing the window asks first;
+// yes stops the upload and archives what came.
+TEST_F(UploadGuiTest, WhileAnUploadRunsTheReportsWaitAndClosingAsks) {
+    test::SimProcess sim({"--header-delay", "0.3", "--count", "8000"}); // about 27 s
+    UsePorts(sim.Port());
+    {
+        ModalWatcher watcher(AcceptSettings);
+        ASSERT_TRUE(Frame().OnCommand(ID_UPLOAD));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().blockCount() > 200; }, 60000));
+    QScrollBar* scroll = View().verticalScrollBar();
+    EXPECT_EQ(scroll->value(), scroll->maximum()) << "the view follows the arrivals";
+    scroll->setValue(0); // the agent scrolls up to read
+    const int lines = View().blockCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().blockCount() > lines + 200; }, 60000));
+    EXPECT_EQ(scroll->value(), 0) << "the view stays where the agent put it";
+
+    m_messages.Clear();
+    for (const ReportInfo& report : kReports) {
+        Frame().OnCommand(report.commandId);
+    }
+    EXPECT_EQ(m_messages.Messages(),
+              QStringList(4, "An upload is in progress: the reports are ready when it ends."));
+
+    m_messages.Clear();
+    Frame().OnCommand(ID_SAVE_TXT_FILE);
+    const std::string saved =
+        ReadFile(std::filesystem::path(m_data.Path()) / "P41A00000012345.txt");
+    const std::size_t savedRecords = CountEventLines(saved);
+    EXPECT_GT(savedRecords, 0u);
+    ASSERT_EQ(m_messages.Messages().size(), 2);
+    EXPECT_TRUE(m_messages.Messages()[1].endsWith(
+        QStringLiteral("the saved log is partial and holds %1 records.").arg(savedRecords)))
+        << m_messages.Messages()[1].toStdString();
+
+    const auto answer = [](QMessageBox::StandardButton button) {
+        return [button](QWidget& modal) {
+            auto* question = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_NE(question, nullptr) << modal.metaObject()->className();
+            EXPECT_TRUE(question->text().startsWith("An upload is running. Stop it"));
+            question->button(button)->click();
+        };
+    };
+    {
+        ModalWatcher no(answer(QMessageBox::No));
+        EXPECT_FALSE(Frame().close());
+        EXPECT_EQ(no.Count(), 1);
+    }
+    EXPECT_TRUE(Frame().isVisible());
+    EXPECT_TRUE(UploadSession::AnyRunning());
+    m_messages.Clear();
+    {
+        ModalWatcher yes(answer(QMessageBox::Yes));
+        EXPECT_TRUE(Frame().close());
+        EXPECT_EQ(yes.Count(), 1);
+    }
+    EXPECT_FALSE(Frame().isVisible());
+    EXPECT_FALSE(UploadSession::AnyRunning());
+    EXPECT_TRUE(m_messages.Messages().isEmpty()) << m_messages.Messages().join("|").toStdString();
+    EXPECT_TRUE(Frame().UploadStatus().startsWith("Upload stopped by the user: "))
+        << Frame().UploadStatus().toStdString();
+    // What was received is in the archive, no less than the partial log saved earlier.
+    const auto archives = std::filesystem::path(m_data.Path()) / "P41A00000012345";
+    ASSERT_TRUE(std::filesystem::is_directory(archives));
+    const std::string archived = ReadFile(std::filesystem::directory_iterator(archives)->path());
+    EXPECT_EQ(archived, g_strLogText.Copy());
+    EXPECT_GE(CountEventLines(archived), savedRecords);
+    EXPECT_LT(CountEventLines(archived), 8000u);
+}
+
+// A search that finds nothing says in the status line where it looked and what to check (and shows
+// no dialog); the next Upload preselects the units chosen this time, and only listed units.
+TEST_F(UploadGuiTest, ASearchThatFindsNothingSaysWhereItLookedAndTheUnitsAreKept) {
+    UsePorts("/nonexistent/ttyUSB0:/nonexistent/ttyUSB1");
+    {
+        ModalWatcher watcher([](QWidget& modal) {
+            if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(&modal)) {
+                settings->ShowUnitCombo().setCurrentText(QStringLiteral("mg/100mL"));
+                settings->TempUnitCombo().setCurrentText(QStringLiteral("F"));
+                settings->accept();
+            }
+        });
+        Frame().OnCommand(ID_UPLOAD);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Frame().UploadStatus().startsWith("No device found"); }, 60000))
+            << Frame().UploadStatus().toStdString();
+    }
+    EXPECT_EQ(Frame().UploadStatus(),
+              "No device found on COM1 (/nonexistent/ttyUSB0), COM2 (/nonexistent/ttyUSB1): "
+              "check the cable and the port access (dialout group)");
+    EXPECT_TRUE(m_messages.Messages().isEmpty()) << m_messages.Messages().join("|").toStdString();
+
+    struct Case {
+        const char* storedShow; // null: as the upload above left them
+        const char* storedTemp;
+        const char* show;
+        const char* temp;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "mg/100mL", "F"},
+        {"g/L", "C", "g/L", "C"},
+        {"kg/m3", "K", "%", "C"}, // not in the lists: the first items
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.show);
+        if (c.storedShow != nullptr) {
+            QSettings settings;
+            settings.setValue("Upload/ShowUnit", c.storedShow);
+            settings.setValue("Upload/TempUnit", c.storedTemp);
+        }
+        QStringList shown;
+        ModalWatcher watcher([&](QWidget& modal) {
+            if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(&modal)) {
+                shown = {settings->ShowUnitCombo().currentText(),
+                         settings->TempUnitCombo().currentText()};
+                EXPECT_EQ(settings->ShowUnitCombo().count(), 4);
+                EXPECT_EQ(settings->TempUnitCombo().count(), 2);
+            }
+            CloseModal(modal);
+        });
+        Frame().OnCommand(ID_UPLOAD);
+        EXPECT_EQ(shown, (QStringList{c.show, c.temp}));
+    }
 }
 
 TEST_F(UploadGuiTest, SettingsCancelStartsNothingAndEmptyLogIsNotSaved) {

@@ -76,7 +76,7 @@ TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
     const test::TempFolder folder;
     SimProcess sim(test::SimArgs({"--records", KnownRecordsFile(folder)}));
     RecordingObserver observer;
-    const std::size_t logBefore = g_strLogText.Size();
+    LogSnapshot::Replace("A log of an earlier upload\r\n", "P41A00000099999");
     const UploadOutcome outcome = test::RunUpload(
         test::QuickOptions({"/nonexistent/ttyUSB0", "/nonexistent/ttyUSB1", sim.Port()}), observer);
 
@@ -91,7 +91,11 @@ TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
     // The whole upload, byte for byte.
     const std::string expected = KnownLog();
     EXPECT_EQ(observer.Text(), expected);
-    EXPECT_EQ(g_strLogText.Copy().substr(logBefore), expected);
+    // The upload started a new log: nothing of the earlier one is left in it.
+    EXPECT_EQ(g_strLogText.Copy(), expected);
+    EXPECT_EQ(g_strSerialNo.Copy(), "P41A00000012345");
+    EXPECT_EQ(outcome.Message().substr(0, outcome.Message().find('\n')),
+              "Upload finished (the device went quiet): 60 records received, 0 not recognised.");
     // The search ends once the banner is shown, before any record.
     EXPECT_EQ(observer.TextAtSearchEnd(), kShownBanner);
     EXPECT_FALSE(g_hComm.IsOpen());
@@ -149,7 +153,15 @@ TEST(UploadSession, LowerCaseBannerAndAbsentPortsEndTheSearchWithNoPortOpen) {
     EXPECT_EQ(g_strLogText.Size(), logBefore);
     EXPECT_FALSE(g_hComm.IsOpen());
     EXPECT_FALSE(silent.HeldOpen());
-    EXPECT_NE(outcome.Message().find("No device answered on 3 ports."), std::string::npos);
+    // The message names the ports tried and what to check.
+    const std::string ports =
+        "COM1 (/nonexistent/ttyACM0), COM2 (" + silent.Port() + "), COM3 (" + sim.Port() + ")";
+    EXPECT_NE(outcome.Message().find("No device answered on 3 ports: " + ports + "."),
+              std::string::npos)
+        << outcome.Message();
+    EXPECT_NE(outcome.Message().find("dialout"), std::string::npos);
+    EXPECT_EQ(outcome.StatusText(), "No device found on " + ports +
+                                        ": check the cable and the port access (dialout group)");
 }
 
 TEST(UploadSession, HangUpKeepsTheRecordsBeforeItAndEndsTheDownload) {
@@ -163,7 +175,9 @@ TEST(UploadSession, HangUpKeepsTheRecordsBeforeItAndEndsTheDownload) {
     EXPECT_EQ(outcome.records, 20);
     EXPECT_EQ(test::CountLines(observer.Text(), 'Z'), 20);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
-    EXPECT_NE(outcome.Message().find("The port closed"), std::string::npos);
+    EXPECT_EQ(outcome.Message().substr(0, outcome.Message().find('\n')),
+              "Upload ended: the device was unplugged (the port closed): 20 records received, 0 "
+              "not recognised.");
 }
 
 TEST(UploadSession, ADroppedByteCostsOneRecord) {
@@ -216,6 +230,9 @@ TEST(UploadSession, StopEndsTheDownloadAndKeepsWhatArrived) {
     EXPECT_GE(outcome.records, 10);
     EXPECT_LT(outcome.records, 5000);
     EXPECT_EQ(test::CountLines(observer.Text(), 'Z'), outcome.records);
+    EXPECT_EQ(outcome.Message().substr(0, outcome.Message().find('\n')),
+              "Upload stopped by the user: " + std::to_string(outcome.records) +
+                  " records received, 0 not recognised.");
 }
 
 TEST(UploadSession, CancelStopsTheScanAndASecondUploadIsRefusedMeanwhile) {
@@ -234,6 +251,7 @@ TEST(UploadSession, CancelStopsTheScanAndASecondUploadIsRefusedMeanwhile) {
     session.Wait();
     EXPECT_EQ(first.Outcome()->end, UploadEnd::Cancelled);
     EXPECT_EQ(first.Outcome()->Message(), "");
+    EXPECT_EQ(first.Outcome()->StatusText(), "Search cancelled");
     EXPECT_FALSE(second.SearchEnded());
     EXPECT_FALSE(silent.HeldOpen());
     // Once the first has ended, the next upload may start.

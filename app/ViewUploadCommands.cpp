@@ -11,7 +11,9 @@
 #include "upload/UploadController.h"
 #include "upload/UploadGlobals.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSettings>
@@ -75,10 +77,14 @@ QString AskForLogFile(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
     dialog.setNameFilter(kLogFileFilter);
     const QStringList recent = RecentLogs();
     dialog.setHistory(recent);
-    // Both start in the data folder, where the logs are; the recent ones are in the history.
-    dialog.setDirectory(FromPath(DataFolder()));
+    // Both start in the data folder, where the logs are; the recent ones are in the history, and
+    // the latest is preselected when it lies there.
+    const QString dataFolder = QDir(FromPath(DataFolder())).absolutePath();
+    dialog.setDirectory(dataFolder);
     if (!suggestion.isEmpty()) {
         dialog.selectFile(suggestion);
+    } else if (!recent.isEmpty() && QFileInfo(recent.front()).absolutePath() == dataFolder) {
+        dialog.selectFile(recent.front());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};

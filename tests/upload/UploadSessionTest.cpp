@@ -95,7 +95,8 @@ TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
     EXPECT_EQ(g_strLogText.Copy(), expected);
     EXPECT_EQ(g_strSerialNo.Copy(), "P41A00000012345");
     EXPECT_EQ(outcome.Message().substr(0, outcome.Message().find('\n')),
-              "Upload finished (the device went quiet): 60 records received, 0 not recognised.");
+              "Upload finished (the device went quiet): " + std::to_string(kKnownRecordCount) +
+                  " records received, " + std::to_string(kKnownUnrecognised) + " not recognised.");
     // The search ends once the banner is shown, before any record.
     EXPECT_EQ(observer.TextAtSearchEnd(), kShownBanner);
     EXPECT_FALSE(g_hComm.IsOpen());

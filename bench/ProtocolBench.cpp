@@ -1,8 +1,8 @@
 // Records rendered and tallied per second on one core: the framer reading a whole upload from
 // memory into a log text, with the tables built at the end. The serial line delivers 295 records
 // a second; the goal is 2,000,000.
-#include "upload/BlockFramer.h"
-#include "upload/LogTextReader.h"
+#include "upload/protocol/BlockFramer.h"
+#include "upload/protocol/LogTextReader.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

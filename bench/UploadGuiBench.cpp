@@ -2,14 +2,14 @@
 // PORT (settings dialog answered with OK) and records every change of the view's line count with
 // its CLOCK_MONOTONIC time in SERIES_FILE ("ns lines"). Prints the process's CPU seconds when the
 // first and the last event line were shown. Driven by bench/upload_bench.sh.
-#include "app/AppIdentity.h"
-#include "app/CMainFrame.h"
-#include "app/CTavrinApp.h"
-#include "app/CTavrinView.h"
-#include "app/CommandIds.h"
-#include "upload/CMessageDlg.h"
-#include "upload/CSetProjectInfoDlg.h"
-#include "upload/LogFiles.h"
+#include "app/shell/AppIdentity.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/CMessageDlg.h"
+#include "app/shell/CTavrinApp.h"
+#include "app/shell/CTavrinView.h"
+#include "app/shell/CommandIds.h"
+#include "upload/link/LogFiles.h"
+#include "upload/ui/CSetProjectInfoDlg.h"
 
 #include <QApplication>
 #include <QTextDocument>

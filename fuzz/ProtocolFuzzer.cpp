@@ -1,9 +1,9 @@
 // libFuzzer target over the download: framing, translation, event lines, tallies and the log text
 // reader. Input: one byte choosing the units, one byte choosing how the line delivers its bytes,
 // the identification block (35 bytes), then the bytes of the line.
-#include "upload/BlockFramer.h"
-#include "upload/BufferByteSource.h"
-#include "upload/LogTextReader.h"
+#include "upload/protocol/BlockFramer.h"
+#include "upload/protocol/BufferByteSource.h"
+#include "upload/protocol/LogTextReader.h"
 
 #include <algorithm>
 #include <array>

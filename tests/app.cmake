@@ -6,7 +6,7 @@ add_library(pelmar41_gui_test_support STATIC
   ${CMAKE_SOURCE_DIR}/tests/app/GuiTestMain.cpp
   ${CMAKE_SOURCE_DIR}/tests/app/GuiTestSupport.cpp
   ${CMAKE_SOURCE_DIR}/tests/app/GuiTestSupport.h)
-target_include_directories(pelmar41_gui_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/app)
+target_include_directories(pelmar41_gui_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(pelmar41_gui_test_support
   PUBLIC pelmar41_gui GTest::gtest Qt6::Test
   PRIVATE pelmar41_warnings)

@@ -3,7 +3,7 @@
 include(GoogleTest)
 add_library(pelmar41_xlsx_test_support STATIC
   engine/XlsxDump.cpp engine/XlsxDump.h engine/RecordingReportUi.h engine/TemplateFiles.h)
-target_include_directories(pelmar41_xlsx_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/engine)
+target_include_directories(pelmar41_xlsx_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(pelmar41_xlsx_test_support
   PUBLIC PELMAR41_XLSX_DUMP="${CMAKE_CURRENT_SOURCE_DIR}/xlsx_dump.py"
          PELMAR41_BIN_DIR="${PELMAR41_BIN_DIR}")

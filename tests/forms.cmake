@@ -1,27 +1,22 @@
 # Tests of the four reports: each built from small tables, exported and read back with openpyxl.
 include(GoogleTest)
-if(TARGET pelmar41_forms AND TARGET pelmar41_xlsx_test_support)
-  add_executable(test_forms
-    forms/Expected.h
-    forms/FormsTestSupport.cpp forms/FormsTestSupport.h
-    forms/ExceptionalEventsReportTest.cpp
-    forms/ComplianceAssessmentReportTest.cpp
-    forms/SummaryReportsTest.cpp)
-  target_link_libraries(test_forms PRIVATE pelmar41_forms pelmar41_xlsx_test_support
-                        GTest::gtest_main pelmar41_warnings)
-  set_target_properties(test_forms PROPERTIES AUTOMOC OFF)
-  add_dependencies(test_forms pelmar41_templates)
-  gtest_discover_tests(test_forms DISCOVERY_MODE PRE_TEST PROPERTIES LABELS forms)
-endif()
+add_executable(test_forms
+  forms/Expected.h
+  forms/FormsTestSupport.cpp forms/FormsTestSupport.h
+  forms/ExceptionalEventsReportTest.cpp
+  forms/ComplianceAssessmentReportTest.cpp
+  forms/SummaryReportsTest.cpp)
+target_link_libraries(test_forms PRIVATE pelmar41_forms pelmar41_xlsx_test_support
+                      GTest::gtest_main pelmar41_warnings)
+set_target_properties(test_forms PROPERTIES AUTOMOC OFF)
+add_dependencies(test_forms pelmar41_templates)
+gtest_discover_tests(test_forms DISCOVERY_MODE PRE_TEST PROPERTIES LABELS forms)
 
 # The window's report commands against `pelmar41 report` on the same log.
-if(TARGET pelmar41_forms AND TARGET pelmar41_xlsx_test_support AND TARGET pelmar41_gui_test_support
-   AND TARGET pelmar41_simlog)
-  add_executable(test_report_commands forms/ReportCommandsTest.cpp)
-  target_compile_definitions(test_report_commands PRIVATE PELMAR41_EXE="$<TARGET_FILE:pelmar41>")
-  target_link_libraries(test_report_commands PRIVATE pelmar41_gui_test_support
-                        pelmar41_xlsx_test_support pelmar41_forms pelmar41_simlog pelmar41_warnings)
-  add_dependencies(test_report_commands pelmar41 pelmar41_templates)
-  gtest_discover_tests(test_report_commands DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS forms ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-endif()
+add_executable(test_report_commands forms/ReportCommandsTest.cpp)
+target_compile_definitions(test_report_commands PRIVATE PELMAR41_EXE="$<TARGET_FILE:pelmar41>")
+target_link_libraries(test_report_commands PRIVATE pelmar41_gui_test_support
+                      pelmar41_xlsx_test_support pelmar41_forms pelmar41_simlog pelmar41_warnings)
+add_dependencies(test_report_commands pelmar41 pelmar41_templates)
+gtest_discover_tests(test_report_commands DISCOVERY_MODE PRE_TEST
+                     PROPERTIES LABELS forms ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -7,7 +7,6 @@ add_executable(test_protocol
     ${CMAKE_CURRENT_LIST_DIR}/protocol/BlockFramerTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/protocol/EventTallyTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/protocol/LogTextReaderTest.cpp)
-target_include_directories(test_protocol PRIVATE ${CMAKE_CURRENT_LIST_DIR}/protocol)
 target_link_libraries(test_protocol PRIVATE pelmar41_protocol pelmar41_warnings GTest::gtest_main)
 set_target_properties(test_protocol PROPERTIES AUTOMOC OFF)
 gtest_discover_tests(test_protocol PROPERTIES LABELS protocol)

@@ -20,24 +20,22 @@ include(GoogleTest)
 gtest_discover_tests(test_upload PROPERTIES LABELS upload TIMEOUT 120 DISCOVERY_TIMEOUT 60)
 
 # `pelmar41 upload` as a program, and the Upload command in the real window (offscreen).
-if(TARGET pelmar41)
-  add_executable(test_upload_cli
-    ${CMAKE_CURRENT_LIST_DIR}/upload/SimProcess.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/upload/UploadCommandTest.cpp)
-  target_link_libraries(test_upload_cli PRIVATE GTest::gtest_main pelmar41_warnings)
-  target_compile_definitions(test_upload_cli PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>"
-                                                     PELMAR41_EXE="$<TARGET_FILE:pelmar41>")
-  add_dependencies(test_upload_cli interlock-sim pelmar41)
-  gtest_discover_tests(test_upload_cli PROPERTIES LABELS upload TIMEOUT 120 DISCOVERY_TIMEOUT 60)
-endif()
-if(TARGET pelmar41_gui_test_support)
-  add_executable(test_upload_gui
-    ${CMAKE_CURRENT_LIST_DIR}/upload/SimProcess.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/upload/UploadGuiTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/upload/PortListTest.cpp)
-  target_link_libraries(test_upload_gui PRIVATE pelmar41_gui_test_support pelmar41_warnings)
-  target_compile_definitions(test_upload_gui PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>")
-  add_dependencies(test_upload_gui interlock-sim)
-  gtest_discover_tests(test_upload_gui DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS upload TIMEOUT 120)
-endif()
+add_executable(test_upload_cli
+  ${CMAKE_CURRENT_LIST_DIR}/upload/SimProcess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upload/UploadCommandTest.cpp)
+target_include_directories(test_upload_cli PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(test_upload_cli PRIVATE GTest::gtest_main pelmar41_warnings)
+target_compile_definitions(test_upload_cli PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>"
+                                                   PELMAR41_EXE="$<TARGET_FILE:pelmar41>")
+add_dependencies(test_upload_cli interlock-sim pelmar41)
+gtest_discover_tests(test_upload_cli PROPERTIES LABELS upload TIMEOUT 120 DISCOVERY_TIMEOUT 60)
+
+add_executable(test_upload_gui
+  ${CMAKE_CURRENT_LIST_DIR}/upload/SimProcess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upload/UploadGuiTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upload/PortListTest.cpp)
+target_link_libraries(test_upload_gui PRIVATE pelmar41_gui_test_support pelmar41_warnings)
+target_compile_definitions(test_upload_gui PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>")
+add_dependencies(test_upload_gui interlock-sim)
+gtest_discover_tests(test_upload_gui DISCOVERY_MODE PRE_TEST
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS upload TIMEOUT 120)

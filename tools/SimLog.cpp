@@ -1,4 +1,4 @@
-#include "SimLog.h"
+#include "tools/SimLog.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // line up), then sends the identification block, waits 1.2 s, and sends the header and the event
 // records at the line rate of 115200 baud (10 bits a byte) or, with --fast, as fast as the reader
 // takes them. Then it stays silent until the program closes the port.
-#include "SimLog.h"
+#include "tools/SimLog.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,8 +1,9 @@
 // A 130-row x 17-column sheet with a thin box on every cell and the title merges, built through
 // the automation calls (from the template on) and exported as .xlsx, against openpyxl writing the
 // same sheet in the same run. Prints both medians and the ratio.
-#include "ReportFrame.h"
-#include "XlsxExport.h"
+#include "reports/engine/ProcessMemory.h"
+#include "reports/engine/ReportFrame.h"
+#include "reports/engine/XlsxExport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -111,6 +112,7 @@ double Median(std::vector<double> values) {
 } // namespace
 
 int main() {
+    KeepFreedMemoryForReuse(); // as the program's main() does
     QTemporaryDir work;
     if (!work.isValid()) {
         std::fprintf(stderr, "bench_engine: no temporary folder\n");

@@ -1,8 +1,9 @@
 // Each of the four reports for a ten-year log (120 months, 100,000 events): built through the
 // report frame and exported as .xlsx, and built alone. Goal: under 20 ms each, built and exported.
-#include "ReportForms.h"
-#include "TenYearTables.h"
-#include "XlsxExport.h"
+#include "bench/forms/TenYearTables.h"
+#include "reports/engine/ProcessMemory.h"
+#include "reports/engine/XlsxExport.h"
+#include "reports/forms/ReportForms.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -79,4 +80,13 @@ PELMAR41_REPORT_BENCH(CumulativeMonthlySummary, ReportKind::Cumulative);
 } // namespace
 } // namespace pelmar41::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    pelmar41::KeepFreedMemoryForReuse(); // as the program's main() does
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

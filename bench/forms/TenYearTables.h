@@ -2,7 +2,7 @@
 // spread evenly with a fixed mix of all eleven labels.
 #pragma once
 
-#include "ReportTables.h"
+#include "upload/protocol/ReportTables.h"
 
 #include <array>
 #include <cstdio>

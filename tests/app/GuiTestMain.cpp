@@ -1,7 +1,7 @@
 // main() of the widget tests: a QApplication on the offscreen platform, and settings and data
 // folders of its own, new for every run, so that no test touches the user's settings and no run
 // sees what an earlier one left.
-#include "app/AppIdentity.h"
+#include "app/shell/AppIdentity.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "GuiTestSupport.h"
+#include "tests/app/GuiTestSupport.h"
 
 #include <QApplication>
 #include <QDialog>

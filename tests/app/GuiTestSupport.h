@@ -2,7 +2,7 @@
 // (or close) whatever modal dialog a command opens, without a person at the screen.
 #pragma once
 
-#include "upload/CMessageDlg.h"
+#include "app/shell/CMessageDlg.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The test helpers themselves: a file dialog answered by ChooseFileAndAccept returns exactly the
 // chosen path, whatever the dialog suggested and wherever its focus is.
-#include "GuiTestSupport.h"
+#include "tests/app/GuiTestSupport.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

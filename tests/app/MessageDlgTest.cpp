@@ -1,7 +1,7 @@
 // The message dialog: its template, its growth for long texts, and the interceptor.
-#include "GuiTestSupport.h"
-#include "app/DialogUnits.h"
-#include "upload/CMessageDlg.h"
+#include "app/shell/CMessageDlg.h"
+#include "tests/app/GuiTestSupport.h"
+#include "widgets/DialogUnits.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,12 +1,12 @@
 // The application shell on the real widgets: frame, menus, accelerators, about box, report
 // preconditions, font and printing.
-#include "GuiTestSupport.h"
-#include "app/CMainFrame.h"
-#include "app/CTavrinApp.h"
-#include "app/CTavrinView.h"
-#include "app/CommandIds.h"
-#include "app/DialogUnits.h"
-#include "upload/LogFiles.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/CTavrinApp.h"
+#include "app/shell/CTavrinView.h"
+#include "app/shell/CommandIds.h"
+#include "tests/app/GuiTestSupport.h"
+#include "upload/link/LogFiles.h"
+#include "widgets/DialogUnits.h"
 
 #include <QAction>
 #include <QApplication>

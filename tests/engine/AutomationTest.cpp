@@ -1,7 +1,7 @@
 // The automation objects and their handles, through the calls the reports make.
-#include "Automation.h"
+#include "reports/engine/Automation.h"
 
-#include "TemplateFiles.h"
+#include "tests/engine/TemplateFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Showing a workbook when no spreadsheet application is installed: the export is kept and named.
-#include "DesktopViewer.h"
+#include "reports/engine/DesktopViewer.h"
 
-#include "XlsxDump.h"
+#include "tests/engine/XlsxDump.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // "Month select" under the offscreen platform: order, preselection, OK and Cancel.
-#include "CMonthSelectDlg.h"
-#include "MonthList.h"
+#include "reports/engine/MonthList.h"
+#include "reports/ui/CMonthSelectDlg.h"
 
 #include <QApplication>
 #include <QComboBox>

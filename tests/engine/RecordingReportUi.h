@@ -2,8 +2,8 @@
 // keeps the finished workbook (and can export it) instead of showing it.
 #pragma once
 
-#include "ReportFrame.h"
-#include "XlsxExport.h"
+#include "reports/engine/ReportFrame.h"
+#include "reports/engine/XlsxExport.h"
 
 #include <memory>
 #include <optional>

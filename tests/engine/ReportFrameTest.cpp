@@ -1,10 +1,10 @@
 // The report frame: its checks and messages in order, the workbook it starts from the template,
 // the finishing format, the grid and the release of the handles.
-#include "ReportFrame.h"
+#include "reports/engine/ReportFrame.h"
 
-#include "RecordingReportUi.h"
-#include "TemplateFiles.h"
-#include "XlsxDump.h"
+#include "tests/engine/RecordingReportUi.h"
+#include "tests/engine/TemplateFiles.h"
+#include "tests/engine/XlsxDump.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Reading the page layout of a report template.
-#include "ReportFrame.h"
-#include "SheetLayout.h"
-#include "TemplateFiles.h"
+#include "reports/engine/ReportFrame.h"
+#include "reports/engine/SheetLayout.h"
+#include "tests/engine/TemplateFiles.h"
 
 #include <gtest/gtest.h>
 

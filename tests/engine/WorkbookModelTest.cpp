@@ -1,6 +1,6 @@
 // The workbook model and the automation objects over it: what a spreadsheet does with the calls
 // the reports make.
-#include "WorkbookModel.h"
+#include "reports/engine/WorkbookModel.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "XlsxDump.h"
+#include "tests/engine/XlsxDump.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,10 +1,11 @@
 // The .xlsx export, read back with openpyxl (tests/xlsx_dump.py).
-#include "XlsxExport.h"
+#include "reports/engine/XlsxExport.h"
 
-#include "RecordingReportUi.h"
-#include "ReportFrame.h"
-#include "TemplateFiles.h"
-#include "XlsxDump.h"
+#include "reports/engine/ReportFrame.h"
+#include "reports/engine/RowHeights.h"
+#include "tests/engine/RecordingReportUi.h"
+#include "tests/engine/TemplateFiles.h"
+#include "tests/engine/XlsxDump.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

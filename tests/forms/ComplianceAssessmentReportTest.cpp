@@ -1,5 +1,5 @@
 // The Compliance Assessment report, built from small tables and read back from its .xlsx.
-#include "FormsTestSupport.h"
+#include "tests/forms/FormsTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,5 +1,5 @@
 // The Exceptional Interlock Events report, built from small tables and read back from its .xlsx.
-#include "FormsTestSupport.h"
+#include "tests/forms/FormsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FormsTestSupport.h"
+#include "tests/forms/FormsTestSupport.h"
 
-#include "ReportForms.h"
+#include "reports/forms/ReportForms.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

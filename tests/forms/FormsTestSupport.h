@@ -2,10 +2,10 @@
 // back with openpyxl; checks shared by the report tests.
 #pragma once
 
-#include "Expected.h"
-#include "RecordingReportUi.h"
-#include "ReportFrame.h"
-#include "XlsxDump.h"
+#include "reports/engine/ReportFrame.h"
+#include "tests/engine/RecordingReportUi.h"
+#include "tests/engine/XlsxDump.h"
+#include "tests/forms/Expected.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,13 +1,13 @@
 // The reports of one uploaded log, built by the window's report commands and by
 // `pelmar41 report`, are the same workbooks; the command line's errors are clear.
-#include "GuiTestSupport.h"
-#include "ReportShowHook.h"
-#include "SimLog.h"
-#include "XlsxDump.h"
-#include "XlsxExport.h"
-#include "app/CTavrinView.h"
-#include "upload/LogTextReader.h"
-#include "upload/UploadGlobals.h"
+#include "app/shell/CTavrinView.h"
+#include "reports/engine/XlsxExport.h"
+#include "reports/forms/ReportShowHook.h"
+#include "tests/app/GuiTestSupport.h"
+#include "tests/engine/XlsxDump.h"
+#include "tools/SimLog.h"
+#include "upload/link/UploadGlobals.h"
+#include "upload/protocol/LogTextReader.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,6 +1,6 @@
 // The Monthly Summary and the Cumulative Monthly Summary, built from small tables and read back
 // from their .xlsx: the shared form, the rows of counts, the totals and the grid.
-#include "FormsTestSupport.h"
+#include "tests/forms/FormsTestSupport.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "upload/BlockFramer.h"
+#include "upload/protocol/BlockFramer.h"
 
-#include "DeviceRecords.h"
-#include "upload/BufferByteSource.h"
+#include "tests/protocol/DeviceRecords.h"
+#include "upload/protocol/BufferByteSource.h"
 
 #include <gtest/gtest.h>
 #include <vector>

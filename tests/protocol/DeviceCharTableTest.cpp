@@ -1,4 +1,4 @@
-#include "upload/DeviceCharTable.h"
+#include "upload/protocol/DeviceCharTable.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
-#include "upload/EventLine.h"
+#include "upload/protocol/EventLine.h"
 
-#include "DeviceRecords.h"
+#include "tests/protocol/DeviceRecords.h"
 
 #include <array>
 #include <cmath>

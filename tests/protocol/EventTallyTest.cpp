@@ -1,4 +1,4 @@
-#include "upload/EventTally.h"
+#include "upload/protocol/EventTally.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
-#include "upload/LogTextReader.h"
+#include "upload/protocol/LogTextReader.h"
 
-#include "DeviceRecords.h"
-#include "upload/BlockFramer.h"
-#include "upload/BufferByteSource.h"
+#include "tests/protocol/DeviceRecords.h"
+#include "upload/protocol/BlockFramer.h"
+#include "upload/protocol/BufferByteSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Prints the data folder the program would use, run from wherever this executable lies (the
 // data-folder tests copy it into folders of their own).
-#include "app/AppIdentity.h"
-#include "upload/LogFiles.h"
+#include "app/shell/AppIdentity.h"
+#include "upload/link/LogFiles.h"
 
 #include <QCoreApplication>
 #include <iostream>

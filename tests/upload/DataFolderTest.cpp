@@ -1,7 +1,7 @@
 // Which data folder the program uses: PELMAR41_DATA_DIR, else its own folder when it may write
 // there, else the user's application data folder. Run in a real program (a small probe that
 // prints DataFolder()) copied into a folder of the test's own.
-#include "SimProcess.h"
+#include "tests/upload/SimProcess.h"
 
 #include <array>
 #include <cstdlib>

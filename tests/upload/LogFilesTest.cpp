@@ -1,8 +1,8 @@
 // The files of an upload: the log text named by the serial number, the archive, saving while an
 // upload runs, hostile serial numbers, unwritable folders, and reading a saved log back.
-#include "upload/LogFiles.h"
+#include "upload/link/LogFiles.h"
 
-#include "UploadFixture.h"
+#include "tests/upload/UploadFixture.h"
 
 #include <csignal>
 #include <filesystem>

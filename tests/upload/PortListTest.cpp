@@ -1,7 +1,7 @@
 // Which devices the scan tries as COM1, COM2, ...: the system's ports with the adapters first and
 // numbers in numeric order, and the precedence of the ports named on the command line, in
 // PELMAR41_PORTS, in the setting Upload/Ports and by the system; never more than 31.
-#include "upload/PortNames.h"
+#include "upload/link/PortNames.h"
 
 #include <QSettings>
 #include <QStringList>

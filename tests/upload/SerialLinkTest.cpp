@@ -1,8 +1,8 @@
 // The serial link over real pseudo-terminals: the timed-read contract, hang-ups, open failures.
-#include "upload/SerialLink.h"
+#include "upload/link/SerialLink.h"
 
-#include "SimProcess.h"
-#include "upload/CommPort.h"
+#include "tests/upload/SimProcess.h"
+#include "upload/link/CommPort.h"
 
 #include <array>
 #include <chrono>

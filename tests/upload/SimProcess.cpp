@@ -1,4 +1,4 @@
-#include "SimProcess.h"
+#include "tests/upload/SimProcess.h"
 
 #include <cerrno>
 #include <chrono>

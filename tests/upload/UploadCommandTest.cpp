@@ -1,5 +1,5 @@
 // `pelmar41 upload` as a program: exit codes, the log on standard output, the files of --out.
-#include "SimProcess.h"
+#include "tests/upload/SimProcess.h"
 
 #include <array>
 #include <cstdio>

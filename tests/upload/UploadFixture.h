@@ -1,9 +1,9 @@
 // Runs upload sessions against interlock-sim and records what they report.
 #pragma once
 
-#include "SimProcess.h"
-#include "upload/UploadGlobals.h"
-#include "upload/UploadSession.h"
+#include "tests/upload/SimProcess.h"
+#include "upload/link/UploadGlobals.h"
+#include "upload/link/UploadSession.h"
 
 #include <gtest/gtest.h>
 #include <mutex>

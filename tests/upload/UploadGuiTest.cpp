@@ -1,18 +1,18 @@
 // The Upload command in the real window (offscreen) against interlock-sim: settings dialog,
 // search dialog closed by the worker, the log in the view, the report tables handed over; and the
 // file commands around it.
-#include "GuiTestSupport.h"
-#include "SimProcess.h"
-#include "app/CMainFrame.h"
-#include "app/CTavrinApp.h"
-#include "app/CTavrinView.h"
-#include "app/CommandIds.h"
-#include "reports/ReportFrame.h"
-#include "upload/CSearchDeviceDlg.h"
-#include "upload/CSetProjectInfoDlg.h"
-#include "upload/LogFiles.h"
-#include "upload/UploadGlobals.h"
-#include "upload/UploadSession.h"
+#include "app/shell/CMainFrame.h"
+#include "app/shell/CTavrinApp.h"
+#include "app/shell/CTavrinView.h"
+#include "app/shell/CommandIds.h"
+#include "reports/engine/ReportFrame.h"
+#include "tests/app/GuiTestSupport.h"
+#include "tests/upload/SimProcess.h"
+#include "upload/link/LogFiles.h"
+#include "upload/link/UploadGlobals.h"
+#include "upload/link/UploadSession.h"
+#include "upload/ui/CSearchDeviceDlg.h"
+#include "upload/ui/CSetProjectInfoDlg.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // Upload sessions against interlock-sim on real pseudo-terminals: the scan, the download and its
 // ends, faults on the line, and a second upload refused.
-#include "SimLog.h"
-#include "UploadFixture.h"
-#include "upload/BlockFramer.h"
-#include "upload/BufferByteSource.h"
-#include "upload/CommPort.h"
-#include "upload/LogSink.h"
-#include "upload/SerialLink.h"
+#include "tests/upload/UploadFixture.h"
+#include "tools/SimLog.h"
+#include "upload/link/CommPort.h"
+#include "upload/link/SerialLink.h"
+#include "upload/protocol/BlockFramer.h"
+#include "upload/protocol/BufferByteSource.h"
+#include "upload/protocol/LogSink.h"
 
 #include <cstring>
 #include <fstream>

@@ -1,9 +1,0 @@
-// The document: holds nothing of its own and handles no command; the view keeps the state.
-#pragma once
-
-#include "app/CCmdTarget.h"
-
-class CTavrinDoc : public CCmdTarget {
-public:
-    bool OnCmdMsg(int /*id*/, Call /*call*/) override { return false; }
-};

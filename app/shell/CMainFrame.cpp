@@ -1,0 +1,183 @@
+#include "app/shell/CMainFrame.h"
+
+#include "app/shell/CTavrinView.h"
+#include "app/shell/CommandIds.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+using namespace pelmar41;
+
+namespace {
+
+struct MenuItem {
+    const char* popup;
+    const char* text; // null: a separator
+    int id;
+};
+
+// The frame's menu, popup by popup, items in order.
+constexpr MenuItem kMenu[] = {
+    {"Com", nullptr, 0},
+    {"Com", "Upload", ID_UPLOAD},
+    {"Com", "SaveTxtFile", ID_SAVE_TXT_FILE},
+    {"Com", "Stop Upload", ID_STOP_UPLOAD},
+    // The keys' commands, where the user can find them.
+    {"Com", nullptr, 0},
+    {"Com", "Open Log...", ID_FILE_OPEN},
+    {"Com", "Save Log", ID_FILE_SAVE},
+    {"Com", "Print...", ID_FILE_PRINT},
+    {"Format", "Font...", ID_FORMAT_FONT},
+    {"Reports", "Exceptional Interlock Events", ID_EXCEPTIONAL_EVENTS},
+    {"Reports", "Compliance Assessment", ID_COMPLIANCE_ASSESSMENT},
+    {"Reports", "Monthly Summary", ID_MONTHLY_SUMMARY},
+    {"Reports", "Cumulative Monthly Summary", ID_CUMULATIVE_MONTHLY_SUMMARY},
+    {"Helps", "about Pelmar41(&A)...", ID_APP_ABOUT},
+};
+
+struct Accelerator {
+    QKeyCombination keys;
+    int id;
+};
+
+// The accelerator table.
+const Accelerator kAccelerators[] = {
+    {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},         {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
+    {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},        {Qt::CTRL | Qt::Key_P, ID_FILE_PRINT},
+    {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},        {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
+    {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},         {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},
+    {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},        {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
+    {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},       {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},
+    {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE}, {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(std::vector<CCmdTarget*> route, QWidget* parent)
+    : QMainWindow(parent), m_view(new CTavrinView(this)) {
+    m_route.push_back(m_view);
+    m_route.insert(m_route.end(), route.begin(), route.end());
+    setCentralWidget(m_view);
+    BuildMenus();
+    BuildAccelerators();
+    BuildStatusLine();
+    connect(m_view, &CTavrinView::commandStateChanged, this, &CMainFrame::UpdateCommandUI);
+    UpdateCommandUI();
+    m_view->setFocus();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::ActionFor(int id) {
+    if (QAction* existing = Action(id)) {
+        return existing;
+    }
+    auto* action = new QAction(this);
+    action->setData(id);
+    // Shortcuts of the frame work wherever the focus is inside the main window.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    addAction(action);
+    m_actions.emplace(id, action);
+    return action;
+}
+
+void CMainFrame::BuildMenus() {
+    std::map<QString, QMenu*> popups;
+    for (const MenuItem& item : kMenu) {
+        const QString title = QString::fromUtf8(item.popup);
+        QMenu*& popup = popups[title];
+        if (popup == nullptr) {
+            // The title's first letter is its mnemonic: Alt+C opens "Com".
+            popup = menuBar()->addMenu(QLatin1Char('&') + title);
+            connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        }
+        if (item.text == nullptr) {
+            popup->addSeparator();
+            continue;
+        }
+        QAction* action = ActionFor(item.id);
+        action->setText(QString::fromUtf8(item.text));
+        popup->addAction(action);
+    }
+    // F10 opens the menu bar at its first menu, as on other desktops.
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        if (!menuBar()->actions().isEmpty()) {
+            menuBar()->setActiveAction(menuBar()->actions().front());
+        }
+    });
+    addAction(menuKey);
+}
+
+void CMainFrame::BuildAccelerators() {
+    std::map<int, QList<QKeySequence>> keysById;
+    for (const Accelerator& accelerator : kAccelerators) {
+        keysById[accelerator.id].append(QKeySequence(accelerator.keys));
+    }
+    for (const auto& [id, keys] : keysById) {
+        ActionFor(id)->setShortcuts(keys);
+    }
+}
+
+void CMainFrame::BuildStatusLine() {
+    m_uploadStatus = new QLabel(this);
+    m_uploadStatus->setObjectName(QStringLiteral("uploadStatus"));
+    m_uploadStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long text is cut at the window's edge rather than widening the window.
+    m_uploadStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A permanent part: the tips of menu items (temporary messages) leave it alone.
+    statusBar()->addPermanentWidget(m_uploadStatus, 1);
+    connect(m_view, &CTavrinView::statusChanged, this, [this](const QString& text) {
+        m_uploadStatus->setText(text);
+        m_uploadStatus->setToolTip(text); // a long list of ports may not fit
+    });
+}
+
+QString CMainFrame::UploadStatus() const {
+    return m_uploadStatus->text();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!m_view->CanCloseFrame()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+QAction* CMainFrame::Action(int id) const {
+    const auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+bool CMainFrame::OnCommand(int id) {
+    for (CCmdTarget* target : m_route) {
+        if (target->OnCmdMsg(id, CCmdTarget::Call::Execute)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const {
+    for (CCmdTarget* target : m_route) {
+        if (target->OnCmdMsg(id, CCmdTarget::Call::Query)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMainFrame::UpdateCommandUI() {
+    for (const auto& [id, action] : m_actions) {
+        action->setEnabled(IsCommandEnabled(id));
+    }
+}

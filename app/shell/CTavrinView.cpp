@@ -1,0 +1,149 @@
+#include "app/shell/CTavrinView.h"
+
+#include "app/shell/CMessageDlg.h"
+#include "app/shell/CommandIds.h"
+#include "app/shell/ViewSettings.h"
+#include "upload/ui/CSearchDeviceDlg.h"
+#include "upload/ui/UploadController.h"
+
+#include <QFontDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <algorithm>
+
+using namespace pelmar41;
+
+CTavrinView::CTavrinView(QWidget* parent) : QPlainTextEdit(parent) {
+    // Long lines wrap at the window's edge; there is no horizontal scrolling.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (const auto font = LoadViewFont()) {
+        setFont(*font);
+    }
+}
+
+CTavrinView::~CTavrinView() = default;
+
+std::span<const CTavrinView::CommandEntry> CTavrinView::CommandMap() {
+    static const CommandEntry map[] = {
+        {ID_UPLOAD, &CTavrinView::OnUpload},
+        {ID_STOP_UPLOAD, &CTavrinView::OnStopUpload},
+        {ID_SAVE_TXT_FILE, &CTavrinView::OnSaveTxtFile},
+        {ID_FORMAT_FONT, &CTavrinView::OnFormatFont},
+        {ID_EXCEPTIONAL_EVENTS, &CTavrinView::OnExceptionalEvents},
+        {ID_MONTHLY_SUMMARY, &CTavrinView::OnMonthlySummary},
+        {ID_CUMULATIVE_MONTHLY_SUMMARY, &CTavrinView::OnCumulativeMonthlySummary},
+        {ID_COMPLIANCE_ASSESSMENT, &CTavrinView::OnComplianceAssessment},
+        {ID_FILE_OPEN, &CTavrinView::OnFileOpen},
+        {ID_FILE_SAVE, &CTavrinView::OnFileSave},
+        {ID_FILE_PRINT, &CTavrinView::OnFilePrint},
+        {ID_FILE_PRINT_DIRECT, &CTavrinView::OnFilePrintDirect},
+        {ID_FILE_PRINT_PREVIEW, &CTavrinView::OnFilePrintPreview},
+        {ID_FILE_PRINT_SETUP, &CTavrinView::OnFilePrintSetup},
+        {ID_EDIT_UNDO, &CTavrinView::OnEditUndo},
+        {ID_EDIT_CUT, &CTavrinView::OnEditCut},
+        {ID_EDIT_COPY, &CTavrinView::OnEditCopy},
+        {ID_EDIT_PASTE, &CTavrinView::OnEditPaste},
+    };
+    return map;
+}
+
+bool CTavrinView::IsCommandEnabled(int id) const {
+    return id != ID_STOP_UPLOAD || UploadRunning();
+}
+
+bool CTavrinView::OnCmdMsg(int id, Call call) {
+    const auto map = CommandMap();
+    const auto entry =
+        std::find_if(map.begin(), map.end(), [id](const CommandEntry& e) { return e.id == id; });
+    if (entry == map.end()) {
+        return false;
+    }
+    if (call == Call::Query) {
+        return IsCommandEnabled(id);
+    }
+    (this->*(entry->handler))();
+    return true;
+}
+
+void CTavrinView::SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables) {
+    m_tables = std::move(tables);
+    m_pExceptionalEvents = m_tables ? &m_tables->exceptionalEvents : nullptr;
+    m_pMonthlyCounts = m_tables ? &m_tables->monthlyCounts : nullptr;
+    m_pMonthDetail = m_tables ? &m_tables->monthDetail : nullptr;
+    emit commandStateChanged();
+}
+
+// Font --------------------------------------------------------------------------------------
+
+void CTavrinView::ApplyFont(const QFont& font) {
+    setFont(font);
+    SaveViewFont(font);
+}
+
+void CTavrinView::OnFormatFont() {
+    QFontDialog dialog(font(), window());
+    if (dialog.exec() == QDialog::Accepted) {
+        ApplyFont(dialog.selectedFont());
+    }
+}
+
+// Printing ----------------------------------------------------------------------------------
+
+QPrinter& CTavrinView::Printer() {
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setDocName(QStringLiteral("Pelmar41"));
+    }
+    return *m_printer;
+}
+
+void CTavrinView::PrintTo(QPrinter& printer) {
+    print(&printer);
+}
+
+void CTavrinView::OnFilePrint() {
+    QPrintDialog dialog(&Printer(), window());
+    if (dialog.exec() == QDialog::Accepted) {
+        PrintTo(Printer());
+    }
+}
+
+void CTavrinView::OnFilePrintDirect() {
+    QPrinter& printer = Printer();
+    // Without a default printer there is nowhere to print directly: let the user choose.
+    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty()) {
+        OnFilePrint();
+        return;
+    }
+    PrintTo(printer);
+}
+
+void CTavrinView::OnFilePrintPreview() {
+    QPrintPreviewDialog preview(&Printer(), window());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { PrintTo(*printer); });
+    preview.exec();
+}
+
+void CTavrinView::OnFilePrintSetup() {
+    QPageSetupDialog dialog(&Printer(), window());
+    dialog.exec();
+}
+
+// Editing -----------------------------------------------------------------------------------
+
+void CTavrinView::OnEditUndo() {
+    undo();
+}
+void CTavrinView::OnEditCut() {
+    cut();
+}
+void CTavrinView::OnEditCopy() {
+    copy();
+}
+void CTavrinView::OnEditPaste() {
+    paste();
+}

@@ -1,0 +1,124 @@
+// The view: the main window's text, the hub of the program's state (report tables, month list)
+// and its command table. Handlers live in three files by concern: this one's .cpp (font, print,
+// editing), ViewUploadCommands.cpp (upload, log text, file commands) and ViewReportCommands.cpp
+// (the four reports).
+#pragma once
+
+#include "app/shell/CCmdTarget.h"
+#include "reports/engine/Automation.h"
+#include "upload/protocol/ReportTables.h"
+
+#include <QPlainTextEdit>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class QPrinter;
+class CSearchDeviceDlg;
+namespace pelmar41 {
+class UploadController;
+struct UploadOutcome;
+struct FileResult;
+} // namespace pelmar41
+
+class CTavrinView : public QPlainTextEdit, public CCmdTarget {
+    Q_OBJECT
+public:
+    explicit CTavrinView(QWidget* parent = nullptr);
+    ~CTavrinView() override;
+
+    // The command table: command id -> handler of this view.
+    bool OnCmdMsg(int id, Call call) override;
+
+    // Hands over the tables of an upload (or an opened log); null takes them away.
+    void SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables);
+    const std::shared_ptr<const pelmar41::ReportTables>& Tables() const { return m_tables; }
+
+    // Shows `font` in the view and keeps it in the settings for the next start.
+    void ApplyFont(const QFont& font);
+
+    // Prints the view's text, in the view's font, on `printer` (a printer or a PDF file).
+    void PrintTo(QPrinter& printer);
+
+    // Asked before the main window closes: while an upload runs, asks whether to stop it; yes
+    // stops it and runs its end steps (the archive) before the window may close. False keeps the
+    // window open.
+    bool CanCloseFrame();
+
+    // Command handlers (CTavrinView.cpp).
+    void OnFormatFont();
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+    void OnEditUndo();
+    void OnEditCut();
+    void OnEditCopy();
+    void OnEditPaste();
+
+    // Upload and file commands (ViewUploadCommands.cpp).
+    void OnUpload();
+    void OnStopUpload();
+    void OnSaveTxtFile();
+    void OnFileOpen();
+    void OnFileSave();
+
+    // Reports (ViewReportCommands.cpp).
+    void OnExceptionalEvents();
+    void OnComplianceAssessment();
+    void OnMonthlySummary();
+    void OnCumulativeMonthlySummary();
+
+signals:
+    // A command's enabled state may have changed (the frame refreshes its actions).
+    void commandStateChanged();
+    // The state of the upload (or of the opened log) for the status line.
+    void statusChanged(const QString& text);
+
+private:
+    struct CommandEntry {
+        int id;
+        void (CTavrinView::*handler)();
+    };
+    static std::span<const CommandEntry> CommandMap();
+    // Whether a command that has a handler is enabled now (all are, unless listed here).
+    bool IsCommandEnabled(int id) const;
+
+    QPrinter& Printer();
+
+    // The upload (ViewUploadCommands.cpp).
+    bool UploadRunning() const;
+    void StartNewLog();
+    void AppendLogText(const QString& text);
+    void OnUploadFinished(const pelmar41::UploadOutcome& outcome);
+    // The file commands' message for a saved log; says how much it holds while an upload runs.
+    QString SavedMessage(const pelmar41::FileResult& saved) const;
+    // True (after saying so) while an upload runs: the reports wait for its tables.
+    bool ReportsWaitForUpload();
+
+    // The tables of the last upload; the three pointers point into them (null until then).
+    std::shared_ptr<const pelmar41::ReportTables> m_tables;
+    const pelmar41::ExceptionalEvents* m_pExceptionalEvents = nullptr;
+    const pelmar41::MonthlyCounts* m_pMonthlyCounts = nullptr;
+    const pelmar41::MonthDetail* m_pMonthDetail = nullptr;
+    // The month labels offered by the month selection.
+    std::vector<std::string> m_monthList;
+    // The four report automation sets, one per report.
+    pelmar41::ReportAutomationSet m_xlEvents;
+    pelmar41::ReportAutomationSet m_xlCumulative;
+    pelmar41::ReportAutomationSet m_xlMonthly;
+    pelmar41::ReportAutomationSet m_xlCompliance;
+
+    // The "Searching device" dialog, and the upload that closes it (declared after it, so the
+    // upload ends before the dialog goes).
+    std::unique_ptr<CSearchDeviceDlg> m_searchDlg;
+    std::unique_ptr<pelmar41::UploadController> m_upload;
+    // The window is closing: the end of the upload is not shown in a dialog.
+    bool m_closing = false;
+    // The upload stopped for closing could not be archived: the window stays open.
+    bool m_archiveFailedOnClose = false;
+
+    // Page and printer choices, kept from one print to the next.
+    std::unique_ptr<QPrinter> m_printer;
+};

@@ -1,0 +1,31 @@
+// The table of headless subcommands of `pelmar41`.
+#include "app/shell/AppIdentity.h"
+#include "app/shell/CommandLine.h"
+#include "reports/forms/ReportCommand.h"
+#include "upload/link/UploadCommand.h"
+
+#include <QCoreApplication>
+#include <vector>
+
+namespace pelmar41 {
+
+namespace {
+
+int RunUploadSubcommand(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    SetApplicationIdentity(); // the settings may name the serial ports
+    return RunUploadCommand(argc, argv);
+}
+
+} // namespace
+
+std::span<const Subcommand> Subcommands() {
+    // Each subcommand adds one line here: {"name", "synopsis", &RunFunction}.
+    static const std::vector<Subcommand> table = {
+        {"report", kReportSynopsis, &RunReportSubcommand},
+        {"upload", kUploadSynopsis, &RunUploadSubcommand},
+    };
+    return table;
+}
+
+} // namespace pelmar41

@@ -1,0 +1,168 @@
+// The view's four report commands: the report frame with the window's side of it (the message
+// dialog, the month dialog, the workbook shown in the desktop's spreadsheet application).
+#include "app/shell/CMessageDlg.h"
+#include "app/shell/CTavrinView.h"
+#include "reports/engine/DesktopViewer.h"
+#include "reports/forms/ReportForms.h"
+#include "reports/forms/ReportShowHook.h"
+#include "reports/ui/CMonthSelectDlg.h"
+#include "upload/link/LogFiles.h"
+#include "upload/link/UploadGlobals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+using namespace pelmar41;
+
+namespace {
+
+// The report's name in a file name.
+QString ReportFileTitle(ReportKind kind) {
+    switch (kind) {
+    case ReportKind::Exceptional:
+        return QStringLiteral("Exceptional Interlock Events");
+    case ReportKind::Compliance:
+        return QStringLiteral("Compliance Assessment");
+    case ReportKind::Monthly:
+        return QStringLiteral("Monthly Summary");
+    case ReportKind::Cumulative:
+        return QStringLiteral("Cumulative Monthly Summary");
+    }
+    return {};
+}
+
+class ViewReportUi final : public ReportUi {
+public:
+    ViewReportUi(QWidget* parent, const ReportData& data) : m_parent(parent), m_data(data) {}
+
+    void ShowMessage(const std::string& text) override {
+        CMessageDlg::Show(m_parent, QString::fromStdString(text));
+    }
+
+    std::optional<std::string> ChooseMonth(const std::vector<std::string>& months) override {
+        auto chosen = ChooseMonthInDialog(months, m_parent);
+        m_month = chosen.value_or(std::string());
+        return chosen;
+    }
+
+    void ShowWorkbook(const WorkbookModel& workbook, const ReportInfo& report) override {
+        if (const ReportShowHook& hook = CurrentReportShowHook()) {
+            hook(workbook, report);
+            return;
+        }
+        const ShowResult shown = ShowWorkbookOnDesktop(workbook, WorkFolder(), report.sheetName);
+        if (shown.shown) {
+            return;
+        }
+        if (shown.path.empty()) {
+            ShowMessage(shown.error);
+            return;
+        }
+        OfferToSave(QString::fromStdString(shown.path), report);
+    }
+
+private:
+    // "P41A00000012345 Monthly Summary 2025-02.xlsx": the interlock, the report and its period
+    // (the chosen month, or the log's first to last month).
+    QString SuggestedFileName(const ReportInfo& report) const {
+        QString period = QString::fromStdString(m_month);
+        if (period.isEmpty() && m_data.monthlyCounts != nullptr && !m_data.monthlyCounts->empty()) {
+            const std::string& first = m_data.monthlyCounts->begin()->first;
+            const std::string& last = m_data.monthlyCounts->rbegin()->first;
+            period = QString::fromStdString(first == last ? first : first + " to " + last);
+        }
+        const std::string serialNo = g_strSerialNo.Copy();
+        QStringList parts;
+        if (!serialNo.empty()) {
+            parts.append(QString::fromStdString(SafeFileStem(serialNo)));
+        }
+        parts.append(ReportFileTitle(report.kind));
+        if (!period.isEmpty()) {
+            parts.append(period);
+        }
+        return parts.join(QLatin1Char(' ')) + QStringLiteral(".xlsx");
+    }
+
+    // Nothing on this desktop opens .xlsx files: the agent is told so first, then may keep the
+    // report as a file.
+    void OfferToSave(const QString& exported, const ReportInfo& report) {
+        ShowMessage("No application on this computer can show the report (an .xlsx workbook).\n"
+                    "Choose where to save it; you can open it later on another computer.");
+        const QString suggested = QDir::home().filePath(SuggestedFileName(report));
+        const QString target =
+            QFileDialog::getSaveFileName(m_parent, QStringLiteral("Save report"), suggested,
+                                         QStringLiteral("Excel workbook (*.xlsx)"));
+        if (target.isEmpty()) {
+            QFile::remove(exported);
+            return;
+        }
+        if (QFile::exists(target)) {
+            QFile::remove(target);
+        }
+        if (QFile::copy(exported, target)) {
+            QFile::remove(exported);
+            ShowMessage("report saved to \"" + target.toStdString() + "\"");
+        } else {
+            ShowMessage("cannot save the report to \"" + target.toStdString() +
+                        "\"; it is kept in \"" + exported.toStdString() + "\"");
+        }
+    }
+
+    QWidget* m_parent;
+    const ReportData& m_data;
+    std::string m_month; // the month chosen for this report (none for a whole-log report)
+};
+
+void RunViewReport(QWidget* view, ReportKind kind, ReportAutomationSet& set, const ReportData& data,
+                   std::vector<std::string>& monthList) {
+    ViewReportUi ui(view, data);
+    const std::unique_ptr<ReportForm> form = MakeReportForm(kind);
+    RunReport(
+        ReportInfoFor(kind), *form,
+        ReportRun{set, data, monthList, QCoreApplication::applicationDirPath().toStdString(), ui});
+}
+
+} // namespace
+
+bool CTavrinView::ReportsWaitForUpload() {
+    if (!UploadRunning()) {
+        return false;
+    }
+    CMessageDlg::Show(this, QStringLiteral("An upload is in progress: the reports are ready when "
+                                           "it ends."));
+    return true;
+}
+
+void CTavrinView::OnExceptionalEvents() {
+    if (ReportsWaitForUpload()) {
+        return;
+    }
+    RunViewReport(this, ReportKind::Exceptional, m_xlEvents,
+                  {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
+}
+
+void CTavrinView::OnComplianceAssessment() {
+    if (ReportsWaitForUpload()) {
+        return;
+    }
+    RunViewReport(this, ReportKind::Compliance, m_xlCompliance,
+                  {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
+}
+
+void CTavrinView::OnMonthlySummary() {
+    if (ReportsWaitForUpload()) {
+        return;
+    }
+    RunViewReport(this, ReportKind::Monthly, m_xlMonthly,
+                  {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
+}
+
+void CTavrinView::OnCumulativeMonthlySummary() {
+    if (ReportsWaitForUpload()) {
+        return;
+    }
+    RunViewReport(this, ReportKind::Cumulative, m_xlCumulative,
+                  {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
+}

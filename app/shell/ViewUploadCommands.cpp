@@ -1,0 +1,273 @@
+// The view's upload and file commands: Upload, Stop Upload, SaveTxtFile, and the log text through
+// Ctrl+S (save where the user chooses) and Ctrl+O (open a saved log or archive).
+#include "app/shell/CMessageDlg.h"
+#include "app/shell/CTavrinView.h"
+#include "app/shell/CommandIds.h"
+#include "app/shell/ViewSettings.h"
+#include "upload/link/LogFiles.h"
+#include "upload/link/PortNames.h"
+#include "upload/link/UploadGlobals.h"
+#include "upload/ui/CSearchDeviceDlg.h"
+#include "upload/ui/CSetProjectInfoDlg.h"
+#include "upload/ui/UploadController.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTextCursor>
+#include <algorithm>
+
+using namespace pelmar41;
+
+namespace {
+
+constexpr int kRecentLogCount = 4;
+const QString kRecentLogKey = QStringLiteral("Recent File List/File%1");
+const QString kLogFileFilter = QStringLiteral("Log text (*.txt *.ch);;All files (*)");
+
+// The view breaks lines at LF; the CR of each line end belongs to the log text only.
+QString ForView(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString FromPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+QStringList RecentLogs() {
+    const QSettings settings;
+    QStringList logs;
+    for (int i = 1; i <= kRecentLogCount; ++i) {
+        const QString file = settings.value(kRecentLogKey.arg(i)).toString();
+        if (!file.isEmpty()) {
+            logs.append(file);
+        }
+    }
+    return logs;
+}
+
+void RememberLog(const QString& file) {
+    QStringList logs = RecentLogs();
+    logs.removeAll(file);
+    logs.prepend(file);
+    QSettings settings;
+    for (int i = 1; i <= kRecentLogCount; ++i) {
+        const QString value = i <= logs.size() ? logs[i - 1] : QString();
+        if (value.isEmpty()) {
+            settings.remove(kRecentLogKey.arg(i));
+        } else {
+            settings.setValue(kRecentLogKey.arg(i), value);
+        }
+    }
+}
+
+// A file dialog of the program's own (the same on every desktop, and testable offscreen) that
+// offers the recently used logs.
+QString AskForLogFile(QWidget* parent, QFileDialog::AcceptMode mode, const QString& suggestion) {
+    QFileDialog dialog(parent, mode == QFileDialog::AcceptOpen ? QStringLiteral("Open Log")
+                                                               : QStringLiteral("Save Log"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setNameFilter(kLogFileFilter);
+    const QStringList recent = RecentLogs();
+    dialog.setHistory(recent);
+    // Both start in the data folder, where the logs are; the recent ones are in the history, and
+    // the latest is preselected when it lies there.
+    const QString dataFolder = QDir(FromPath(DataFolder())).absolutePath();
+    dialog.setDirectory(dataFolder);
+    if (!suggestion.isEmpty()) {
+        dialog.selectFile(suggestion);
+    } else if (!recent.isEmpty() && QFileInfo(recent.front()).absolutePath() == dataFolder) {
+        dialog.selectFile(recent.front());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front();
+}
+
+} // namespace
+
+bool CTavrinView::UploadRunning() const {
+    return m_upload && m_upload->Running();
+}
+
+void CTavrinView::StartNewLog() {
+    // A new log is shown from its beginning and followed as it grows.
+    clear();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void CTavrinView::AppendLogText(const QString& text) {
+    QScrollBar* scroll = verticalScrollBar();
+    const bool followEnd = scroll->value() == scroll->maximum();
+    // The log goes at the end, whatever the user has typed or selected; the undo history of the
+    // view is not made to hold the whole log.
+    document()->setUndoRedoEnabled(false);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    document()->setUndoRedoEnabled(true);
+    if (followEnd) {
+        scroll->setValue(scroll->maximum());
+    }
+}
+
+void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
+    if (outcome.DeviceFound()) {
+        SetReportTables(outcome.tables);
+    } else {
+        emit commandStateChanged();
+    }
+    emit statusChanged(QString::fromStdString(outcome.StatusText()));
+    if (m_closing) {
+        // The window closes now; only a log that could not be archived holds it open.
+        m_archiveFailedOnClose = outcome.archiveAttempted && !outcome.archive.ok;
+        if (m_archiveFailedOnClose) {
+            CMessageDlg::Show(this, QString::fromStdString(outcome.archive.message));
+        }
+        return;
+    }
+    // A search that finds nothing ends quietly (the status line says why), unless the user can do
+    // something about it.
+    const bool worthSaying =
+        outcome.DeviceFound() || !outcome.accessProblems.empty() || outcome.portsScanned == 0;
+    const std::string message = outcome.Message();
+    if (worthSaying && !message.empty()) {
+        CMessageDlg::Show(this, QString::fromStdString(message));
+    }
+}
+
+bool CTavrinView::CanCloseFrame() {
+    if (!UploadRunning()) {
+        return true;
+    }
+    const auto answer =
+        QMessageBox::question(window(), QStringLiteral("Pelmar41"),
+                              QStringLiteral("An upload is running. Stop it and close Pelmar41?\n"
+                                             "What was received is kept in the upload's archive."),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes || !UploadRunning()) {
+        return answer == QMessageBox::Yes;
+    }
+    m_closing = true;
+    m_archiveFailedOnClose = false;
+    m_upload->StopAndFinish(); // the end steps run now (OnUploadFinished included)
+    m_closing = false;
+    return !m_archiveFailedOnClose;
+}
+
+void CTavrinView::OnUpload() {
+    if (UploadRunning() || UploadSession::AnyRunning()) {
+        CMessageDlg::Show(this, QStringLiteral("An upload is already running. Wait for it to end, "
+                                               "or stop it with Com > Stop Upload."));
+        return;
+    }
+    CSetProjectInfoDlg settings(this);
+    const UploadUnits lastUnits = LoadUploadUnits();
+    settings.Preselect(lastUnits.showUnit, lastUnits.tempUnit);
+    if (settings.exec() != QDialog::Accepted) {
+        return;
+    }
+    SaveUploadUnits({settings.m_strShowUnit, settings.m_strTempUnit});
+    g_strShowUnit = settings.m_strShowUnit.toStdString();
+    g_strTempUnit = settings.m_strTempUnit.toStdString();
+
+    if (!m_searchDlg) {
+        m_searchDlg = std::make_unique<CSearchDeviceDlg>(this);
+    }
+    if (!m_upload) {
+        UploadController::Hooks hooks;
+        hooks.newLog = [this] { StartNewLog(); };
+        hooks.appendText = [this](const QString& text) { AppendLogText(text); };
+        hooks.showStatus = [this](const QString& text) { emit statusChanged(text); };
+        hooks.searchEnded = [dialog = m_searchDlg.get()] { dialog->RequestClose(); };
+        hooks.finished = [this](const UploadOutcome& outcome) { OnUploadFinished(outcome); };
+        m_upload = std::make_unique<UploadController>(std::move(hooks));
+    }
+
+    UploadOptions options;
+    options.ports = ScanPortList({});
+    options.showUnit = g_strShowUnit;
+    options.tempUnit = g_strTempUnit;
+    options.archiveFolder = DataFolder();
+
+    // The view keeps the earlier log until the device answers: then the new log replaces it.
+    m_searchDlg->Arm();
+    if (!m_upload->Start(std::move(options))) {
+        CMessageDlg::Show(this, QStringLiteral("An upload is already running."));
+        return;
+    }
+    emit commandStateChanged();
+    if (m_searchDlg->exec() != QDialog::Accepted) {
+        m_upload->CancelScan(); // the agent gave up: no device is taken later
+    }
+}
+
+void CTavrinView::OnStopUpload() {
+    if (m_upload) {
+        m_upload->Stop();
+    }
+}
+
+QString CTavrinView::SavedMessage(const FileResult& saved) const {
+    QString message = QString::fromStdString(saved.message);
+    if (saved.ok && UploadRunning()) {
+        message += QStringLiteral("\nThe upload is still running: the saved log is partial and "
+                                  "holds %1 records.")
+                       .arg(saved.records);
+    }
+    return message;
+}
+
+void CTavrinView::OnSaveTxtFile() {
+    CMessageDlg::Show(this, QStringLiteral("Save Txt File"));
+    const FileResult saved = SaveTxtFile(DataFolder());
+    CMessageDlg::Show(this, SavedMessage(saved));
+}
+
+void CTavrinView::OnFileSave() {
+    const LogSnapshot log = LogSnapshot::Take();
+    if (log.text.empty()) {
+        CMessageDlg::Show(this, QStringLiteral("Nothing to save: no log has been uploaded yet."));
+        return;
+    }
+    const QString suggestion = FromPath(DataFolder() / (SafeFileStem(log.serialNo) + ".txt"));
+    const QString file = AskForLogFile(this, QFileDialog::AcceptSave, suggestion);
+    if (file.isEmpty()) {
+        return;
+    }
+    const FileResult saved = SaveLogTextAs(file.toStdString());
+    if (saved.ok) {
+        RememberLog(file);
+    }
+    CMessageDlg::Show(this, SavedMessage(saved));
+}
+
+void CTavrinView::OnFileOpen() {
+    if (UploadRunning()) {
+        CMessageDlg::Show(this, QStringLiteral("An upload is running; open the log when it ends."));
+        return;
+    }
+    const QString file = AskForLogFile(this, QFileDialog::AcceptOpen, {});
+    if (file.isEmpty()) {
+        return;
+    }
+    const OpenedLog opened = OpenLogFile(file.toStdString());
+    if (!opened.ok) {
+        CMessageDlg::Show(this, QString::fromStdString(opened.message));
+        return;
+    }
+    RememberLog(file);
+    LogSnapshot::Replace(opened.text, opened.contents.serialNo);
+    setPlainText(ForView(opened.text));
+    SetReportTables(std::make_shared<const ReportTables>(opened.contents.tables));
+    emit statusChanged(
+        QStringLiteral("Opened %1: %2 records").arg(file).arg(opened.contents.tables.recordCount));
+}

@@ -1,0 +1,293 @@
+#include "reports/engine/XlsxExport.h"
+
+#include "reports/engine/RowHeights.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+#include <xlsxwriter.h>
+
+namespace pelmar41 {
+namespace {
+
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+uint8_t LxwUnderline(UnderlineStyle style) {
+    switch (style) {
+    case UnderlineStyle::None:
+        return LXW_UNDERLINE_NONE;
+    case UnderlineStyle::Single:
+        return LXW_UNDERLINE_SINGLE;
+    case UnderlineStyle::Double:
+        return LXW_UNDERLINE_DOUBLE;
+    case UnderlineStyle::SingleAccounting:
+        return LXW_UNDERLINE_SINGLE_ACCOUNTING;
+    case UnderlineStyle::DoubleAccounting:
+        return LXW_UNDERLINE_DOUBLE_ACCOUNTING;
+    }
+    return LXW_UNDERLINE_NONE;
+}
+
+uint8_t LxwBorder(BorderWeight weight) {
+    switch (weight) {
+    case BorderWeight::None:
+        return LXW_BORDER_NONE;
+    case BorderWeight::Hairline:
+        return LXW_BORDER_HAIR;
+    case BorderWeight::Thin:
+        return LXW_BORDER_THIN;
+    case BorderWeight::Medium:
+        return LXW_BORDER_MEDIUM;
+    case BorderWeight::Thick:
+        return LXW_BORDER_THICK;
+    }
+    return LXW_BORDER_NONE;
+}
+
+uint8_t LxwHorizontal(HorizontalAlign align) {
+    switch (align) {
+    case HorizontalAlign::General:
+        return LXW_ALIGN_NONE;
+    case HorizontalAlign::Left:
+        return LXW_ALIGN_LEFT;
+    case HorizontalAlign::Center:
+        return LXW_ALIGN_CENTER;
+    case HorizontalAlign::Right:
+        return LXW_ALIGN_RIGHT;
+    }
+    return LXW_ALIGN_NONE;
+}
+
+uint8_t LxwVertical(VerticalAlign align) {
+    switch (align) {
+    case VerticalAlign::Bottom:
+        return LXW_ALIGN_VERTICAL_BOTTOM;
+    case VerticalAlign::Center:
+        return LXW_ALIGN_VERTICAL_CENTER;
+    case VerticalAlign::Top:
+        return LXW_ALIGN_VERTICAL_TOP;
+    }
+    return LXW_ALIGN_VERTICAL_BOTTOM;
+}
+
+struct LookHash {
+    std::size_t operator()(const CellFormat& look) const {
+        std::size_t hash = std::hash<std::string>{}(look.fontName);
+        const auto mix = [&hash](auto value) {
+            hash ^=
+                static_cast<std::size_t>(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+        };
+        mix(look.fontSize);
+        mix(look.bold);
+        mix(look.underline);
+        mix(look.horizontal);
+        mix(look.vertical);
+        mix(look.wrap);
+        mix(look.top);
+        mix(look.bottom);
+        mix(look.left);
+        mix(look.right);
+        return hash;
+    }
+};
+
+// The workbook's cell formats, one per distinct look.
+class FormatCache {
+public:
+    explicit FormatCache(lxw_workbook* workbook) : m_workbook(workbook) {}
+
+    lxw_format* For(const CellFormat& look) {
+        // Neighbouring cells mostly look alike.
+        if (m_last != nullptr && m_last->first == look) {
+            return m_last->second;
+        }
+        auto [found, added] = m_formats.try_emplace(look, nullptr);
+        if (added) {
+            found->second = Create(look);
+        }
+        m_last = &*found;
+        return found->second;
+    }
+
+private:
+    lxw_format* Create(const CellFormat& look) {
+        lxw_format* format = workbook_add_format(m_workbook);
+        format_set_font_name(format, look.fontName.c_str());
+        format_set_font_size(format, look.fontSize);
+        if (look.bold) {
+            format_set_bold(format);
+        }
+        if (look.underline != UnderlineStyle::None) {
+            format_set_underline(format, LxwUnderline(look.underline));
+        }
+        if (look.horizontal != HorizontalAlign::General) {
+            format_set_align(format, LxwHorizontal(look.horizontal));
+        }
+        format_set_align(format, LxwVertical(look.vertical));
+        if (look.wrap) {
+            format_set_text_wrap(format);
+        }
+        format_set_top(format, LxwBorder(look.top));
+        format_set_bottom(format, LxwBorder(look.bottom));
+        format_set_left(format, LxwBorder(look.left));
+        format_set_right(format, LxwBorder(look.right));
+        return format;
+    }
+
+    lxw_workbook* m_workbook;
+    // Elements of an unordered_map stay where they are while others are added.
+    std::unordered_map<CellFormat, lxw_format*, LookHash> m_formats;
+    const std::pair<const CellFormat, lxw_format*>* m_last = nullptr;
+};
+
+// A blank field printed with the single accounting underline: LibreOffice draws that underline
+// under the text only, so the field also gets a thin bottom edge to write on.
+const CellFormat& ExportedLook(const WorksheetModel::UsedCell& used, CellFormat& adjusted) {
+    const CellFormat& look = used.format;
+    if ((look.underline == UnderlineStyle::SingleAccounting ||
+         look.underline == UnderlineStyle::DoubleAccounting) &&
+        look.bottom == BorderWeight::None) {
+        const bool lastRowOfField = used.merge == nullptr || used.merge->last.row == used.cell.row;
+        if (lastRowOfField) {
+            adjusted = look;
+            adjusted.bottom = BorderWeight::Thin;
+            return adjusted;
+        }
+    }
+    return look;
+}
+
+lxw_error WriteLayout(lxw_worksheet* worksheet, const WorksheetModel& sheet,
+                      const std::vector<WorksheetModel::UsedCell>& cells) {
+    const SheetLayout& layout = sheet.Layout();
+    int lastColumn = layout.columnWidthsPt.empty() ? 0 : layout.columnWidthsPt.rbegin()->first;
+    for (const WorksheetModel::UsedCell& used : cells) {
+        lastColumn = std::max(lastColumn, used.cell.column);
+    }
+    for (int column = 1; column <= lastColumn; ++column) {
+        const auto pixels =
+            static_cast<uint32_t>(std::lround(layout.ColumnWidthPt(column) * kPixelsPerPoint));
+        const auto index = static_cast<lxw_col_t>(column - 1);
+        if (const lxw_error error =
+                worksheet_set_column_pixels(worksheet, index, index, pixels, nullptr);
+            error != LXW_NO_ERROR) {
+            return error;
+        }
+    }
+    if (layout.landscape) {
+        worksheet_set_landscape(worksheet);
+    } else {
+        worksheet_set_portrait(worksheet);
+    }
+    worksheet_set_paper(worksheet, static_cast<uint8_t>(layout.paperSize));
+    const PageMargins& margins = layout.margins;
+    worksheet_set_margins(worksheet, margins.left, margins.right, margins.top, margins.bottom);
+    lxw_header_footer_options header{};
+    header.margin = margins.header;
+    lxw_header_footer_options footer{};
+    footer.margin = margins.footer;
+    worksheet_set_header_opt(worksheet, "", &header);
+    worksheet_set_footer_opt(worksheet, "", &footer);
+    if (layout.fitToPagesWide > 0 || layout.fitToPagesTall > 0) {
+        worksheet_fit_to_pages(worksheet, static_cast<uint16_t>(layout.fitToPagesWide),
+                               static_cast<uint16_t>(layout.fitToPagesTall));
+    }
+    return LXW_NO_ERROR;
+}
+
+lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
+                     const std::vector<WorksheetModel::UsedCell>& cells, FormatCache& formats) {
+    const auto row = [](CellPos cell) { return static_cast<lxw_row_t>(cell.row - 1); };
+    const auto col = [](CellPos cell) { return static_cast<lxw_col_t>(cell.column - 1); };
+    CellFormat adjusted;
+    // Merges first, in the order they were made: libxlsxwriter writes the whole block with the
+    // top-left cell's format, then every covered cell is written again below with its own
+    // borders. Every merged cell is a used cell, and the used cells are in order.
+    for (const CellBlock& merged : sheet.Merges()) {
+        const auto found = std::lower_bound(
+            cells.begin(), cells.end(), merged.first,
+            [](const WorksheetModel::UsedCell& used, CellPos cell) { return used.cell < cell; });
+        if (found == cells.end() || found->cell != merged.first) {
+            return LXW_ERROR_PARAMETER_VALIDATION; // cannot happen: merged cells are used cells
+        }
+        const WorksheetModel::UsedCell& used = *found;
+        const std::string text(used.Displayed());
+        if (const lxw_error error = worksheet_merge_range(
+                worksheet, row(merged.first), col(merged.first), row(merged.last), col(merged.last),
+                text.c_str(), formats.For(ExportedLook(used, adjusted)));
+            error != LXW_NO_ERROR) {
+            return error;
+        }
+    }
+    for (const WorksheetModel::UsedCell& used : cells) {
+        if (used.merge != nullptr && used.merge->first == used.cell) {
+            continue; // written with its merge
+        }
+        lxw_format* format = formats.For(ExportedLook(used, adjusted));
+        const std::string_view text = used.Displayed();
+        const lxw_error error =
+            text.empty() ? worksheet_write_blank(worksheet, row(used.cell), col(used.cell), format)
+                         : worksheet_write_string(worksheet, row(used.cell), col(used.cell),
+                                                  used.text->c_str(), format);
+        if (error != LXW_NO_ERROR) {
+            return error;
+        }
+    }
+    for (const auto& [rowNumber, height] : RowHeightsForCells(sheet, cells)) {
+        worksheet_set_row(worksheet, static_cast<lxw_row_t>(rowNumber - 1), height, nullptr);
+    }
+    return LXW_NO_ERROR;
+}
+
+} // namespace
+
+ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path) {
+    const auto fail = [&path](const std::string& reason) {
+        return ExportResult{"cannot write the workbook \"" + path + "\": " + reason};
+    };
+    // libxlsxwriter assembles the parts in temporary files beside the target.
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) {
+        folder.assign(1, '.');
+    }
+    lxw_workbook_options options{};
+    options.tmpdir = folder.data();
+    lxw_workbook* file = workbook_new_opt(path.c_str(), &options);
+    if (file == nullptr) {
+        return fail("out of memory");
+    }
+    FormatCache formats(file);
+    for (const auto& sheet : workbook.Sheets()) {
+        lxw_worksheet* worksheet = workbook_add_worksheet(file, sheet->Name().c_str());
+        const std::vector<WorksheetModel::UsedCell> cells = sheet->UsedCellsResolved();
+        lxw_error error = worksheet == nullptr ? LXW_ERROR_PARAMETER_VALIDATION
+                                               : WriteLayout(worksheet, *sheet, cells);
+        if (error == LXW_NO_ERROR) {
+            error = WriteCells(worksheet, *sheet, cells, formats);
+        }
+        if (error != LXW_NO_ERROR) {
+            workbook_close(file); // frees it; the partial file is of no use
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            return fail(std::string("sheet \"") + sheet->Name() + "\": " + lxw_strerror(error));
+        }
+    }
+    errno = 0;
+    if (const lxw_error error = workbook_close(file); error != LXW_NO_ERROR) {
+        // A file that cannot be created is the usual failure: the system's reason says it best.
+        const bool fileError =
+            error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE;
+        return fail(fileError && errno != 0 ? std::string(std::strerror(errno))
+                                            : std::string(lxw_strerror(error)));
+    }
+    return {};
+}
+
+} // namespace pelmar41

@@ -1,0 +1,66 @@
+// The Exceptional Interlock Events report: the title block, the serial-number field, the four
+// column headings and one row per exceptional event.
+#include "reports/forms/FormTables.h"
+#include "reports/forms/ReportForms.h"
+
+#include <array>
+
+namespace pelmar41::forms {
+namespace {
+
+// The serial-number field (C5:G5) gets its underline with the fonts, not at its merge.
+constexpr std::array kMerges = {
+    FormMerge{"A1", "E1"}, FormMerge{"A2", "E2"}, FormMerge{"A3", "E3"},
+    FormMerge{"G1", "J3"}, FormMerge{"A5", "B5"}, FormMerge{"C5", "G5"},
+};
+
+constexpr std::array kTexts = {
+    FormText{"A1", kProgramTitle},
+    FormText{"G1", kProviderLines},
+    FormText{"A2", "Exceptional Interlock Events\t"},
+    FormText{"A3", kClientInformation},
+    FormText{"A5", "Interlock ID S/N:"},
+    FormText{"C5", "     "},
+    FormText{"A6", "Date"},
+    FormText{"B6", "Time"},
+    FormText{"C6", "Type"},
+    FormText{"D6", "Data"},
+};
+
+constexpr std::array kFonts = {
+    FormFont{"A1", "E3", true, 16},
+    FormFont{"G1", "J3", true, 12},
+    FormFont{"A5", "B5", true, 12},
+    FormFont{"C5", "G5", true, 12, true},
+};
+
+constexpr int kFirstEventRow = 8; // row 7 stays empty
+
+} // namespace
+} // namespace pelmar41::forms
+
+namespace pelmar41 {
+
+void ExceptionalEventsForm::BuildBody(ReportSheet& sheet, const ReportInput& input) {
+    forms::MergeBlocks(sheet, forms::kMerges);
+    forms::WriteTexts(sheet, forms::kTexts);
+    if (input.data.exceptionalEvents == nullptr) {
+        return;
+    }
+    int row = forms::kFirstEventRow;
+    for (const auto& [key, event] : *input.data.exceptionalEvents) {
+        sheet.WriteText(row, 1, event.date);
+        sheet.WriteText(row, 2, event.time);
+        sheet.WriteText(row, 3, event.type);
+        sheet.WriteText(row, 4, event.data);
+        ++row;
+    }
+}
+
+void ExceptionalEventsForm::SetBlockFonts(ReportSheet& sheet) {
+    forms::SetFonts(sheet, forms::kFonts);
+}
+
+void ExceptionalEventsForm::GridBlocks(ReportSheet& /*sheet*/) {}
+
+} // namespace pelmar41

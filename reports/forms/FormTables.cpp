@@ -1,0 +1,32 @@
+#include "reports/forms/FormTables.h"
+
+namespace pelmar41::forms {
+
+std::int32_t CountOf(const LabelCounts& counts, std::string_view label) {
+    const auto found = counts.find(label);
+    return found == counts.end() ? 0 : found->second;
+}
+
+void MergeBlocks(ReportSheet& sheet, std::span<const FormMerge> merges) {
+    for (const FormMerge& merge : merges) {
+        sheet.MergeBlock(merge.first, merge.last);
+        if (merge.fillIn) {
+            sheet.FillInLine();
+        }
+    }
+}
+
+void WriteTexts(ReportSheet& sheet, std::span<const FormText> texts) {
+    for (const FormText& text : texts) {
+        sheet.WriteText(text.cell, text.text);
+    }
+}
+
+void SetFonts(ReportSheet& sheet, std::span<const FormFont> fonts) {
+    for (const FormFont& font : fonts) {
+        sheet.SetBlockFont(font.first, font.last, kReportFontName, font.bold, font.size,
+                           font.underline);
+    }
+}
+
+} // namespace pelmar41::forms

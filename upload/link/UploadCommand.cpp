@@ -1,0 +1,251 @@
+#include "upload/link/UploadCommand.h"
+
+#include "upload/link/LogFiles.h"
+#include "upload/link/PortNames.h"
+#include "upload/link/UploadGlobals.h"
+#include "upload/link/UploadSession.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace pelmar41 {
+namespace {
+
+constexpr const char* kUsage =
+    "pelmar41: usage: pelmar41 upload [--port DEVICE]... [--unit %|g/L|mg/L|mg/100mL] "
+    "[--temp C|F] [--out DIR] [--silence SECONDS] [--passes N]\n";
+
+constexpr std::array<const char*, 4> kShowUnits = {"%", "g/L", "mg/L", "mg/100mL"};
+constexpr std::array<const char*, 2> kTempUnits = {"C", "F"};
+
+struct Arguments {
+    UploadOptions options;
+    std::optional<std::filesystem::path> out;
+};
+
+template <std::size_t N>
+bool OneOf(const std::string& value, const std::array<const char*, N>& allowed) {
+    for (const char* a : allowed) {
+        if (value == a) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<double> Number(const std::string& text, double least) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= least) || value > 1e6) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Returns an error text, or nothing when the arguments are good.
+std::optional<std::string> Parse(int argc, char** argv, Arguments& args) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const bool takesValue = name == "--port" || name == "--unit" || name == "--temp" ||
+                                name == "--out" || name == "--silence" || name == "--passes";
+        if (!takesValue) {
+            return "unknown argument: " + name;
+        }
+        if (!value) {
+            if (i + 1 >= argc) {
+                return name + " needs a value";
+            }
+            value = argv[++i];
+        }
+        if (name == "--port") {
+            args.options.ports.push_back(*value);
+        } else if (name == "--unit") {
+            if (!OneOf(*value, kShowUnits)) {
+                return "--unit must be one of %, g/L, mg/L, mg/100mL";
+            }
+            args.options.showUnit = *value;
+        } else if (name == "--temp") {
+            if (!OneOf(*value, kTempUnits)) {
+                return "--temp must be C or F";
+            }
+            args.options.tempUnit = *value;
+        } else if (name == "--out") {
+            args.out = *value;
+        } else if (name == "--silence") {
+            const auto seconds = Number(*value, 0.1);
+            if (!seconds) {
+                return "--silence needs a number of seconds (at least 0.1)";
+            }
+            args.options.silence = std::chrono::milliseconds(static_cast<long>(*seconds * 1000));
+        } else if (name == "--passes") {
+            const auto passes = Number(*value, 1);
+            if (!passes || *passes != static_cast<int>(*passes)) {
+                return "--passes needs a whole number of at least 1";
+            }
+            args.options.passes = static_cast<int>(*passes);
+        }
+    }
+    if (args.options.ports.size() > kMaxComPorts) {
+        return "at most " + std::to_string(kMaxComPorts) + " ports can be scanned";
+    }
+    return std::nullopt;
+}
+
+// Why the files of the upload could not be written in `folder`, or nothing when they can: the
+// folder, or the nearest folder above it that exists (the missing ones are made at the end), must
+// be a folder that takes a new file. Checked before the search, so a download is never lost.
+std::optional<std::string> OutFolderProblem(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::path existing = std::filesystem::absolute(folder, error);
+    while (!existing.empty() && !std::filesystem::exists(existing, error)) {
+        if (existing == existing.parent_path()) {
+            break;
+        }
+        existing = existing.parent_path();
+    }
+    const std::string named = "--out " + folder.string();
+    if (!std::filesystem::is_directory(existing, error)) {
+        return named + " is not a folder" +
+               (existing == std::filesystem::absolute(folder, error)
+                    ? std::string()
+                    : " (" + existing.string() + " is a file)");
+    }
+    // Permissions alone do not tell (a read-only file system, the super-user): try a file.
+    std::string probe = (existing / ".pelmar41-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        return named + ": cannot write in " + existing.string() + ": " + std::strerror(errno);
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
+
+// Writes the log to standard output as it arrives and the progress to standard error.
+class ConsoleObserver final : public IUploadObserver {
+public:
+    void OnText(std::string_view text) override {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    void OnSearchEnded(bool found) override {
+        if (found) {
+            std::fprintf(stderr, "pelmar41: device found, receiving...\n");
+        }
+    }
+    void OnProgress(const UploadProgress& progress) override {
+        if (progress.state == UploadState::Receiving && progress.records > 0 &&
+            progress.records % 1000 == 0) {
+            std::fprintf(stderr, "pelmar41: %d records, %zu bytes\n", progress.records,
+                         progress.bytes);
+        }
+    }
+    void OnFinished(const UploadOutcome& outcome) override {
+        const std::lock_guard guard(m_lock);
+        m_outcome = outcome;
+    }
+    UploadOutcome Outcome() {
+        const std::lock_guard guard(m_lock);
+        return m_outcome;
+    }
+
+private:
+    std::mutex m_lock;
+    UploadOutcome m_outcome;
+};
+
+// Every line of a message starts with "pelmar41:".
+void Say(const std::string& message) {
+    std::size_t start = 0;
+    while (start < message.size()) {
+        const std::size_t end = std::min(message.find('\n', start), message.size());
+        std::fprintf(stderr, "pelmar41: %.*s\n", static_cast<int>(end - start),
+                     message.data() + start);
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+int RunUploadCommand(int argc, char** argv) {
+    Arguments args;
+    if (const auto error = Parse(argc, argv, args)) {
+        std::fprintf(stderr, "pelmar41: %s\n%s", error->c_str(), kUsage);
+        return 2;
+    }
+    if (args.out) {
+        if (const auto problem = OutFolderProblem(*args.out)) {
+            Say(*problem);
+            return 2;
+        }
+    }
+    args.options.ports = ScanPortList(args.options.ports);
+    if (args.out) {
+        args.options.archiveFolder = *args.out;
+    }
+    g_strShowUnit = args.options.showUnit;
+    g_strTempUnit = args.options.tempUnit;
+
+    std::string ports;
+    for (std::size_t i = 0; i < args.options.ports.size(); ++i) {
+        ports += (i == 0 ? " " : ", ") + ComPortName(i) + "=" + args.options.ports[i];
+    }
+    std::fprintf(stderr, "pelmar41: searching for the device on %zu port%s:%s\n",
+                 args.options.ports.size(), args.options.ports.size() == 1 ? "" : "s",
+                 ports.c_str());
+
+    // Ctrl+C or a termination request stops the upload; the end steps still run. The worker
+    // inherits the blocked signals, so only this thread takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+
+    ConsoleObserver observer;
+    UploadSession session;
+    session.Start(args.options, observer);
+    const timespec tick{0, 100'000'000};
+    while (session.Running()) {
+        if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+            Say("stopping the upload");
+            session.Stop();
+        }
+    }
+    session.Wait();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+    const UploadOutcome outcome = observer.Outcome();
+    Say(outcome.Message());
+    if (!outcome.DeviceFound()) {
+        return 1;
+    }
+    if (args.out && outcome.records + (outcome.headerReceived ? 1 : 0) > 0) {
+        const FileResult saved = SaveTxtFile(*args.out);
+        Say(saved.message);
+        if (!saved.ok || (outcome.archiveAttempted && !outcome.archive.ok)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace pelmar41

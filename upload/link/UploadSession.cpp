@@ -1,0 +1,332 @@
+#include "upload/link/UploadSession.h"
+
+#include "upload/link/CommPort.h"
+#include "upload/link/PortNames.h"
+#include "upload/link/UploadGlobals.h"
+#include "upload/protocol/BlockFramer.h"
+#include "upload/protocol/EventLine.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace pelmar41 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> g_anyRunning{false};
+
+// The download's text goes to the shared log, to this upload's own text (its archive) and to
+// whoever watches the session.
+class SessionLogSink final : public ILogSink {
+public:
+    explicit SessionLogSink(IUploadObserver& observer) : m_observer(observer) {}
+
+    void AppendText(std::string_view text) override {
+        g_strLogText.Append(text);
+        m_uploadText.append(text);
+        m_observer.OnText(text);
+    }
+    void SetSerialNo(std::string_view serialNo) override { g_strSerialNo.Assign(serialNo); }
+
+    const std::string& UploadText() const { return m_uploadText; }
+
+private:
+    IUploadObserver& m_observer;
+    std::string m_uploadText;
+};
+
+std::string PortLabel(std::size_t index, const std::string& device) {
+    return ComPortName(index) + " (" + device + ")";
+}
+
+} // namespace
+
+std::string UploadOutcome::EndHeadline() const {
+    switch (end) {
+    case UploadEnd::Silence:
+        return "Upload finished (the device went quiet)";
+    case UploadEnd::Stopped:
+        return "Upload stopped by the user";
+    case UploadEnd::PortDead:
+        return "Upload ended: the device was unplugged (the port closed)";
+    case UploadEnd::NoDevice:
+    case UploadEnd::Cancelled:
+    case UploadEnd::NoRecord:
+        break;
+    }
+    return {};
+}
+
+std::string UploadOutcome::PortsTriedText() const {
+    std::string text;
+    for (std::size_t i = 0; i < portsTried.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + portsTried[i];
+    }
+    return text;
+}
+
+std::string UploadOutcome::Message() const {
+    std::string text;
+    switch (end) {
+    case UploadEnd::Cancelled:
+        return {};
+    case UploadEnd::NoDevice:
+        text = portsScanned == 0
+                   ? "No serial port found to search for the device."
+                   : "No device answered on " + std::to_string(portsScanned) +
+                         (portsScanned == 1 ? " port: " : " ports: ") + PortsTriedText() +
+                         ".\nCheck the cable, and that you may open the ports (the dialout "
+                         "group).";
+        break;
+    case UploadEnd::NoRecord:
+        text = "The device answered on " + port + " but sent no record.";
+        break;
+    case UploadEnd::Silence:
+    case UploadEnd::Stopped:
+    case UploadEnd::PortDead:
+        text = EndHeadline() + ": " + std::to_string(records) + " records received, " +
+               std::to_string(unrecognised) + " not recognised.";
+        if (droppedBlocks > 0) {
+            text += "\n" + std::to_string(droppedBlocks) + " damaged blocks were dropped.";
+        }
+        break;
+    }
+    for (const std::string& problem : accessProblems) {
+        text += "\n" + problem;
+    }
+    if (closeFailed) {
+        text += "\nclose comm false!";
+    }
+    if (archiveAttempted) {
+        text += "\n" + archive.message;
+    }
+    return text;
+}
+
+std::string UploadOutcome::StatusText() const {
+    switch (end) {
+    case UploadEnd::Cancelled:
+        return "Search cancelled";
+    case UploadEnd::NoDevice:
+        return portsScanned == 0 ? "No serial port found to search for the device"
+                                 : "No device found on " + PortsTriedText() +
+                                       ": check the cable and the port access (dialout group)";
+    case UploadEnd::NoRecord:
+        return "The device answered on " + port + " but sent no record";
+    case UploadEnd::Silence:
+    case UploadEnd::Stopped:
+    case UploadEnd::PortDead:
+        break;
+    }
+    return EndHeadline() + ": " + std::to_string(records) + " records, " +
+           std::to_string(unrecognised) + " not recognised";
+}
+
+UploadSession::~UploadSession() {
+    Stop();
+    Wait();
+}
+
+bool UploadSession::AnyRunning() {
+    return g_anyRunning.load();
+}
+
+bool UploadSession::Start(UploadOptions options, IUploadObserver& observer) {
+    bool idle = false;
+    if (!g_anyRunning.compare_exchange_strong(idle, true)) {
+        return false;
+    }
+    Wait(); // a previous worker of this session has finished its end steps
+    m_options = std::move(options);
+    if (m_options.ports.size() > kMaxComPorts) {
+        m_options.ports.resize(kMaxComPorts);
+    }
+    m_observer = &observer;
+    {
+        const std::lock_guard guard(m_lock);
+        m_stop = false;
+        m_cancelScan = false;
+        m_state = UploadState::Scanning;
+    }
+    m_progress = UploadProgress{};
+    m_running = true;
+    g_hComm.ClearInterrupt();
+    m_thread = std::thread(&UploadSession::UploadThreadProc, this);
+    return true;
+}
+
+void UploadSession::CancelScan() {
+    const std::lock_guard guard(m_lock);
+    if (m_state == UploadState::Scanning) {
+        m_cancelScan = true;
+        g_hComm.Interrupt();
+        m_wake.notify_all();
+    }
+}
+
+void UploadSession::Stop() {
+    const std::lock_guard guard(m_lock);
+    if (m_state == UploadState::Scanning || m_state == UploadState::Receiving) {
+        m_stop = true;
+        g_hComm.Interrupt();
+        m_wake.notify_all();
+    }
+}
+
+void UploadSession::Wait() {
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
+        m_thread.join();
+    }
+}
+
+bool UploadSession::Pause(std::chrono::milliseconds duration) {
+    std::unique_lock guard(m_lock);
+    return !m_wake.wait_for(guard, duration, [this] { return m_stop || m_cancelScan; });
+}
+
+bool UploadSession::ScanCancelled() {
+    const std::lock_guard guard(m_lock);
+    return m_stop || m_cancelScan;
+}
+
+void UploadSession::Report() {
+    m_observer->OnProgress(m_progress);
+}
+
+void UploadSession::UploadThreadProc() {
+    UploadOutcome outcome;
+    std::vector<std::uint8_t> banner(kIdentificationBlockLength);
+    if (FindDevice(banner, outcome)) {
+        Download(banner, outcome);
+    }
+    Finish(outcome);
+}
+
+// Every pass tries the ports in order; the device is the port whose first byte is 'A'.
+bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome& outcome) {
+    const std::vector<std::string>& ports = m_options.ports;
+    outcome.portsScanned = ports.size();
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        outcome.portsTried.push_back(PortLabel(i, ports[i]));
+    }
+    std::vector<bool> accessReported(ports.size(), false);
+    m_progress.state = UploadState::Scanning;
+    for (int pass = 1; pass <= m_options.passes && !ScanCancelled(); ++pass) {
+        m_progress.pass = pass;
+        for (std::size_t i = 0; i < ports.size() && !ScanCancelled(); ++i) {
+            m_progress.port = PortLabel(i, ports[i]);
+            Report();
+            const OpenResult opened = OpenCommPort(ports[i]);
+            if (opened.ok) {
+                std::fill(banner.begin(), banner.end(), std::uint8_t{0});
+                g_hComm.ReadTimed(banner.data(), banner.size());
+                if (IsIdentificationBlock(banner)) {
+                    const std::lock_guard guard(m_lock);
+                    if (!m_cancelScan && !m_stop) {
+                        m_state = UploadState::Receiving;
+                        outcome.port = m_progress.port;
+                        return true;
+                    }
+                }
+                g_hComm.Close();
+            } else if ((opened.error == EACCES || opened.error == EPERM) && !accessReported[i]) {
+                accessReported[i] = true;
+                outcome.accessProblems.push_back("Cannot open " + PortLabel(i, ports[i]) + ": " +
+                                                 opened.reason + "; " + AccessHint(ports[i]) + ".");
+            }
+            Pause(m_options.scanPause);
+        }
+    }
+    {
+        const std::lock_guard guard(m_lock);
+        outcome.end = m_cancelScan || m_stop ? UploadEnd::Cancelled : UploadEnd::NoDevice;
+    }
+    if (outcome.end == UploadEnd::NoDevice) {
+        Pause(m_options.afterBanner);
+    }
+    outcome.closeFailed = !g_hComm.Close();
+    m_observer->OnSearchEnded(false);
+    return false;
+}
+
+void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutcome& outcome) {
+    // This interlock's log starts here: a log text (and a file saved from it) holds one interlock's
+    // log. The earlier upload stays in its archive.
+    LogSnapshot::Replace({}, {});
+    SessionLogSink sink(*m_observer);
+    BlockFramer framer(sink, ParseDisplayUnits(m_options.showUnit, m_options.tempUnit));
+    framer.AppendIdentificationBlock(banner);
+    m_observer->OnSearchEnded(true);
+    m_progress.state = UploadState::Receiving;
+    m_progress.port = outcome.port;
+    m_progress.bytes = banner.size();
+    Report();
+
+    const auto answered = Clock::now(); // the identification block has just arrived
+    Pause(m_options.afterBanner);
+    auto lastByte = Clock::now();
+    outcome.end = UploadEnd::Stopped;
+    while (true) {
+        {
+            const std::lock_guard guard(m_lock);
+            if (m_stop) {
+                outcome.end = UploadEnd::Stopped;
+                break;
+            }
+        }
+        const BlockResult block = framer.ReadNextBlock(g_hComm);
+        const auto now = Clock::now();
+        if (block.bytesReceived > 0) {
+            lastByte = now;
+            m_progress.bytes += block.bytesReceived;
+        }
+        if (block.kind == BlockKind::Header || block.kind == BlockKind::Event) {
+            // The figure the agent watches is the one the end message gives: event records.
+            m_progress.records = framer.Tally().RecordCount();
+            Report();
+        } else if (block.kind == BlockKind::Dropped) {
+            ++outcome.droppedBlocks;
+        }
+        if (block.end == ReadEnd::PortDead) {
+            outcome.end = UploadEnd::PortDead;
+            break;
+        }
+        if (!framer.RecordReceived() && now - answered >= m_options.firstRecordWait) {
+            outcome.end = UploadEnd::NoRecord;
+            break;
+        }
+        if (framer.RecordReceived() && now - lastByte >= m_options.silence) {
+            outcome.end = UploadEnd::Silence;
+            break;
+        }
+    }
+    outcome.closeFailed = !g_hComm.Close();
+    outcome.headerReceived = !framer.SerialNo().empty();
+    outcome.serialNo = framer.SerialNo();
+    // The download is over: its tables move to the outcome rather than being copied.
+    outcome.tables = std::make_shared<const ReportTables>(framer.TakeTables());
+    outcome.records = outcome.tables->recordCount;
+    outcome.unrecognised = outcome.tables->uncountedCount;
+    outcome.bytes = m_progress.bytes;
+    if (framer.RecordReceived() && !m_options.archiveFolder.empty()) {
+        outcome.archiveAttempted = true;
+        outcome.archive = WriteArchive(m_options.archiveFolder, framer.SerialNo(),
+                                       sink.UploadText(), std::chrono::system_clock::now());
+    }
+}
+
+void UploadSession::Finish(UploadOutcome& outcome) {
+    {
+        const std::lock_guard guard(m_lock);
+        m_state = UploadState::Finished;
+    }
+    g_hComm.ClearInterrupt();
+    m_progress.state = UploadState::Finished;
+    Report();
+    m_running = false;
+    g_anyRunning = false;
+    m_observer->OnFinished(outcome);
+}
+
+} // namespace pelmar41

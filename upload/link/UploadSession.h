@@ -1,0 +1,142 @@
+// One upload from the interlock, run on a worker thread: the port scan, the download, and the end
+// steps (close the port, write the archive, hand over the report tables, tell the user). The view
+// and `pelmar41 upload` both drive this class; they differ only in how they show what it reports.
+#pragma once
+
+#include "upload/link/LogFiles.h"
+#include "upload/protocol/ReportTables.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace pelmar41 {
+
+struct UploadOptions {
+    std::vector<std::string> ports; // devices scanned as COM1, COM2, ... (at most 31)
+    std::string showUnit = "%";
+    std::string tempUnit = "C";
+    int passes = 50;
+    std::chrono::milliseconds scanPause{10};          // after every port that is not the device
+    std::chrono::milliseconds afterBanner{1000};      // before the first read of the download
+    std::chrono::milliseconds silence{3000};          // the line silent this long ends the download
+    std::chrono::milliseconds firstRecordWait{10000}; // no record this long after the banner: end
+    std::filesystem::path archiveFolder;              // empty: no archive is written
+};
+
+enum class UploadState { Idle, Scanning, Receiving, Finished };
+
+struct UploadProgress {
+    UploadState state = UploadState::Idle;
+    std::string port; // "COM3 (/dev/ttyUSB0)": tried or receiving
+    int pass = 0;
+    std::int32_t records = 0; // event records received
+    std::size_t bytes = 0;    // bytes received since the device answered
+};
+
+enum class UploadEnd {
+    NoDevice,  // the scan found nothing
+    Cancelled, // the user cancelled the scan
+    Silence,   // the line fell silent after the records
+    NoRecord,  // the device answered but sent no record
+    Stopped,   // the user stopped the download
+    PortDead,  // hang-up or port error
+};
+
+struct UploadOutcome {
+    UploadEnd end = UploadEnd::NoDevice;
+    std::string port;                        // where the device answered
+    std::size_t portsScanned = 0;            // how many ports each pass tried
+    std::vector<std::string> portsTried;     // those ports, "COM1 (/dev/ttyUSB0)", ...
+    std::vector<std::string> accessProblems; // ports that exist but may not be opened
+    std::int32_t records = 0;                // event records received
+    std::int32_t unrecognised = 0;           // of those: unknown code or impossible date
+    std::int32_t droppedBlocks = 0;          // blocks that were no record
+    bool headerReceived = false;
+    std::size_t bytes = 0;
+    std::string serialNo;
+    bool closeFailed = false; // "close comm false!"
+    bool archiveAttempted = false;
+    FileResult archive;
+    // The tables of this upload (shared, never copied: a long log makes them large).
+    std::shared_ptr<const ReportTables> tables = std::make_shared<const ReportTables>();
+
+    bool DeviceFound() const { return end != UploadEnd::NoDevice && end != UploadEnd::Cancelled; }
+    // The end message for the user (empty for a cancelled scan).
+    std::string Message() const;
+    // The same in one short line, for the status line; says how the upload or search ended.
+    std::string StatusText() const;
+    // How a download ended, e.g. "Upload stopped by the user" (empty when there was none).
+    std::string EndHeadline() const;
+    // "COM1 (/dev/ttyUSB0), COM2 (/dev/ttyS0)".
+    std::string PortsTriedText() const;
+};
+
+// What a session reports; every call comes from the worker thread.
+class IUploadObserver {
+public:
+    virtual ~IUploadObserver() = default;
+    virtual void OnProgress(const UploadProgress& /*progress*/) {}
+    // Text just appended to g_strLogText.
+    virtual void OnText(std::string_view /*text*/) {}
+    // The scan is over (found or not): the search dialog may close.
+    virtual void OnSearchEnded(bool /*found*/) {}
+    // The end steps are done; the session is no longer running.
+    virtual void OnFinished(const UploadOutcome& /*outcome*/) {}
+};
+
+class UploadSession {
+public:
+    UploadSession() = default;
+    ~UploadSession();
+    UploadSession(const UploadSession&) = delete;
+    UploadSession& operator=(const UploadSession&) = delete;
+
+    // Starts the worker. False when an upload is already running in this process: two workers
+    // would share one port and one log.
+    bool Start(UploadOptions options, IUploadObserver& observer);
+
+    // Ends the scan if it is still scanning (no effect once the device has answered).
+    void CancelScan();
+    // Ends the scan or the download; the end steps still run.
+    void Stop();
+    // Waits for the worker to end.
+    void Wait();
+    bool Running() const { return m_running.load(); }
+
+    // True while any session of the process runs.
+    static bool AnyRunning();
+
+private:
+    void UploadThreadProc();
+    bool FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome& outcome);
+    void Download(const std::vector<std::uint8_t>& banner, UploadOutcome& outcome);
+    void Finish(UploadOutcome& outcome);
+    // Waits, ending early on a stop or cancel; true when the wait ran out normally.
+    bool Pause(std::chrono::milliseconds duration);
+    bool ScanCancelled();
+    void Report();
+
+    UploadOptions m_options;
+    IUploadObserver* m_observer = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+
+    std::mutex m_lock; // guards the flags and the state below
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_cancelScan = false;
+    UploadState m_state = UploadState::Idle;
+
+    UploadProgress m_progress; // worker only
+};
+
+} // namespace pelmar41

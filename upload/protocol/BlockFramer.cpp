@@ -1,0 +1,96 @@
+#include "upload/protocol/BlockFramer.h"
+
+#include "upload/protocol/DeviceCharTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace pelmar41 {
+
+BlockFramer::BlockFramer(ILogSink& sink, DisplayUnits units) : m_sink(sink), m_units(units) {
+    m_line.reserve(128);
+}
+
+void BlockFramer::AppendIdentificationBlock(std::span<const std::uint8_t> block) {
+    m_line.clear();
+    AppendTranslated(block, m_line);
+    m_sink.AppendText(m_line);
+}
+
+BlockResult BlockFramer::ReadNextBlock(IByteSource& source) {
+    const std::size_t length = m_blockLength;
+    const std::size_t kept = std::exchange(m_kept, 0);
+    // Zero what this read is to fill: a short read leaves zeros behind what arrived. Bytes beyond
+    // the block length keep what an earlier block left there.
+    std::fill(m_buffer.begin() + static_cast<std::ptrdiff_t>(kept),
+              m_buffer.begin() + static_cast<std::ptrdiff_t>(length), std::uint8_t{0});
+    const ReadResult read = source.ReadTimed(m_buffer.data() + kept, length - kept);
+
+    BlockResult result;
+    result.end = read.end;
+    result.bytesReceived = std::min(read.count, length - kept);
+    const std::size_t received = kept + result.bytesReceived;
+    if (received == 0) {
+        result.kind = BlockKind::Nothing; // a block of zeros
+        return result;
+    }
+    switch (m_buffer[0]) {
+    case kHeaderKind:
+        HandleHeader(received);
+        result.kind = BlockKind::Header;
+        break;
+    case kEventKind:
+        HandleEvent();
+        result.kind = BlockKind::Event;
+        break;
+    default:
+        // Once records are 39 bytes long, a block that starts with no record kind has lost its
+        // step with the device: an event record may start inside it.
+        if (length == kEventRecordLength) {
+            KeepFromNextEventRecord(1, received);
+        }
+        result.kind = BlockKind::Dropped;
+        break;
+    }
+    return result;
+}
+
+void BlockFramer::HandleHeader(std::size_t received) {
+    const std::size_t length = m_blockLength;
+    m_line.clear();
+    AppendTranslated(std::span(m_buffer).first<kHeaderRecordLength>(), m_line);
+    m_serialNo.assign(m_line.size() > kSerialNoPosition
+                          ? std::string_view(m_line).substr(kSerialNoPosition, kSerialNoLength)
+                          : std::string_view());
+    m_sink.AppendText(m_line);
+    m_sink.SetSerialNo(m_serialNo);
+    m_recordReceived = true;
+    m_blockLength = kEventRecordLength;
+    // A header read as a 39-byte block holds the start of the record after it.
+    if (length == kEventRecordLength) {
+        KeepFromNextEventRecord(kHeaderRecordLength, received);
+    }
+}
+
+void BlockFramer::HandleEvent() {
+    ApplyUnprintableRule(m_buffer);
+    m_line.clear();
+    const std::size_t body = RenderEventLine(m_buffer, m_units, m_line);
+    m_tally.AddEventLine(std::string_view(m_line).substr(0, body));
+    m_sink.AppendText(m_line);
+    m_recordReceived = true;
+}
+
+void BlockFramer::KeepFromNextEventRecord(std::size_t from, std::size_t received) {
+    const auto begin = m_buffer.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto end = m_buffer.begin() + static_cast<std::ptrdiff_t>(received);
+    const auto next = std::find(begin, end, kEventKind);
+    if (next == end) {
+        return;
+    }
+    m_kept = static_cast<std::size_t>(end - next);
+    std::memmove(m_buffer.data(), &*next, m_kept);
+}
+
+} // namespace pelmar41

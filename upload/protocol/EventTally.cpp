@@ -1,0 +1,241 @@
+#include "upload/protocol/EventTally.h"
+
+#include "upload/protocol/DecimalText.h"
+
+#include <algorithm>
+
+namespace pelmar41 {
+namespace {
+
+// Index into kEventLabels of a two-letter event code, or -1.
+int LabelIndex(char first, char second) {
+    struct CodeLabel {
+        char first;
+        char second;
+        int label;
+    };
+    // Labels in the order of kEventLabels.
+    static constexpr std::array<CodeLabel, 11> kCodes = {{
+        {'T', 'F', 0},  // Test fail
+        {'R', 'F', 1},  // Retest fail
+        {'R', 'R', 2},  // refusal_retest
+        {'R', 'H', 3},  // Remove handset
+        {'B', 'V', 4},  // Blow Violation
+        {'B', 'P', 5},  // Bypass
+        {'N', 'P', 6},  // Nopower
+        {'O', 'R', 7},  // Override
+        {'L', 'O', 8},  // Lockout
+        {'P', 'T', 9},  // Pass test
+        {'P', 'R', 10}, // Pass retest
+    }};
+    for (const CodeLabel& code : kCodes) {
+        if (code.first == first && code.second == second) {
+            return code.label;
+        }
+    }
+    return -1;
+}
+
+// The first nine labels are the exceptional events; the last two the passed tests.
+constexpr int kFirstPassLabel = 9;
+
+// The device's clock counts the years 2000 to 2099; a date outside is a corrupted record, and
+// counting it would stretch the tables over centuries of empty months.
+constexpr int kFirstYear = 2000;
+constexpr int kLastYear = 2099;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number written at line[pos, pos + width), or -1 when it is not all digits.
+int ParseNumber(std::string_view line, std::size_t pos, std::size_t width) {
+    int value = 0;
+    for (std::size_t i = pos; i < pos + width; ++i) {
+        if (!IsDigit(line[i])) {
+            return -1;
+        }
+        value = value * 10 + (line[i] - '0');
+    }
+    return value;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+// Positions in the record text "Z2025-03-14 08:15:02 PT ".
+constexpr std::size_t kDatePosition = 1;
+constexpr std::size_t kDateLength = 10;
+constexpr std::size_t kTimePosition = 12;
+constexpr std::size_t kTimeLength = 8;
+constexpr std::size_t kCodePosition = 21;
+constexpr std::size_t kDataPosition = 24;
+
+// The day of the line as yyyymmdd, or -1 when date or time is not a real one.
+int ParseDay(std::string_view line) {
+    if (line[5] != '-' || line[8] != '-' || line[11] != ' ' || line[14] != ':' || line[17] != ':' ||
+        line[20] != ' ') {
+        return -1;
+    }
+    const int year = ParseNumber(line, 1, 4);
+    const int month = ParseNumber(line, 6, 2);
+    const int day = ParseNumber(line, 9, 2);
+    const int hour = ParseNumber(line, 12, 2);
+    const int minute = ParseNumber(line, 15, 2);
+    const int second = ParseNumber(line, 18, 2);
+    if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59) {
+        return -1;
+    }
+    return (year * 100 + month) * 100 + day;
+}
+
+std::string MonthLabel(int year, int month) {
+    std::string label;
+    AppendZeroPadded(year, 4, label);
+    label.push_back('-');
+    AppendZeroPadded(month, 2, label);
+    return label;
+}
+
+std::string DayLabel(int year, int month, int day) {
+    std::string label = MonthLabel(year, month);
+    label.push_back('-');
+    AppendZeroPadded(day, 2, label);
+    return label;
+}
+
+// Tables over many empty days are built by copying one table of all eleven labels at zero.
+struct LabelCountsPrototype {
+    LabelCounts zero;
+    std::array<std::size_t, kEventLabels.size()> labelIndex{}; // in the map's order
+
+    LabelCountsPrototype() {
+        for (const std::string_view label : kEventLabels) {
+            zero.emplace(label, 0);
+        }
+        std::size_t position = 0;
+        for (const auto& entry : zero) {
+            const auto* found = std::find(kEventLabels.begin(), kEventLabels.end(), entry.first);
+            labelIndex[position++] = static_cast<std::size_t>(found - kEventLabels.begin());
+        }
+    }
+};
+
+LabelCounts ToLabelCounts(const std::array<std::int32_t, kEventLabels.size()>& counts) {
+    static const LabelCountsPrototype prototype;
+    LabelCounts labelCounts = prototype.zero;
+    std::size_t position = 0;
+    for (auto& entry : labelCounts) {
+        entry.second = counts[prototype.labelIndex[position++]];
+    }
+    return labelCounts;
+}
+
+} // namespace
+
+std::optional<std::string_view> EventLabelForCode(std::string_view code) {
+    if (code.size() != 2) {
+        return std::nullopt;
+    }
+    const int label = LabelIndex(code[0], code[1]);
+    if (label < 0) {
+        return std::nullopt;
+    }
+    return kEventLabels[static_cast<std::size_t>(label)];
+}
+
+void EventTally::AddEventLine(std::string_view line) {
+    const std::int32_t recordNumber = ++m_recordCount;
+    if (line.size() < kDataPosition) {
+        ++m_uncountedCount;
+        return;
+    }
+    const int label = LabelIndex(line[kCodePosition], line[kCodePosition + 1]);
+    const int day = ParseDay(line);
+    if (label < 0 || day < 0) {
+        ++m_uncountedCount;
+        return;
+    }
+    if (day != m_cache.day || m_cache.counts == nullptr) {
+        m_cache.counts = &m_days[day]; // value-initialised: all zero
+        m_cache.day = day;
+    }
+    ++(*m_cache.counts)[static_cast<std::size_t>(label)];
+    if (label >= kFirstPassLabel) {
+        return;
+    }
+    const std::string_view date = line.substr(kDatePosition, kDateLength);
+    const std::string_view time = line.substr(kTimePosition, kTimeLength);
+    std::string key;
+    key.reserve(date.size() + time.size() + 9);
+    key.append(date).append(" ").append(time).append(" #");
+    AppendZeroPadded(recordNumber, 6, key);
+    // Records come in time order: the new row usually belongs at the end.
+    m_exceptional.emplace_hint(m_exceptional.end(), std::move(key),
+                               EventRow{std::string(date), std::string(time),
+                                        std::string(kEventLabels[static_cast<std::size_t>(label)]),
+                                        std::string(line.substr(kDataPosition))});
+}
+
+ReportTables EventTally::Tables() const {
+    ReportTables tables;
+    FillCounts(tables);
+    tables.exceptionalEvents = m_exceptional;
+    return tables;
+}
+
+ReportTables EventTally::TakeTables() {
+    ReportTables tables;
+    FillCounts(tables);
+    tables.exceptionalEvents = std::move(m_exceptional);
+    *this = EventTally();
+    return tables;
+}
+
+std::int32_t EventTally::MonthSpan() const {
+    if (m_days.empty()) {
+        return 0;
+    }
+    const auto monthIndex = [](std::int32_t yyyymmdd) {
+        return yyyymmdd / 10000 * 12 + yyyymmdd / 100 % 100;
+    };
+    return monthIndex(m_days.rbegin()->first) - monthIndex(m_days.begin()->first) + 1;
+}
+
+void EventTally::FillCounts(ReportTables& tables) const {
+    tables.recordCount = m_recordCount;
+    tables.uncountedCount = m_uncountedCount;
+    if (m_days.empty()) {
+        return;
+    }
+    const int firstMonth = m_days.begin()->first / 100;
+    const int lastMonth = m_days.rbegin()->first / 100;
+    auto counted = m_days.begin();
+    for (int year = firstMonth / 100, month = firstMonth % 100; year * 100 + month <= lastMonth;
+         month == 12 ? (++year, month = 1) : ++month) {
+        Counts monthTotals{};
+        DayCounts days;
+        for (int day = 1; day <= DaysInMonth(year, month); ++day) {
+            Counts dayCounts{};
+            if (counted != m_days.end() && counted->first == (year * 100 + month) * 100 + day) {
+                dayCounts = counted->second;
+                ++counted;
+            }
+            for (std::size_t i = 0; i < dayCounts.size(); ++i) {
+                monthTotals[i] += dayCounts[i];
+            }
+            days.emplace_hint(days.end(), DayLabel(year, month, day), ToLabelCounts(dayCounts));
+        }
+        const std::string label = MonthLabel(year, month);
+        tables.monthlyCounts.emplace_hint(tables.monthlyCounts.end(), label,
+                                          ToLabelCounts(monthTotals));
+        tables.monthDetail.emplace_hint(tables.monthDetail.end(), label, std::move(days));
+    }
+}
+
+} // namespace pelmar41

@@ -1,0 +1,67 @@
+// Counts the event records of one upload (or one saved log) into the report tables.
+#pragma once
+
+#include "upload/protocol/ReportTables.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+
+namespace pelmar41 {
+
+// The label of a two-letter event code ("PT" -> "Pass test"), or nothing for an unknown code.
+std::optional<std::string_view> EventLabelForCode(std::string_view code);
+
+class EventTally {
+public:
+    // One rendered event line without its line end: the 24 record characters
+    // ("Z2025-03-14 08:15:02 PT "), then the reading and temperature as shown. Every line counts
+    // in recordCount and gets the next record number; a line whose code is unknown or whose date
+    // or time is impossible counts in uncountedCount and nowhere else.
+    void AddEventLine(std::string_view line);
+
+    // The tables: every month from the first counted event to the last, every day of those
+    // months, all eleven labels everywhere; the exceptional events keyed
+    // "YYYY-MM-DD hh:mm:ss #NNNNNN".
+    ReportTables Tables() const;
+
+    // The same tables, the exceptional rows moved out rather than copied; the tally starts afresh.
+    ReportTables TakeTables();
+
+    // Calendar months from the first counted event's to the last's, both included; 0 before any.
+    // The tables hold that many months, with every day of each.
+    std::int32_t MonthSpan() const;
+
+    std::int32_t RecordCount() const { return m_recordCount; }
+    std::int32_t UncountedCount() const { return m_uncountedCount; }
+
+private:
+    void FillCounts(ReportTables& tables) const;
+
+    using Counts = std::array<std::int32_t, kEventLabels.size()>;
+
+    // The last day counted (records come in time order). A copy starts with an empty cache, as
+    // the pointer belongs to the original's map.
+    struct DayCache {
+        std::int32_t day = -1;
+        Counts* counts = nullptr;
+
+        DayCache() = default;
+        DayCache(const DayCache&) {}
+        DayCache& operator=(const DayCache&) {
+            day = -1;
+            counts = nullptr;
+            return *this;
+        }
+    };
+
+    std::map<std::int32_t, Counts> m_days; // day as yyyymmdd -> counts per label index
+    DayCache m_cache;
+    ExceptionalEvents m_exceptional;
+    std::int32_t m_recordCount = 0;
+    std::int32_t m_uncountedCount = 0;
+};
+
+} // namespace pelmar41

@@ -1,0 +1,24 @@
+// Reads a saved log text (the file the program writes, or an archive of one upload) back into the
+// serial number and the report tables, as the upload built them.
+#pragma once
+
+#include "upload/protocol/ReportTables.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelmar41 {
+
+struct LogTextContents {
+    std::string serialNo;                 // from the last header line ("" when there is none)
+    ReportTables tables;                  // from the event lines of the last upload in the text
+    std::int32_t unreadableLineCount = 0; // lines that are no banner, header or event line
+};
+
+// Lines end in CR LF (a lone LF is accepted too). An identification banner line ('A') starts a new
+// upload: the tables are those of the event lines ('Z') after the last banner, numbered from 1 as
+// the upload numbered them. Header lines ('C') give the serial number (characters 17..31).
+LogTextContents ReadLogText(std::string_view text);
+
+} // namespace pelmar41

@@ -384,6 +384,36 @@ TEST_F(UploadGuiTest, WhileAnUploadRunsTheReportsWaitAndClosingAsks) {
     EXPECT_LT(CountEventLines(archived), 8000u);
 }
 
+// Closing during an upload whose archive cannot be written keeps the window open with the log, so
+// that the agent can still save it.
+TEST_F(UploadGuiTest, ClosingKeepsTheWindowWhenTheArchiveCannotBeWritten) {
+    const auto notAFolder = std::filesystem::path(m_data.Path()) / "not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    SetDataFolder(notAFolder); // the upload's archive is to go below a file
+    test::SimProcess sim({"--header-delay", "0.3", "--count", "8000"});
+    UsePorts(sim.Port());
+    {
+        ModalWatcher watcher(AcceptSettings);
+        ASSERT_TRUE(Frame().OnCommand(ID_UPLOAD));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().blockCount() > 40; }, 60000));
+    {
+        ModalWatcher yes([](QWidget& modal) {
+            if (auto* question = qobject_cast<QMessageBox*>(&modal)) {
+                question->button(QMessageBox::Yes)->click();
+            }
+        });
+        EXPECT_FALSE(Frame().close());
+    }
+    EXPECT_FALSE(UploadSession::AnyRunning());
+    EXPECT_TRUE(Frame().isVisible());
+    ASSERT_EQ(m_messages.Messages().size(), 1);
+    EXPECT_TRUE(m_messages.Messages()[0].startsWith("Cannot write the archive"))
+        << m_messages.Messages()[0].toStdString();
+    EXPECT_GT(CountEventLines(g_strLogText.Copy()), 20u) << "the log is still there to save";
+    EXPECT_TRUE(Frame().close()) << "no upload runs now: the window closes";
+}
+
 // A search that finds nothing says in the status line where it looked and what to check (and shows
 // no dialog); the next Upload preselects the units chosen this time, and only listed units.
 TEST_F(UploadGuiTest, ASearchThatFindsNothingSaysWhereItLookedAndTheUnitsAreKept) {

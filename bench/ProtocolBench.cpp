@@ -2,12 +2,15 @@
 // memory into a log text, with the tables built at the end. The serial line delivers 295 records
 // a second; the goal is 2,000,000.
 #include "upload/protocol/BlockFramer.h"
+#include "upload/protocol/EventCodes.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -38,20 +41,27 @@ private:
 // A header and kRecords event records over about a year; one record in exceptionalEvery is an
 // exceptional event, the rest are passed tests.
 std::string MakeUpload(int exceptionalEvery) {
-    static constexpr const char* kExceptional[] = {"TF", "RF", "RR", "RH", "BV",
-                                                   "BP", "NP", "OR", "LO"};
+    std::vector<std::string_view> exceptionalCodes;
+    for (const EventCode& event : kEventCodes) {
+        if (event.exceptional) {
+            exceptionalCodes.push_back(event.code);
+        }
+    }
     std::string bytes = "C INTERLOCK S/N: AB12CD34EF56GH7\r\n";
     std::array<char, 64> record{};
     for (std::int64_t i = 0; i < kRecords; ++i) {
         const int day = static_cast<int>(i / 300);
-        const char* code = i % exceptionalEvery == 0 ? kExceptional[i / exceptionalEvery % 9]
-                                                     : (i % 2 != 0 ? "PT" : "PR");
+        const std::string_view code =
+            i % exceptionalEvery == 0
+                ? exceptionalCodes[static_cast<std::size_t>(i / exceptionalEvery) %
+                                   exceptionalCodes.size()]
+                : CodeOf(i % 2 != 0 ? Event::PassTest : Event::PassRetest);
         std::snprintf(record.data(), record.size(),
-                      "Z2025-%02d-%02d %02d:%02d:%02d %s  %d.%04d%c%02d.%d  \n", day / 28 % 12 + 1,
-                      day % 28 + 1, static_cast<int>(i / 3600 % 24), static_cast<int>(i / 60 % 60),
-                      static_cast<int>(i % 60), code, static_cast<int>(i % 3),
-                      static_cast<int>(i * 37 % 10000), i % 7 == 0 ? '-' : '+',
-                      static_cast<int>(i % 45), static_cast<int>(i % 10));
+                      "Z2025-%02d-%02d %02d:%02d:%02d %c%c  %d.%04d%c%02d.%d  \n",
+                      day / 28 % 12 + 1, day % 28 + 1, static_cast<int>(i / 3600 % 24),
+                      static_cast<int>(i / 60 % 60), static_cast<int>(i % 60), code[0], code[1],
+                      static_cast<int>(i % 3), static_cast<int>(i * 37 % 10000),
+                      i % 7 == 0 ? '-' : '+', static_cast<int>(i % 45), static_cast<int>(i % 10));
         bytes.append(record.data(), 39);
     }
     return bytes;

@@ -46,7 +46,9 @@ void CheckTables(const ReportTables& tables) {
         }
         Check(dayTotal == Sum(counts));
         counted += Sum(counts);
-        exceptional += Sum(counts) - counts.at("Pass test") - counts.at("Pass retest");
+        for (const EventCode& event : kEventCodes) {
+            exceptional += event.exceptional ? counts.at(event.label) : 0;
+        }
     }
     Check(counted == tables.recordCount - tables.uncountedCount);
     Check(exceptional == static_cast<std::int32_t>(tables.exceptionalEvents.size()));

@@ -1,5 +1,7 @@
 #include "tools/SimLog.h"
 
+#include "upload/protocol/EventCodes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -12,25 +14,36 @@ constexpr std::size_t kEventTextLength = 36; // positions 0-35; the trailer foll
 constexpr std::size_t kHeaderTextLength = 32;
 
 struct CodeMix {
-    const char* code;
+    Event event;
     int weight;
     bool fails; // a high reading
 };
 
 // Passed tests dominate, as in a real log; every code occurs.
-constexpr std::array<CodeMix, 11> kCodes = {{
-    {"PT", 60, false},
-    {"TF", 6, true},
-    {"PR", 8, false},
-    {"RF", 3, true},
-    {"RR", 2, false},
-    {"RH", 3, false},
-    {"BV", 4, false},
-    {"BP", 2, false},
-    {"NP", 5, false},
-    {"OR", 1, false},
-    {"LO", 2, true},
+constexpr std::array<CodeMix, kEventCount> kCodes = {{
+    {Event::PassTest, 60, false},
+    {Event::TestFail, 6, true},
+    {Event::PassRetest, 8, false},
+    {Event::RetestFail, 3, true},
+    {Event::RefusalRetest, 2, false},
+    {Event::RemoveHandset, 3, false},
+    {Event::BlowViolation, 4, false},
+    {Event::Bypass, 2, false},
+    {Event::NoPower, 5, false},
+    {Event::Override, 1, false},
+    {Event::Lockout, 2, true},
 }};
+
+constexpr bool EveryEventMixed() {
+    for (const EventCode& row : kEventCodes) {
+        if (std::none_of(kCodes.begin(), kCodes.end(),
+                         [&row](const CodeMix& mix) { return mix.event == row.event; })) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryEventMixed(), "the simulated log sends every event code");
 
 // Readings that stress the conversions: rounding to 1000, the largest value, zero.
 constexpr std::array<int, 6> kEdgeReadings = {9996, 99999, 5, 4, 0, 10000};
@@ -67,9 +80,10 @@ std::string EventBlock(int year, int month, int day, int secondOfDay, const Code
         tenths = rng.Below(2) == 0 ? -400 : 0;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "Z%04d-%02d-%02d %02d:%02d:%02d %s  %d.%04d%c%04.1f", year,
+    const std::string_view letters = CodeOf(code.event);
+    std::snprintf(text, sizeof text, "Z%04d-%02d-%02d %02d:%02d:%02d %c%c  %d.%04d%c%04.1f", year,
                   month, day, secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60,
-                  code.code, reading / 10000, reading % 10000, tenths < 0 ? '-' : '+',
+                  letters[0], letters[1], reading / 10000, reading % 10000, tenths < 0 ? '-' : '+',
                   std::abs(tenths) / 10.0);
     return Fit(text, kEventTextLength, ' ') + "  \n";
 }

@@ -23,7 +23,7 @@ std::span<const Subcommand> Subcommands() {
     // Each subcommand adds one line here: {"name", "synopsis", &RunFunction}.
     static const std::vector<Subcommand> table = {
         {"report", kReportSynopsis, &RunReportSubcommand},
-        {"upload", kUploadSynopsis, &RunUploadSubcommand},
+        {"upload", UploadSynopsis(), &RunUploadSubcommand},
     };
     return table;
 }

@@ -176,8 +176,9 @@ void CTavrinView::OnUpload() {
         return;
     }
     SaveUploadUnits({settings.m_strShowUnit, settings.m_strTempUnit});
-    g_strShowUnit = settings.m_strShowUnit.toStdString();
-    g_strTempUnit = settings.m_strTempUnit.toStdString();
+    // The globals mirror the chosen units by name.
+    g_strShowUnit = NameOf(settings.m_units.reading);
+    g_strTempUnit = NameOf(settings.m_units.temperature);
 
     if (!m_searchDlg) {
         m_searchDlg = std::make_unique<CSearchDeviceDlg>(this);
@@ -194,8 +195,7 @@ void CTavrinView::OnUpload() {
 
     UploadOptions options;
     options.ports = ScanPortList({});
-    options.showUnit = g_strShowUnit;
-    options.tempUnit = g_strTempUnit;
+    options.units = settings.m_units;
     options.archiveFolder = DataFolder();
 
     // The view keeps the earlier log until the device answers: then the new log replaces it.

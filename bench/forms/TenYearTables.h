@@ -1,5 +1,5 @@
 // Report tables of a ten-year log: 120 months from 2015-01, every calendar day, 100,000 events
-// spread evenly with a fixed mix of all eleven labels.
+// spread evenly with a fixed mix of all the labels.
 #pragma once
 
 #include "upload/protocol/ReportTables.h"
@@ -23,7 +23,7 @@ inline ReportTables TenYearTables(int eventCount = 100000) {
     constexpr int kFirstYear = 2015;
     constexpr int kMonths = 120;
     // The mix: mostly passed tests, as a real log has.
-    constexpr std::array<int, 11> kWeights = {6, 3, 2, 2, 1, 1, 2, 1, 1, 70, 11};
+    constexpr std::array<int, kEventCount> kWeights = {6, 3, 2, 2, 1, 1, 2, 1, 1, 70, 11};
     ReportTables tables;
     int days = 0;
     for (int m = 0; m < kMonths; ++m) {
@@ -62,7 +62,7 @@ inline ReportTables TenYearTables(int eventCount = 100000) {
                 ++dayCounts[name];
                 ++monthCounts[name];
                 ++tables.recordCount;
-                if (label < 9) { // everything but the passed tests is exceptional
+                if (kEventCodes[label].exceptional) {
                     char time[16];
                     std::snprintf(time, sizeof time, "%02d:%02d:%02d", e / 60 % 24, e % 60, 0);
                     char key[48];

@@ -2,6 +2,7 @@
 // non-compliant actions; everything else is completed by hand on the printed sheet.
 #include "reports/forms/FormTables.h"
 #include "reports/forms/ReportForms.h"
+#include "upload/protocol/EventCodes.h"
 
 #include <array>
 #include <string>
@@ -80,15 +81,15 @@ constexpr std::array kTexts = {
     FormText{"A31", "REGISTERED INTERLOCK PROVIDER OF AUSTRALIA (VAZA)BRENTOVA AUSTRALIA (BA)"},
 };
 
-// The month's counts: the cell and the event label counted there. F17 stays empty.
+// The month's counts: the cell and the event counted there. F17 stays empty.
 struct CountCell {
     std::string_view cell;
-    std::string_view label;
+    Event event;
 };
 constexpr std::array kCountCells = {
-    CountCell{"F18", "Test fail"},      CountCell{"F19", "Retest fail"},
-    CountCell{"F20", "refusal_retest"}, CountCell{"F21", "Nopower"},
-    CountCell{"F22", "Remove handset"}, CountCell{"F23", "Bypass"},
+    CountCell{"F18", Event::TestFail},      CountCell{"F19", Event::RetestFail},
+    CountCell{"F20", Event::RefusalRetest}, CountCell{"F21", Event::NoPower},
+    CountCell{"F22", Event::RemoveHandset}, CountCell{"F23", Event::Bypass},
 };
 
 constexpr std::array kFonts = {
@@ -115,7 +116,8 @@ void ComplianceAssessmentForm::BuildBody(ReportSheet& sheet, const ReportInput& 
         }
     }
     for (const auto& countCell : forms::kCountCells) {
-        const std::int32_t count = counts != nullptr ? forms::CountOf(*counts, countCell.label) : 0;
+        const std::int32_t count =
+            counts != nullptr ? forms::CountOf(*counts, LabelOf(countCell.event)) : 0;
         sheet.WriteText(countCell.cell, std::to_string(count));
     }
 }

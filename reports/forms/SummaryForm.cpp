@@ -1,5 +1,7 @@
 #include "reports/forms/SummaryForm.h"
 
+#include "upload/protocol/EventCodes.h"
+
 #include <algorithm>
 
 namespace pelmar41::forms {
@@ -79,19 +81,16 @@ constexpr int kEngineStartColumn = 16; // P, repeats F
 // The counts written straight from the table, in writing order; "Pass retest" comes last,
 // after the test total.
 struct CountedColumn {
-    std::string_view label;
+    Event event;
     int column;
 };
 constexpr std::array kCountedBeforeTotal = {
-    CountedColumn{"Test fail", 7},       CountedColumn{"Retest fail", 10},
-    CountedColumn{"refusal_retest", 11}, CountedColumn{"Nopower", 12},
-    CountedColumn{"Remove handset", 13}, CountedColumn{"Bypass", 14},
-    CountedColumn{"Lockout", 15},        CountedColumn{"Pass test", kPassTestColumn},
+    CountedColumn{Event::TestFail, 7},       CountedColumn{Event::RetestFail, 10},
+    CountedColumn{Event::RefusalRetest, 11}, CountedColumn{Event::NoPower, 12},
+    CountedColumn{Event::RemoveHandset, 13}, CountedColumn{Event::Bypass, 14},
+    CountedColumn{Event::Lockout, 15},       CountedColumn{Event::PassTest, kPassTestColumn},
 };
-constexpr CountedColumn kPassRetest{"Pass retest", 9};
-// The tests total: passed and failed tests and retests; refused retests are not tests taken.
-constexpr std::array<std::string_view, 4> kTestTotalLabels = {"Pass test", "Test fail",
-                                                              "Retest fail", "Pass retest"};
+constexpr CountedColumn kPassRetest{Event::PassRetest, 9};
 
 std::size_t TotalIndex(int column) {
     return static_cast<std::size_t>(column - kPassTestColumn);
@@ -132,12 +131,15 @@ std::span<const FormFont> SummaryFonts() {
 std::vector<ColumnText> SummaryCounters::AddRow(const LabelCounts& counts) {
     std::array<std::int64_t, 10> row{};
     for (const auto& counted : kCountedBeforeTotal) {
-        row[TotalIndex(counted.column)] = CountOf(counts, counted.label);
+        row[TotalIndex(counted.column)] = CountOf(counts, LabelOf(counted.event));
     }
-    row[TotalIndex(kPassRetest.column)] = CountOf(counts, kPassRetest.label);
+    row[TotalIndex(kPassRetest.column)] = CountOf(counts, LabelOf(kPassRetest.event));
+    // The tests total: the events that are tests taken (a refused retest is not).
     std::int64_t testTotal = 0;
-    for (const auto label : kTestTotalLabels) {
-        testTotal += CountOf(counts, label);
+    for (const EventCode& event : kEventCodes) {
+        if (event.testTaken) {
+            testTotal += CountOf(counts, event.label);
+        }
     }
     row[TotalIndex(kTestTotalColumn)] = testTotal;
     std::transform(m_totals.begin(), m_totals.end(), row.begin(), m_totals.begin(),

@@ -31,8 +31,13 @@ TEST(EventTally, MapsEveryCodeToItsLabel) {
         {"BV", "Blow Violation"}, {"BP", "Bypass"},         {"NP", "Nopower"},
         {"OR", "Override"},       {"LO", "Lockout"},
     };
+    EXPECT_EQ(kEventCodes.size(), std::size(codes)); // no code the table adds unchecked
     for (const auto& [code, label] : codes) {
         EXPECT_EQ(EventLabelForCode(code), label);
+        const std::optional<Event> event = EventForCode(code[0], code[1]);
+        ASSERT_TRUE(event.has_value()) << code;
+        EXPECT_EQ(LabelOf(*event), label);
+        EXPECT_EQ(CodeOf(*event), code);
         EventTally tally;
         tally.AddEventLine(Line("2025-03-14", "08:15:02", code));
         const ReportTables tables = tally.Tables();
@@ -40,6 +45,7 @@ TEST(EventTally, MapsEveryCodeToItsLabel) {
         EXPECT_EQ(tables.monthDetail.at("2025-03").at("2025-03-14"), Counts({{label, 1}}));
         const bool exceptional = code != "PT" && code != "PR";
         EXPECT_EQ(tables.exceptionalEvents.size(), exceptional ? 1U : 0U) << code;
+        EXPECT_EQ(EventInfo(*event).exceptional, exceptional) << code;
     }
     for (const std::string_view code : {"pt", "XX", "P", "PTT", "ZZ", ""}) {
         EXPECT_FALSE(EventLabelForCode(code).has_value()) << code;

@@ -492,11 +492,16 @@ TEST(SetProjectInfoDlg, FixedUnitListsAndTheChosenUnitsExactly) {
         const char* temp;
         const char* expectedShow;
         const char* expectedTemp;
+        DisplayUnits expectedUnits;
     };
     const Case cases[] = {
-        {nullptr, nullptr, "%", "C"},
-        {"mg/100mL", "F", "mg/100mL", "F"},
-        {"g/L", nullptr, "g/L", "C"},
+        {nullptr, nullptr, "%", "C", {ReadingUnit::Percent, TemperatureUnit::Celsius}},
+        {"mg/100mL",
+         "F",
+         "mg/100mL",
+         "F",
+         {ReadingUnit::MilligramsPer100mL, TemperatureUnit::Fahrenheit}},
+        {"g/L", nullptr, "g/L", "C", {ReadingUnit::GramsPerLitre, TemperatureUnit::Celsius}},
     };
     for (const Case& c : cases) {
         CSetProjectInfoDlg dialog;
@@ -529,6 +534,7 @@ TEST(SetProjectInfoDlg, FixedUnitListsAndTheChosenUnitsExactly) {
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.m_strShowUnit, c.expectedShow);
         EXPECT_EQ(dialog.m_strTempUnit, c.expectedTemp);
+        EXPECT_EQ(dialog.m_units, c.expectedUnits) << c.expectedShow << " " << c.expectedTemp;
     }
 }
 

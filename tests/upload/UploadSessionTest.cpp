@@ -280,8 +280,7 @@ TEST(UploadSession, ReadingsInTheChosenUnits) {
         SimProcess sim(test::SimArgs({"--records", records, "--fast"}));
         RecordingObserver observer;
         UploadOptions options = test::QuickOptions({sim.Port()});
-        options.showUnit = c.unit;
-        options.tempUnit = c.temp;
+        options.units = ParseDisplayUnits(c.unit, c.temp);
         const UploadOutcome outcome = test::RunUpload(options, observer);
         EXPECT_EQ(outcome.records, 1);
         const std::string text = observer.Text();

@@ -23,27 +23,14 @@
 namespace pelmar41 {
 namespace {
 
-constexpr const char* kUsage =
-    "pelmar41: usage: pelmar41 upload [--port DEVICE]... [--unit %|g/L|mg/L|mg/100mL] "
-    "[--temp C|F] [--out DIR] [--silence SECONDS] [--passes N]\n";
-
-constexpr std::array<const char*, 4> kShowUnits = {"%", "g/L", "mg/L", "mg/100mL"};
-constexpr std::array<const char*, 2> kTempUnits = {"C", "F"};
+std::string UnitOptions() {
+    return "[--unit " + ReadingUnitNames("|") + "] [--temp " + TemperatureScaleNames("|") + "]";
+}
 
 struct Arguments {
     UploadOptions options;
     std::optional<std::filesystem::path> out;
 };
-
-template <std::size_t N>
-bool OneOf(const std::string& value, const std::array<const char*, N>& allowed) {
-    for (const char* a : allowed) {
-        if (value == a) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::optional<double> Number(const std::string& text, double least) {
     char* end = nullptr;
@@ -77,15 +64,17 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& args) {
         if (name == "--port") {
             args.options.ports.push_back(*value);
         } else if (name == "--unit") {
-            if (!OneOf(*value, kShowUnits)) {
-                return "--unit must be one of %, g/L, mg/L, mg/100mL";
+            const auto unit = ReadingUnitNamed(*value);
+            if (!unit) {
+                return "--unit must be one of " + ReadingUnitNames(", ");
             }
-            args.options.showUnit = *value;
+            args.options.units.reading = *unit;
         } else if (name == "--temp") {
-            if (!OneOf(*value, kTempUnits)) {
-                return "--temp must be C or F";
+            const auto scale = TemperatureUnitNamed(*value);
+            if (!scale) {
+                return "--temp must be " + TemperatureScaleNames(" or ");
             }
-            args.options.tempUnit = *value;
+            args.options.units.temperature = *scale;
         } else if (name == "--out") {
             args.out = *value;
         } else if (name == "--silence") {
@@ -184,10 +173,17 @@ void Say(const std::string& message) {
 
 } // namespace
 
+const std::string& UploadSynopsis() {
+    static const std::string synopsis = "upload [--port DEVICE]... " + UnitOptions() +
+                                        " [--out DIR] [--silence SECONDS] [--passes N]";
+    return synopsis;
+}
+
 int RunUploadCommand(int argc, char** argv) {
     Arguments args;
     if (const auto error = Parse(argc, argv, args)) {
-        std::fprintf(stderr, "pelmar41: %s\n%s", error->c_str(), kUsage);
+        const std::string usage = "pelmar41: usage: pelmar41 " + UploadSynopsis() + "\n";
+        std::fprintf(stderr, "pelmar41: %s\n%s", error->c_str(), usage.c_str());
         return 2;
     }
     if (args.out) {
@@ -200,8 +196,8 @@ int RunUploadCommand(int argc, char** argv) {
     if (args.out) {
         args.options.archiveFolder = *args.out;
     }
-    g_strShowUnit = args.options.showUnit;
-    g_strTempUnit = args.options.tempUnit;
+    g_strShowUnit = NameOf(args.options.units.reading);
+    g_strTempUnit = NameOf(args.options.units.temperature);
 
     std::string ports;
     for (std::size_t i = 0; i < args.options.ports.size(); ++i) {

@@ -2,11 +2,13 @@
 // arrives, progress and messages to standard error.
 #pragma once
 
+#include <string>
+
 namespace pelmar41 {
 
-inline constexpr const char* kUploadSynopsis =
-    "upload [--port DEVICE]... [--unit %|g/L|mg/L|mg/100mL] [--temp C|F] [--out DIR] "
-    "[--silence SECONDS] [--passes N]";
+// "upload [--port DEVICE]... [--unit %|g/L|mg/L|mg/100mL] [--temp C|F] [--out DIR] ...", the
+// units from their tables.
+const std::string& UploadSynopsis();
 
 // argv[0] is "upload" (the subcommand); needs a QCoreApplication (for the settings). Returns the
 // exit code: 0 after a download, 1 when no device answered (or a file could not be written), 2 on a

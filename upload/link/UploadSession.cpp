@@ -255,7 +255,7 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     // log. The earlier upload stays in its archive.
     LogSnapshot::Replace({}, {});
     SessionLogSink sink(*m_observer);
-    BlockFramer framer(sink, ParseDisplayUnits(m_options.showUnit, m_options.tempUnit));
+    BlockFramer framer(sink, m_options.units);
     framer.AppendIdentificationBlock(banner);
     m_observer->OnSearchEnded(true);
     m_progress.state = UploadState::Receiving;

@@ -5,6 +5,7 @@
 
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/ReportTables.h"
+#include "upload/protocol/Units.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,8 +23,7 @@ namespace pelmar41 {
 
 struct UploadOptions {
     std::vector<std::string> ports; // devices scanned as COM1, COM2, ... (at most 31)
-    std::string showUnit = "%";
-    std::string tempUnit = "C";
+    DisplayUnits units;             // reading unit and temperature scale of the log lines
     int passes = 50;
     std::chrono::milliseconds scanPause{10};          // after every port that is not the device
     std::chrono::milliseconds afterBanner{1000};      // before the first read of the download

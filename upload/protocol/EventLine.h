@@ -2,6 +2,8 @@
 // breath-alcohol reading in the chosen unit and the temperature in the chosen scale.
 #pragma once
 
+#include "upload/protocol/Units.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,31 +14,6 @@ namespace pelmar41 {
 
 inline constexpr std::size_t kEventRecordLength = 39;
 inline constexpr std::size_t kRecordTextLength = 24; // positions 0..23, copied to the log
-
-enum class ReadingUnit : std::uint8_t {
-    Percent,            // "%"
-    GramsPerLitre,      // "g/L"
-    MilligramsPerLitre, // "mg/L"
-    MilligramsPer100mL, // "mg/100mL"
-    None,               // any other string: no reading is shown
-};
-
-enum class TemperatureUnit : std::uint8_t {
-    Celsius,    // "C"
-    Fahrenheit, // "F"
-    None,       // any other string: neither reading nor temperature nor line end is shown
-};
-
-struct DisplayUnits {
-    ReadingUnit reading = ReadingUnit::Percent;
-    TemperatureUnit temperature = TemperatureUnit::Celsius;
-
-    bool operator==(const DisplayUnits&) const = default;
-};
-
-// The units as the settings dialog names them (g_strShowUnit, g_strTempUnit); compared
-// case-sensitively.
-DisplayUnits ParseDisplayUnits(std::string_view showUnit, std::string_view tempUnit);
 
 // Replaces every byte of positions 25..38 below 0x20 or above 0x7E by '?'.
 void ApplyUnprintableRule(std::span<std::uint8_t, kEventRecordLength> record);

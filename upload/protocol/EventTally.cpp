@@ -7,37 +7,11 @@
 namespace pelmar41 {
 namespace {
 
-// Index into kEventLabels of a two-letter event code, or -1.
+// Index into kEventCodes (and kEventLabels) of a two-letter event code, or -1.
 int LabelIndex(char first, char second) {
-    struct CodeLabel {
-        char first;
-        char second;
-        int label;
-    };
-    // Labels in the order of kEventLabels.
-    static constexpr std::array<CodeLabel, 11> kCodes = {{
-        {'T', 'F', 0},  // Test fail
-        {'R', 'F', 1},  // Retest fail
-        {'R', 'R', 2},  // refusal_retest
-        {'R', 'H', 3},  // Remove handset
-        {'B', 'V', 4},  // Blow Violation
-        {'B', 'P', 5},  // Bypass
-        {'N', 'P', 6},  // Nopower
-        {'O', 'R', 7},  // Override
-        {'L', 'O', 8},  // Lockout
-        {'P', 'T', 9},  // Pass test
-        {'P', 'R', 10}, // Pass retest
-    }};
-    for (const CodeLabel& code : kCodes) {
-        if (code.first == first && code.second == second) {
-            return code.label;
-        }
-    }
-    return -1;
+    const std::optional<Event> event = EventForCode(first, second);
+    return event ? static_cast<int>(IndexOf(*event)) : -1;
 }
-
-// The first nine labels are the exceptional events; the last two the passed tests.
-constexpr int kFirstPassLabel = 9;
 
 // The device's clock counts the years 2000 to 2099; a date outside is a corrupted record, and
 // counting it would stretch the tables over centuries of empty months.
@@ -166,7 +140,7 @@ void EventTally::AddEventLine(std::string_view line) {
         m_cache.day = day;
     }
     ++(*m_cache.counts)[static_cast<std::size_t>(label)];
-    if (label >= kFirstPassLabel) {
+    if (!kEventCodes[static_cast<std::size_t>(label)].exceptional) {
         return;
     }
     const std::string_view date = line.substr(kDatePosition, kDateLength);

@@ -2,6 +2,8 @@
 // eleven event labels, and the exceptional events in time order.
 #pragma once
 
+#include "upload/protocol/EventCodes.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -10,12 +12,15 @@
 
 namespace pelmar41 {
 
-// The event labels, in the order the reports build them: the first nine are the event types,
-// the last two the passed tests.
-inline constexpr std::array<std::string_view, 11> kEventLabels = {
-    "Test fail", "Retest fail", "refusal_retest", "Remove handset", "Blow Violation", "Bypass",
-    "Nopower",   "Override",    "Lockout",        "Pass test",      "Pass retest",
-};
+// The event labels, in the order the reports build them (the order of kEventCodes): the
+// exceptional events, then the passed tests.
+inline constexpr std::array<std::string_view, kEventCount> kEventLabels = [] {
+    std::array<std::string_view, kEventCount> labels{};
+    for (std::size_t i = 0; i < kEventCount; ++i) {
+        labels[i] = kEventCodes[i].label;
+    }
+    return labels;
+}();
 
 // Event label -> count. Every table the upload builds holds all eleven labels.
 using LabelCounts = std::map<std::string, std::int32_t, std::less<>>;

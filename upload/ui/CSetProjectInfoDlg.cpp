@@ -16,6 +16,10 @@ constexpr int kComboHeight = 12;
 constexpr int kLabelWidth = 50;
 constexpr int kLabelHeight = 8;
 
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
 CSetProjectInfoDlg::CSetProjectInfoDlg(QWidget* parent) : QDialog(parent) {
@@ -46,14 +50,13 @@ CSetProjectInfoDlg::CSetProjectInfoDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void CSetProjectInfoDlg::OnInitDialog() {
-    const QString showUnits[] = {QStringLiteral("%"), QStringLiteral("g/L"), QStringLiteral("mg/L"),
-                                 QStringLiteral("mg/100mL")};
-    for (int i = 0; i < 4; ++i) {
-        m_cbShowUnit->insertItem(i, showUnits[i]);
+    for (const auto& unit : pelmar41::kReadingUnits) {
+        m_cbShowUnit->addItem(ToQString(unit.name));
     }
     m_cbShowUnit->setCurrentIndex(0);
-    m_cbTempUnit->insertItem(0, QStringLiteral("C"));
-    m_cbTempUnit->insertItem(1, QStringLiteral("F"));
+    for (const auto& scale : pelmar41::kTemperatureScales) {
+        m_cbTempUnit->addItem(ToQString(scale.name));
+    }
     m_cbTempUnit->setCurrentIndex(0);
 }
 
@@ -69,6 +72,10 @@ void CSetProjectInfoDlg::Preselect(const QString& showUnit, const QString& tempU
 }
 
 void CSetProjectInfoDlg::accept() {
+    // The lists are the tables in order, so the chosen row is the chosen unit.
+    const auto show = static_cast<std::size_t>(m_cbShowUnit->currentIndex());
+    const auto temp = static_cast<std::size_t>(m_cbTempUnit->currentIndex());
+    m_units = {pelmar41::kReadingUnits.at(show).unit, pelmar41::kTemperatureScales.at(temp).unit};
     m_strShowUnit = m_cbShowUnit->currentText();
     m_strTempUnit = m_cbTempUnit->currentText();
     QDialog::accept();

@@ -3,6 +3,8 @@
 // one of the listed units.
 #pragma once
 
+#include "upload/protocol/Units.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -16,9 +18,10 @@ public:
 
     explicit CSetProjectInfoDlg(QWidget* parent = nullptr);
 
-    // Filled when OK is pressed.
+    // Filled when OK is pressed: the names as listed, and the units they name.
     QString m_strShowUnit;
     QString m_strTempUnit;
+    pelmar41::DisplayUnits m_units;
 
     QComboBox& ShowUnitCombo() const { return *m_cbShowUnit; }
     QComboBox& TempUnitCombo() const { return *m_cbTempUnit; }

@@ -18,7 +18,8 @@ add_executable(test_engine
   engine/TemplateLayoutTest.cpp
   engine/WorkbookModelTest.cpp
   engine/XlsxExportTest.cpp)
-target_link_libraries(test_engine PRIVATE pelmar41_xlsx_test_support pelmar41_engine
+# The frame is run with the registry's reports and their templates.
+target_link_libraries(test_engine PRIVATE pelmar41_xlsx_test_support pelmar41_engine pelmar41_forms
                       GTest::gtest_main pelmar41_warnings)
 add_dependencies(test_engine pelmar41_templates)
 gtest_discover_tests(test_engine DISCOVERY_MODE PRE_TEST PROPERTIES LABELS engine)

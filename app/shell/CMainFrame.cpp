@@ -2,6 +2,7 @@
 
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
+#include "reports/forms/ReportRegistry.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -10,35 +11,43 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <string_view>
+#include <vector>
 
 using namespace pelmar41;
 
 namespace {
 
 struct MenuItem {
-    const char* popup;
-    const char* text; // null: a separator
+    std::string_view popup;
+    std::string_view text; // empty: a separator
     int id;
 };
 
-// The frame's menu, popup by popup, items in order.
-constexpr MenuItem kMenu[] = {
-    {"Com", nullptr, 0},
-    {"Com", "Upload", ID_UPLOAD},
-    {"Com", "SaveTxtFile", ID_SAVE_TXT_FILE},
-    {"Com", "Stop Upload", ID_STOP_UPLOAD},
-    // The keys' commands, where the user can find them.
-    {"Com", nullptr, 0},
-    {"Com", "Open Log...", ID_FILE_OPEN},
-    {"Com", "Save Log", ID_FILE_SAVE},
-    {"Com", "Print...", ID_FILE_PRINT},
-    {"Format", "Font...", ID_FORMAT_FONT},
-    {"Reports", "Exceptional Interlock Events", ID_EXCEPTIONAL_EVENTS},
-    {"Reports", "Compliance Assessment", ID_COMPLIANCE_ASSESSMENT},
-    {"Reports", "Monthly Summary", ID_MONTHLY_SUMMARY},
-    {"Reports", "Cumulative Monthly Summary", ID_CUMULATIVE_MONTHLY_SUMMARY},
-    {"Helps", "about Pelmar41(&A)...", ID_APP_ABOUT},
-};
+// The frame's menu, popup by popup, items in order; the Reports popup lists the report registry.
+std::vector<MenuItem> Menu() {
+    std::vector<MenuItem> menu = {
+        {"Com", "", 0},
+        {"Com", "Upload", ID_UPLOAD},
+        {"Com", "SaveTxtFile", ID_SAVE_TXT_FILE},
+        {"Com", "Stop Upload", ID_STOP_UPLOAD},
+        // The keys' commands, where the user can find them.
+        {"Com", "", 0},
+        {"Com", "Open Log...", ID_FILE_OPEN},
+        {"Com", "Save Log", ID_FILE_SAVE},
+        {"Com", "Print...", ID_FILE_PRINT},
+        {"Format", "Font...", ID_FORMAT_FONT},
+    };
+    for (const ReportEntry& report : Reports()) {
+        menu.push_back({"Reports", report.menuText, report.commandId});
+    }
+    menu.push_back({"Helps", "about Pelmar41(&A)...", ID_APP_ABOUT});
+    return menu;
+}
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 struct Accelerator {
     QKeyCombination keys;
@@ -89,20 +98,20 @@ QAction* CMainFrame::ActionFor(int id) {
 
 void CMainFrame::BuildMenus() {
     std::map<QString, QMenu*> popups;
-    for (const MenuItem& item : kMenu) {
-        const QString title = QString::fromUtf8(item.popup);
+    for (const MenuItem& item : Menu()) {
+        const QString title = ToQString(item.popup);
         QMenu*& popup = popups[title];
         if (popup == nullptr) {
             // The title's first letter is its mnemonic: Alt+C opens "Com".
             popup = menuBar()->addMenu(QLatin1Char('&') + title);
             connect(popup, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
         }
-        if (item.text == nullptr) {
+        if (item.text.empty()) {
             popup->addSeparator();
             continue;
         }
         QAction* action = ActionFor(item.id);
-        action->setText(QString::fromUtf8(item.text));
+        action->setText(ToQString(item.text));
         popup->addAction(action);
     }
     // F10 opens the menu bar at its first menu, as on other desktops.

@@ -32,10 +32,6 @@ std::span<const CTavrinView::CommandEntry> CTavrinView::CommandMap() {
         {ID_STOP_UPLOAD, &CTavrinView::OnStopUpload},
         {ID_SAVE_TXT_FILE, &CTavrinView::OnSaveTxtFile},
         {ID_FORMAT_FONT, &CTavrinView::OnFormatFont},
-        {ID_EXCEPTIONAL_EVENTS, &CTavrinView::OnExceptionalEvents},
-        {ID_MONTHLY_SUMMARY, &CTavrinView::OnMonthlySummary},
-        {ID_CUMULATIVE_MONTHLY_SUMMARY, &CTavrinView::OnCumulativeMonthlySummary},
-        {ID_COMPLIANCE_ASSESSMENT, &CTavrinView::OnComplianceAssessment},
         {ID_FILE_OPEN, &CTavrinView::OnFileOpen},
         {ID_FILE_SAVE, &CTavrinView::OnFileSave},
         {ID_FILE_PRINT, &CTavrinView::OnFilePrint},
@@ -58,14 +54,20 @@ bool CTavrinView::OnCmdMsg(int id, Call call) {
     const auto map = CommandMap();
     const auto entry =
         std::find_if(map.begin(), map.end(), [id](const CommandEntry& e) { return e.id == id; });
-    if (entry == map.end()) {
-        return false;
+    if (entry != map.end()) {
+        if (call == Call::Execute) {
+            (this->*(entry->handler))();
+        }
+        return call == Call::Execute || IsCommandEnabled(id);
     }
-    if (call == Call::Query) {
-        return IsCommandEnabled(id);
+    // The report commands, one per row of the report registry.
+    if (const ReportEntry* report = ReportForCommand(id)) {
+        if (call == Call::Execute) {
+            RunReportCommand(report->kind);
+        }
+        return true;
     }
-    (this->*(entry->handler))();
-    return true;
+    return false;
 }
 
 void CTavrinView::SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables) {

@@ -1,11 +1,12 @@
 // The view: the main window's text, the hub of the program's state (report tables, month list)
 // and its command table. Handlers live in three files by concern: this one's .cpp (font, print,
 // editing), ViewUploadCommands.cpp (upload, log text, file commands) and ViewReportCommands.cpp
-// (the four reports).
+// (the reports).
 #pragma once
 
 #include "app/shell/CCmdTarget.h"
 #include "reports/engine/Automation.h"
+#include "reports/forms/ReportRegistry.h"
 #include "upload/protocol/ReportTables.h"
 
 #include <QPlainTextEdit>
@@ -64,7 +65,7 @@ public:
     void OnFileOpen();
     void OnFileSave();
 
-    // Reports (ViewReportCommands.cpp).
+    // Reports (ViewReportCommands.cpp): each runs its row of the report registry.
     void OnExceptionalEvents();
     void OnComplianceAssessment();
     void OnMonthlySummary();
@@ -86,6 +87,10 @@ private:
     bool IsCommandEnabled(int id) const;
 
     QPrinter& Printer();
+
+    // The reports (ViewReportCommands.cpp).
+    void RunReportCommand(pelmar41::ReportKind kind);
+    pelmar41::ReportAutomationSet& ReportSet(pelmar41::ReportKind kind);
 
     // The upload (ViewUploadCommands.cpp).
     bool UploadRunning() const;

@@ -6,10 +6,7 @@ namespace pelmar41 {
 
 // The program's own commands.
 inline constexpr int ID_UPLOAD = 32773;
-inline constexpr int ID_EXCEPTIONAL_EVENTS = 32775;
-inline constexpr int ID_MONTHLY_SUMMARY = 32777;
-inline constexpr int ID_CUMULATIVE_MONTHLY_SUMMARY = 32778;
-inline constexpr int ID_COMPLIANCE_ASSESSMENT = 32780;
+// The report commands' ids are in the report registry (reports/forms/ReportRegistry.h).
 inline constexpr int ID_SAVE_TXT_FILE = 32782;
 // New commands of our own (e.g. stopping a running upload) take ids from 32800 on.
 inline constexpr int ID_STOP_UPLOAD = 32800;

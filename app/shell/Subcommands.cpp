@@ -22,7 +22,7 @@ int RunUploadSubcommand(int argc, char* argv[]) {
 std::span<const Subcommand> Subcommands() {
     // Each subcommand adds one line here: {"name", "synopsis", &RunFunction}.
     static const std::vector<Subcommand> table = {
-        {"report", kReportSynopsis, &RunReportSubcommand},
+        {"report", ReportSynopsis(), &RunReportSubcommand},
         {"upload", UploadSynopsis(), &RunUploadSubcommand},
     };
     return table;

@@ -1,9 +1,9 @@
-// The view's four report commands: the report frame with the window's side of it (the message
+// The view's report commands: the report frame with the window's side of it (the message
 // dialog, the month dialog, the workbook shown in the desktop's spreadsheet application).
 #include "app/shell/CMessageDlg.h"
 #include "app/shell/CTavrinView.h"
 #include "reports/engine/DesktopViewer.h"
-#include "reports/forms/ReportForms.h"
+#include "reports/forms/ReportRegistry.h"
 #include "reports/forms/ReportShowHook.h"
 #include "reports/ui/CMonthSelectDlg.h"
 #include "upload/link/LogFiles.h"
@@ -13,29 +13,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 using namespace pelmar41;
 
 namespace {
 
-// The report's name in a file name.
-QString ReportFileTitle(ReportKind kind) {
-    switch (kind) {
-    case ReportKind::Exceptional:
-        return QStringLiteral("Exceptional Interlock Events");
-    case ReportKind::Compliance:
-        return QStringLiteral("Compliance Assessment");
-    case ReportKind::Monthly:
-        return QStringLiteral("Monthly Summary");
-    case ReportKind::Cumulative:
-        return QStringLiteral("Cumulative Monthly Summary");
-    }
-    return {};
-}
-
 class ViewReportUi final : public ReportUi {
 public:
-    ViewReportUi(QWidget* parent, const ReportData& data) : m_parent(parent), m_data(data) {}
+    ViewReportUi(QWidget* parent, const ReportData& data, const ReportEntry& entry)
+        : m_parent(parent), m_data(data), m_entry(entry) {}
 
     void ShowMessage(const std::string& text) override {
         CMessageDlg::Show(m_parent, QString::fromStdString(text));
@@ -60,13 +49,13 @@ public:
             ShowMessage(shown.error);
             return;
         }
-        OfferToSave(QString::fromStdString(shown.path), report);
+        OfferToSave(QString::fromStdString(shown.path));
     }
 
 private:
     // "P41A00000012345 Monthly Summary 2025-02.xlsx": the interlock, the report and its period
     // (the chosen month, or the log's first to last month).
-    QString SuggestedFileName(const ReportInfo& report) const {
+    QString SuggestedFileName() const {
         QString period = QString::fromStdString(m_month);
         if (period.isEmpty() && m_data.monthlyCounts != nullptr && !m_data.monthlyCounts->empty()) {
             const std::string& first = m_data.monthlyCounts->begin()->first;
@@ -78,7 +67,8 @@ private:
         if (!serialNo.empty()) {
             parts.append(QString::fromStdString(SafeFileStem(serialNo)));
         }
-        parts.append(ReportFileTitle(report.kind));
+        parts.append(QString::fromUtf8(m_entry.menuText.data(),
+                                       static_cast<qsizetype>(m_entry.menuText.size())));
         if (!period.isEmpty()) {
             parts.append(period);
         }
@@ -87,10 +77,10 @@ private:
 
     // Nothing on this desktop opens .xlsx files: the agent is told so first, then may keep the
     // report as a file.
-    void OfferToSave(const QString& exported, const ReportInfo& report) {
+    void OfferToSave(const QString& exported) {
         ShowMessage("No application on this computer can show the report (an .xlsx workbook).\n"
                     "Choose where to save it; you can open it later on another computer.");
-        const QString suggested = QDir::home().filePath(SuggestedFileName(report));
+        const QString suggested = QDir::home().filePath(SuggestedFileName());
         const QString target =
             QFileDialog::getSaveFileName(m_parent, QStringLiteral("Save report"), suggested,
                                          QStringLiteral("Excel workbook (*.xlsx)"));
@@ -112,17 +102,9 @@ private:
 
     QWidget* m_parent;
     const ReportData& m_data;
-    std::string m_month; // the month chosen for this report (none for a whole-log report)
+    const ReportEntry& m_entry; // the report's row of the registry
+    std::string m_month;        // the month chosen for this report (none for a whole-log report)
 };
-
-void RunViewReport(QWidget* view, ReportKind kind, ReportAutomationSet& set, const ReportData& data,
-                   std::vector<std::string>& monthList) {
-    ViewReportUi ui(view, data);
-    const std::unique_ptr<ReportForm> form = MakeReportForm(kind);
-    RunReport(
-        ReportInfoFor(kind), *form,
-        ReportRun{set, data, monthList, QCoreApplication::applicationDirPath().toStdString(), ui});
-}
 
 } // namespace
 
@@ -136,33 +118,43 @@ bool CTavrinView::ReportsWaitForUpload() {
 }
 
 void CTavrinView::OnExceptionalEvents() {
-    if (ReportsWaitForUpload()) {
-        return;
-    }
-    RunViewReport(this, ReportKind::Exceptional, m_xlEvents,
-                  {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
+    RunReportCommand(ReportKind::Exceptional);
 }
 
 void CTavrinView::OnComplianceAssessment() {
-    if (ReportsWaitForUpload()) {
-        return;
-    }
-    RunViewReport(this, ReportKind::Compliance, m_xlCompliance,
-                  {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
+    RunReportCommand(ReportKind::Compliance);
 }
 
 void CTavrinView::OnMonthlySummary() {
-    if (ReportsWaitForUpload()) {
-        return;
-    }
-    RunViewReport(this, ReportKind::Monthly, m_xlMonthly,
-                  {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
+    RunReportCommand(ReportKind::Monthly);
 }
 
 void CTavrinView::OnCumulativeMonthlySummary() {
+    RunReportCommand(ReportKind::Cumulative);
+}
+
+ReportAutomationSet& CTavrinView::ReportSet(ReportKind kind) {
+    // Each report drives its own automation set of the view.
+    const std::pair<ReportKind, ReportAutomationSet CTavrinView::*> sets[] = {
+        {ReportKind::Exceptional, &CTavrinView::m_xlEvents},
+        {ReportKind::Cumulative, &CTavrinView::m_xlCumulative},
+        {ReportKind::Monthly, &CTavrinView::m_xlMonthly},
+        {ReportKind::Compliance, &CTavrinView::m_xlCompliance},
+    };
+    const auto* slot = std::find_if(std::begin(sets), std::end(sets),
+                                    [kind](const auto& entry) { return entry.first == kind; });
+    return this->*(slot->second);
+}
+
+void CTavrinView::RunReportCommand(ReportKind kind) {
     if (ReportsWaitForUpload()) {
         return;
     }
-    RunViewReport(this, ReportKind::Cumulative, m_xlCumulative,
-                  {m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail}, m_monthList);
+    const ReportData data{m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail};
+    const ReportEntry& report = ReportFor(kind);
+    ViewReportUi ui(this, data, report);
+    const std::unique_ptr<ReportForm> form = report.makeForm();
+    RunReport(report.frame, *form,
+              ReportRun{ReportSet(kind), data, m_monthList,
+                        QCoreApplication::applicationDirPath().toStdString(), ui});
 }

@@ -2,8 +2,8 @@
 // the automation calls (from the template on) and exported as .xlsx, against openpyxl writing the
 // same sheet in the same run. Prints both medians and the ratio.
 #include "reports/engine/ProcessMemory.h"
-#include "reports/engine/ReportFrame.h"
 #include "reports/engine/XlsxExport.h"
+#include "reports/forms/ReportRegistry.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -119,7 +119,7 @@ int main() {
         return 1;
     }
     const std::string templatePath =
-        TemplatePath(PELMAR41_BIN_DIR, ReportInfoFor(ReportKind::Monthly).templateFile);
+        TemplatePath(PELMAR41_BIN_DIR, ReportFor(ReportKind::Monthly).frame.templateFile);
     const std::string out = QDir(work.path()).filePath("bench.xlsx").toStdString();
     BuildAndExport(templatePath, out); // warm-up
     std::vector<double> times;

@@ -3,7 +3,7 @@
 #include "bench/forms/TenYearTables.h"
 #include "reports/engine/ProcessMemory.h"
 #include "reports/engine/XlsxExport.h"
-#include "reports/forms/ReportForms.h"
+#include "reports/forms/ReportRegistry.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -44,8 +44,8 @@ void RunOnce(ReportKind kind, BenchUi& ui) {
     ReportAutomationSet set;
     std::vector<std::string> monthList;
     const ReportData data{&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail};
-    const std::unique_ptr<ReportForm> form = MakeReportForm(kind);
-    if (RunReport(ReportInfoFor(kind), *form, {set, data, monthList, PELMAR41_BIN_DIR, ui}) !=
+    const std::unique_ptr<ReportForm> form = ReportFor(kind).makeForm();
+    if (RunReport(ReportFor(kind).frame, *form, {set, data, monthList, PELMAR41_BIN_DIR, ui}) !=
         ReportOutcome::Shown) {
         throw std::runtime_error("report not built");
     }

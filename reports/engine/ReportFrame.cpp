@@ -8,19 +8,6 @@
 
 namespace pelmar41 {
 
-const ReportInfo& ReportInfoFor(ReportKind kind) {
-    return *std::find_if(kReports.begin(), kReports.end(),
-                         [kind](const ReportInfo& report) { return report.kind == kind; });
-}
-
-const ReportInfo* FindReportByCommand(int commandId) {
-    const auto found =
-        std::find_if(kReports.begin(), kReports.end(), [commandId](const ReportInfo& report) {
-            return report.commandId == commandId;
-        });
-    return found != kReports.end() ? &*found : nullptr;
-}
-
 std::string CellName(int column, int row) {
     char name[16];
     std::snprintf(name, sizeof name, "%c%d", static_cast<char>(0x40 + column), row);

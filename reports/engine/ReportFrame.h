@@ -16,33 +16,14 @@
 
 namespace pelmar41 {
 
-enum class ReportKind { Exceptional, Monthly, Cumulative, Compliance };
-
+// What the frame needs of a report (the reports' own table is reports/forms/ReportRegistry.h).
 struct ReportInfo {
-    ReportKind kind;
-    int commandId;
-    std::string_view handler;
     std::string_view templateFile; // beside the executable
     std::string_view sheetName;
     bool asksForMonth;
     int baseFontSize; // of the used area
     bool baseFontBold;
 };
-
-inline constexpr std::array<ReportInfo, 4> kReports = {{
-    {ReportKind::Exceptional, 32775, "OnExceptionalEvents", "Exceptional Interlock Events.xls",
-     "Exceptional Interlock Events", false, 9, true},
-    {ReportKind::Monthly, 32777, "OnMonthlySummary", "Montyly Summary Report.xls",
-     "Montyly Summary", true, 9, false},
-    {ReportKind::Cumulative, 32778, "OnCumulativeMonthlySummary",
-     "Cumulative Montyly Summary Report.xls", "Cumulative Montyly Summary", false, 9, false},
-    {ReportKind::Compliance, 32780, "OnComplianceAssessment", "Compliance Assessment Reports.xls",
-     "Compliance Assessment", true, 12, false},
-}};
-
-const ReportInfo& ReportInfoFor(ReportKind kind);
-// nullptr for a command id that is no report.
-const ReportInfo* FindReportByCommand(int commandId);
 
 inline constexpr std::string_view kMsgPleaseUpload = "please upload data!";
 inline constexpr std::string_view kMsgUploadNull = "upload data was null!";

@@ -1,14 +1,12 @@
 #include "reports/forms/ReportCommand.h"
 
 #include "reports/engine/XlsxExport.h"
-#include "reports/forms/ReportForms.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <fcntl.h>
 #include <iostream>
@@ -16,17 +14,6 @@
 
 namespace pelmar41 {
 namespace {
-
-struct NamedReport {
-    std::string_view name;
-    ReportKind kind;
-};
-constexpr std::array kReportNames = {
-    NamedReport{"exceptional", ReportKind::Exceptional},
-    NamedReport{"compliance", ReportKind::Compliance},
-    NamedReport{"monthly", ReportKind::Monthly},
-    NamedReport{"cumulative", ReportKind::Cumulative},
-};
 
 void Say(std::string_view message) {
     std::cerr << "pelmar41: " << message << '\n';
@@ -131,7 +118,7 @@ private:
 
 int Usage(std::string_view problem) {
     Say(problem);
-    std::cerr << "pelmar41: usage: pelmar41 " << kReportSynopsis << '\n';
+    std::cerr << "pelmar41: usage: pelmar41 " << ReportSynopsis() << '\n';
     return 2;
 }
 
@@ -152,15 +139,23 @@ bool HoldsInterlockLog(std::string_view text, const LogTextContents& contents) {
            text.find("\nA") != std::string_view::npos;
 }
 
-} // namespace
-
-std::optional<ReportKind> ReportKindByName(std::string_view name) {
-    for (const NamedReport& named : kReportNames) {
-        if (named.name == name) {
-            return named.kind;
+// "compliance and monthly": the reports that ask for a month.
+std::string MonthReportNames() {
+    std::string names;
+    for (const ReportEntry& entry : Reports()) {
+        if (entry.frame.asksForMonth) {
+            names.append(names.empty() ? "" : " and ").append(entry.name);
         }
     }
-    return std::nullopt;
+    return names;
+}
+
+} // namespace
+
+const std::string& ReportSynopsis() {
+    static const std::string synopsis =
+        "report " + ReportNames("|") + " --log FILE [--month YYYY-MM] --out FILE.xlsx";
+    return synopsis;
 }
 
 int WriteReportFromLog(const ReportRequest& request, const std::string& programFolder) {
@@ -187,9 +182,10 @@ int WriteReportFromLog(const ReportRequest& request, const std::string& programF
     FileReportUi ui(request.month, request.outPath);
     const ReportData data{&contents.tables.monthlyCounts, &contents.tables.exceptionalEvents,
                           &contents.tables.monthDetail};
-    const std::unique_ptr<ReportForm> form = MakeReportForm(request.kind);
-    const ReportOutcome outcome = RunReport(ReportInfoFor(request.kind), *form,
-                                            ReportRun{set, data, monthList, programFolder, ui});
+    const ReportEntry& report = ReportFor(request.kind);
+    const std::unique_ptr<ReportForm> form = report.makeForm();
+    const ReportOutcome outcome =
+        RunReport(report.frame, *form, ReportRun{set, data, monthList, programFolder, ui});
     return outcome == ReportOutcome::Shown && ui.Written() ? 0 : 1;
 }
 
@@ -198,12 +194,12 @@ int RunReportSubcommand(int argc, char* argv[]) {
     if (argc < 2) {
         return Usage("which report?");
     }
-    const std::optional<ReportKind> kind = ReportKindByName(argv[1]);
-    if (!kind) {
+    const ReportEntry* report = ReportNamed(argv[1]);
+    if (report == nullptr) {
         return Usage("unknown report \"" + std::string(argv[1]) + "\"");
     }
     ReportRequest request;
-    request.kind = *kind;
+    request.kind = report->kind;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) {
@@ -226,8 +222,8 @@ int RunReportSubcommand(int argc, char* argv[]) {
     if (request.logPath.empty() || request.outPath.empty()) {
         return Usage("--log and --out are needed");
     }
-    if (!request.month.empty() && !ReportInfoFor(request.kind).asksForMonth) {
-        return Usage("--month is for the compliance and monthly reports only; the " +
+    if (!request.month.empty() && !ReportFor(request.kind).frame.asksForMonth) {
+        return Usage("--month is for the " + MonthReportNames() + " reports only; the " +
                      std::string(argv[1]) + " report covers the whole log");
     }
     const int result =

@@ -2,19 +2,15 @@
 //  --out FILE.xlsx`: one report of a saved log text (or archive), written as .xlsx.
 #pragma once
 
-#include "reports/engine/ReportFrame.h"
+#include "reports/forms/ReportRegistry.h"
 
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace pelmar41 {
 
-inline constexpr std::string_view kReportSynopsis =
-    "report exceptional|compliance|monthly|cumulative --log FILE [--month YYYY-MM] --out FILE.xlsx";
-
-// "exceptional" -> ReportKind::Exceptional ...; nothing for another word.
-std::optional<ReportKind> ReportKindByName(std::string_view name);
+// "report exceptional|compliance|monthly|cumulative --log FILE [--month YYYY-MM] --out
+// FILE.xlsx", the names from the report registry.
+const std::string& ReportSynopsis();
 
 struct ReportRequest {
     ReportKind kind = ReportKind::Exceptional;

@@ -3,8 +3,6 @@
 
 #include "reports/engine/ReportFrame.h"
 
-#include <memory>
-
 namespace pelmar41 {
 
 // Title block, serial-number field, headings and one row per exceptional event.
@@ -44,7 +42,5 @@ public:
 private:
     int m_monthCount = 0;
 };
-
-std::unique_ptr<ReportForm> MakeReportForm(ReportKind kind);
 
 } // namespace pelmar41

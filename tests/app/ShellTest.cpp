@@ -245,23 +245,12 @@ TEST_F(ShellTest, AboutBox) {
     EXPECT_EQ(size, designed);
 }
 
-struct ReportCommand {
-    int id;
-    const char* name;
-};
-const ReportCommand kReports[] = {
-    {ID_EXCEPTIONAL_EVENTS, "Exceptional Interlock Events"},
-    {ID_COMPLIANCE_ASSESSMENT, "Compliance Assessment"},
-    {ID_MONTHLY_SUMMARY, "Monthly Summary"},
-    {ID_CUMULATIVE_MONTHLY_SUMMARY, "Cumulative Monthly Summary"},
-};
-
 TEST_F(ShellTest, ReportBeforeUploadAsksForData) {
-    for (const ReportCommand& report : kReports) {
-        SCOPED_TRACE(report.name);
+    for (const ReportEntry& report : Reports()) {
+        SCOPED_TRACE(report.menuText);
         MessageRecorder messages;
         ModalWatcher modals;
-        Action(report.id).trigger();
+        Action(report.commandId).trigger();
         EXPECT_EQ(messages.Messages(), QStringList{"please upload data!"});
         EXPECT_EQ(modals.Count(), 0);
     }
@@ -269,15 +258,15 @@ TEST_F(ShellTest, ReportBeforeUploadAsksForData) {
 
 TEST_F(ShellTest, ReportOnEmptyTablesSaysDataWasNull) {
     View().SetReportTables(std::make_shared<const ReportTables>());
-    for (const ReportCommand& report : kReports) {
-        SCOPED_TRACE(report.name);
+    for (const ReportEntry& report : Reports()) {
+        SCOPED_TRACE(report.menuText);
         MessageRecorder messages;
-        Action(report.id).trigger();
+        Action(report.commandId).trigger();
         EXPECT_EQ(messages.Messages(), QStringList{"upload data was null!"});
     }
     View().SetReportTables(nullptr);
     MessageRecorder messages;
-    Action(ID_MONTHLY_SUMMARY).trigger();
+    Action(ReportFor(ReportKind::Monthly).commandId).trigger();
     EXPECT_EQ(messages.Messages(), QStringList{"please upload data!"})
         << "taking the tables away is the same as no upload";
 }

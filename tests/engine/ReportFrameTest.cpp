@@ -2,6 +2,7 @@
 // the finishing format, the grid and the release of the handles.
 #include "reports/engine/ReportFrame.h"
 
+#include "reports/forms/ReportRegistry.h"
 #include "tests/engine/RecordingReportUi.h"
 #include "tests/engine/TemplateFiles.h"
 #include "tests/engine/XlsxDump.h"
@@ -52,8 +53,9 @@ public:
 class ReportFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const ReportInfo& report : kReports) {
-            ASSERT_TRUE(program.Write(std::string(report.templateFile), test::kPlainTemplate));
+        for (const ReportEntry& report : Reports()) {
+            ASSERT_TRUE(
+                program.Write(std::string(report.frame.templateFile), test::kPlainTemplate));
         }
         months = {{"2025-01", {}}, {"2025-02", {}}, {"2025-03", {}}};
     }
@@ -61,7 +63,7 @@ protected:
         ReportData data;
         data.monthlyCounts = monthlyCounts;
         data.exceptionalEvents = &events;
-        return RunReport(ReportInfoFor(kind), form, {set, data, monthList, program.Path(), ui});
+        return RunReport(ReportFor(kind).frame, form, {set, data, monthList, program.Path(), ui});
     }
 
     test::ProgramFolder program;
@@ -185,9 +187,9 @@ TEST_F(ReportFrameTest, ChecksBeforeBuildingEndWithTheirMessageAndNothingBuilt) 
         for (const ReportKind kind : c.kinds) {
             ui.messages.clear();
             EXPECT_EQ(
-                RunReport(ReportInfoFor(kind), form, {set, data, monthList, programFolder, ui}),
+                RunReport(ReportFor(kind).frame, form, {set, data, monthList, programFolder, ui}),
                 c.outcome)
-                << ReportInfoFor(kind).handler;
+                << ReportFor(kind).name;
             if (c.messageHolds.empty()) {
                 EXPECT_EQ(ui.messages, c.message.empty() ? std::vector<std::string>{}
                                                          : std::vector<std::string>{c.message});
@@ -210,11 +212,11 @@ TEST_F(ReportFrameTest, ChecksBeforeBuildingEndWithTheirMessageAndNothingBuilt) 
 }
 
 TEST_F(ReportFrameTest, OnlyTheMonthReportsAskForAMonth) {
-    for (const ReportInfo& report : kReports) {
+    for (const ReportEntry& report : Reports()) {
         ui.offeredMonths.clear();
-        ASSERT_EQ(Run(report.kind, &months), ReportOutcome::Shown) << report.handler;
-        EXPECT_EQ(ui.offeredMonths.size(), report.asksForMonth ? 1U : 0U) << report.handler;
-        EXPECT_EQ(form.month, report.asksForMonth ? "2025-03" : "") << report.handler;
+        ASSERT_EQ(Run(report.kind, &months), ReportOutcome::Shown) << report.name;
+        EXPECT_EQ(ui.offeredMonths.size(), report.frame.asksForMonth ? 1U : 0U) << report.name;
+        EXPECT_EQ(form.month, report.frame.asksForMonth ? "2025-03" : "") << report.name;
     }
 }
 
@@ -229,24 +231,24 @@ TEST_F(ReportFrameTest, ErrorWhileBuildingEndsWithItsMessage) {
 }
 
 TEST_F(ReportFrameTest, BuildsFormatsGridsReleasesAndShows) {
-    for (const ReportInfo& report : kReports) {
+    for (const ReportEntry& report : Reports()) {
         form.steps.clear();
-        ASSERT_EQ(Run(report.kind, &months), ReportOutcome::Shown) << report.handler;
+        ASSERT_EQ(Run(report.kind, &months), ReportOutcome::Shown) << report.name;
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_EQ(form.steps, (std::vector<std::string>{"body", "fonts", "grid"}));
         // The used area: wrapped, left, centred, Times New Roman at the report's base size.
         EXPECT_EQ(form.baseBeforeBlockFonts.fontName, "Times New Roman");
-        EXPECT_EQ(form.baseBeforeBlockFonts.fontSize, report.baseFontSize);
-        EXPECT_EQ(form.baseBeforeBlockFonts.bold, report.baseFontBold);
+        EXPECT_EQ(form.baseBeforeBlockFonts.fontSize, report.frame.baseFontSize);
+        EXPECT_EQ(form.baseBeforeBlockFonts.bold, report.frame.baseFontBold);
         EXPECT_TRUE(form.baseBeforeBlockFonts.wrap);
         EXPECT_EQ(form.baseBeforeBlockFonts.horizontal, HorizontalAlign::Left);
         EXPECT_EQ(form.baseBeforeBlockFonts.vertical, VerticalAlign::Center);
 
         ASSERT_NE(ui.shown, nullptr);
-        EXPECT_EQ(ui.shownReport, &report);
+        EXPECT_EQ(ui.shownReport, &report.frame);
         ASSERT_EQ(ui.shown->SheetCount(), 2);
         const WorksheetModel& sheet = *ui.shown->Sheet(1);
-        EXPECT_EQ(sheet.Name(), report.sheetName);
+        EXPECT_EQ(sheet.Name(), report.frame.sheetName);
         EXPECT_EQ(sheet.FormatAt({1, 1}).fontSize, 16);
         for (const CellPos cell : {CellPos{3, 2}, CellPos{3, 3}, CellPos{4, 2}, CellPos{4, 3}}) {
             const CellFormat format = sheet.FormatAt(cell);
@@ -294,31 +296,41 @@ TEST_F(ReportFrameTest, ShownWorkbookExportsAsXlsx) {
     EXPECT_TRUE(below == nullptr || below->top.empty());
 }
 
-TEST(ReportConstantsTest, TheFourReports) {
+// The registry against the reports' fixed ids, names, templates and sheets: every way of
+// finding a report (command id, command-line name, kind) reaches the same row.
+TEST(ReportRegistryTest, TheFourReports) {
     struct Case {
         int command;
-        std::string_view handler, templateFile, sheetName;
+        std::string_view name, menuText, templateFile, sheetName;
         bool asksForMonth;
     };
     const Case cases[] = {
-        {32775, "OnExceptionalEvents", "Exceptional Interlock Events.xls",
+        {32775, "exceptional", "Exceptional Interlock Events", "Exceptional Interlock Events.xls",
          "Exceptional Interlock Events", false},
-        {32777, "OnMonthlySummary", "Montyly Summary Report.xls", "Montyly Summary", true},
-        {32778, "OnCumulativeMonthlySummary", "Cumulative Montyly Summary Report.xls",
-         "Cumulative Montyly Summary", false},
-        {32780, "OnComplianceAssessment", "Compliance Assessment Reports.xls",
+        {32780, "compliance", "Compliance Assessment", "Compliance Assessment Reports.xls",
          "Compliance Assessment", true},
+        {32777, "monthly", "Monthly Summary", "Montyly Summary Report.xls", "Montyly Summary",
+         true},
+        {32778, "cumulative", "Cumulative Monthly Summary", "Cumulative Montyly Summary Report.xls",
+         "Cumulative Montyly Summary", false},
     };
-    for (const Case& c : cases) {
-        const ReportInfo* report = FindReportByCommand(c.command);
+    ASSERT_EQ(Reports().size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const ReportEntry* report = ReportForCommand(c.command);
         ASSERT_NE(report, nullptr) << c.command;
-        EXPECT_EQ(report->handler, c.handler);
-        EXPECT_EQ(report->templateFile, c.templateFile);
-        EXPECT_EQ(report->sheetName, c.sheetName);
-        EXPECT_EQ(report->asksForMonth, c.asksForMonth);
-        EXPECT_EQ(&ReportInfoFor(report->kind), report);
+        EXPECT_EQ(report, &Reports()[i]) << "menu order";
+        EXPECT_EQ(ReportNamed(c.name), report);
+        EXPECT_EQ(&ReportFor(report->kind), report);
+        EXPECT_EQ(report->menuText, c.menuText);
+        EXPECT_EQ(report->frame.templateFile, c.templateFile);
+        EXPECT_EQ(report->frame.sheetName, c.sheetName);
+        EXPECT_EQ(report->frame.asksForMonth, c.asksForMonth);
+        EXPECT_NE(report->makeForm(), nullptr);
     }
-    EXPECT_EQ(FindReportByCommand(32776), nullptr);
+    EXPECT_EQ(ReportForCommand(32776), nullptr);
+    EXPECT_EQ(ReportNamed("Monthly"), nullptr);
+    EXPECT_EQ(ReportNames("|"), "exceptional|compliance|monthly|cumulative");
 }
 
 TEST(CellNameTest, ColumnLetterAndRow) {

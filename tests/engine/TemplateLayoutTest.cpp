@@ -1,6 +1,6 @@
 // Reading the page layout of a report template.
-#include "reports/engine/ReportFrame.h"
 #include "reports/engine/SheetLayout.h"
+#include "reports/forms/ReportRegistry.h"
 #include "tests/engine/TemplateFiles.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +57,8 @@ TEST(TemplateLayoutTest, ShippedTemplatesAreA4OnePageWide) {
         {ReportKind::Monthly, {17, true}},
         {ReportKind::Cumulative, {17, true}},
     };
-    for (const ReportInfo& report : kReports) {
-        const std::string path = TemplatePath(PELMAR41_BIN_DIR, report.templateFile);
+    for (const ReportEntry& report : Reports()) {
+        const std::string path = TemplatePath(PELMAR41_BIN_DIR, report.frame.templateFile);
         const TemplateReadResult read = ReadWorkbookTemplate(path);
         ASSERT_TRUE(read.ok()) << read.error;
         const SheetLayout& layout = read.sheets.at(0).layout;

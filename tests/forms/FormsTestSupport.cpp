@@ -1,6 +1,6 @@
 #include "tests/forms/FormsTestSupport.h"
 
-#include "reports/forms/ReportForms.h"
+#include "reports/forms/ReportRegistry.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -35,8 +35,8 @@ std::unique_ptr<BuiltReport> BuildAndReadBack(ReportKind kind, const ReportTable
     ReportAutomationSet set;
     std::vector<std::string> monthList;
     const ReportData data{&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail};
-    const std::unique_ptr<ReportForm> form = MakeReportForm(kind);
-    built->outcome = RunReport(ReportInfoFor(kind), *form,
+    const std::unique_ptr<ReportForm> form = ReportFor(kind).makeForm();
+    built->outcome = RunReport(ReportFor(kind).frame, *form,
                                ReportRun{set, data, monthList, PELMAR41_BIN_DIR, built->ui});
     EXPECT_EQ(built->outcome, ReportOutcome::Shown);
     EXPECT_TRUE(built->ui.messages.empty());

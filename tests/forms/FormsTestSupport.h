@@ -2,7 +2,7 @@
 // back with openpyxl; checks shared by the report tests.
 #pragma once
 
-#include "reports/engine/ReportFrame.h"
+#include "reports/forms/ReportRegistry.h"
 #include "tests/engine/RecordingReportUi.h"
 #include "tests/engine/XlsxDump.h"
 #include "tests/forms/Expected.h"

@@ -133,12 +133,12 @@ TEST_F(ReportCommandsTest, CommandLineAndWindowBuildTheSameReports) {
         {
             const ScopedReportShowHook hook(
                 [&](const WorkbookModel& workbook, const ReportInfo& report) {
-                    EXPECT_EQ(report.kind, command.kind);
+                    EXPECT_EQ(&report, &ReportFor(command.kind).frame);
                     shown = ExportWorkbookToXlsx(workbook, guiPath).ok();
                 });
             // The menu's command id reaches the view's handler.
             EXPECT_TRUE(
-                view.OnCmdMsg(ReportInfoFor(command.kind).commandId, CCmdTarget::Call::Execute));
+                view.OnCmdMsg(ReportFor(command.kind).commandId, CCmdTarget::Call::Execute));
         }
         ASSERT_TRUE(shown);
         EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
@@ -201,7 +201,7 @@ TEST_F(ReportCommandsTest, WindowReportsBeforeAnUploadOrWithoutAMonthBuildNothin
     MessageRecorder messages;
     int shown = 0;
     const ScopedReportShowHook hook([&](const WorkbookModel&, const ReportInfo&) { ++shown; });
-    for (const ReportInfo& report : kReports) {
+    for (const ReportEntry& report : Reports()) {
         view.OnCmdMsg(report.commandId, CCmdTarget::Call::Execute);
     }
     EXPECT_EQ(messages.Messages(), QStringList(4, QStringLiteral("please upload data!")));

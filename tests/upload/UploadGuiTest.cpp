@@ -5,7 +5,7 @@
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
-#include "reports/engine/ReportFrame.h"
+#include "reports/forms/ReportRegistry.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/upload/SimProcess.h"
 #include "upload/link/LogFiles.h"
@@ -332,7 +332,7 @@ TEST_F(UploadGuiTest, WhileAnUploadRunsTheReportsWaitAndClosingAsks) {
     EXPECT_EQ(scroll->value(), 0) << "the view stays where the agent put it";
 
     m_messages.Clear();
-    for (const ReportInfo& report : kReports) {
+    for (const ReportEntry& report : Reports()) {
         Frame().OnCommand(report.commandId);
     }
     EXPECT_EQ(m_messages.Messages(),

@@ -7,6 +7,7 @@
 #include "upload/protocol/EventLine.h"
 #include "upload/protocol/EventTally.h"
 #include "upload/protocol/LogSink.h"
+#include "upload/protocol/RecordLayout.h"
 
 #include <array>
 #include <cstddef>
@@ -15,14 +16,6 @@
 #include <string>
 
 namespace pelmar41 {
-
-inline constexpr std::size_t kIdentificationBlockLength = 35;
-inline constexpr std::size_t kHeaderRecordLength = 34;
-inline constexpr std::size_t kSerialNoPosition = 17;
-inline constexpr std::size_t kSerialNoLength = 15;
-inline constexpr std::uint8_t kIdentificationKind = 'A';
-inline constexpr std::uint8_t kHeaderKind = 'C';
-inline constexpr std::uint8_t kEventKind = 'Z';
 
 // True when a block read during the port scan is the interlock's identification block.
 inline bool IsIdentificationBlock(std::span<const std::uint8_t> block) {

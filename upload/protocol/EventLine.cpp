@@ -8,10 +8,9 @@ namespace pelmar41 {
 namespace {
 
 // Positions in the event record.
-constexpr std::size_t kReadingInteger = 25;
-constexpr std::array<std::size_t, 5> kReadingDigits = {25, 27, 28, 29, 30};
-constexpr std::size_t kTemperatureSign = 31; // then "dd.d" up to position 35
-constexpr std::size_t kTemperatureTenths = 35;
+constexpr std::size_t kReadingInteger = kInterlockLayout.readingDigits[0];
+constexpr auto kReadingDigits = kInterlockLayout.readingDigits;
+constexpr Field kTemperature = kInterlockLayout.temperature;
 
 bool IsDigit(std::uint8_t b) {
     return b >= '0' && b <= '9';
@@ -43,14 +42,15 @@ void AppendTemperature(std::span<const std::uint8_t, kEventRecordLength> r, Temp
                        std::string& out) {
     const TemperatureScaleInfo& info = UnitInfo(unit);
     out.push_back(' ');
-    info.append(r.subspan<kTemperatureSign, kTemperatureTenths - kTemperatureSign + 1>(), out);
+    info.append(r.subspan<kTemperature.position, kTemperature.length>(), out);
     out.append(info.name);
 }
 
 } // namespace
 
 void ApplyUnprintableRule(std::span<std::uint8_t, kEventRecordLength> record) {
-    for (std::size_t position = kReadingInteger; position < kEventRecordLength; ++position) {
+    for (std::size_t position = kInterlockLayout.firstCheckedByte; position < kEventRecordLength;
+         ++position) {
         if (record[position] < 0x20 || record[position] > 0x7E) {
             record[position] = '?';
         }

@@ -2,6 +2,7 @@
 // breath-alcohol reading in the chosen unit and the temperature in the chosen scale.
 #pragma once
 
+#include "upload/protocol/RecordLayout.h"
 #include "upload/protocol/Units.h"
 
 #include <cstddef>
@@ -11,9 +12,6 @@
 #include <string_view>
 
 namespace pelmar41 {
-
-inline constexpr std::size_t kEventRecordLength = 39;
-inline constexpr std::size_t kRecordTextLength = 24; // positions 0..23, copied to the log
 
 // Replaces every byte of positions 25..38 below 0x20 or above 0x7E by '?'.
 void ApplyUnprintableRule(std::span<std::uint8_t, kEventRecordLength> record);

@@ -1,6 +1,7 @@
 #include "upload/protocol/EventTally.h"
 
 #include "upload/protocol/DecimalText.h"
+#include "upload/protocol/RecordLayout.h"
 
 #include <algorithm>
 
@@ -40,26 +41,26 @@ int DaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
-// Positions in the record text "Z2025-03-14 08:15:02 PT ".
-constexpr std::size_t kDatePosition = 1;
-constexpr std::size_t kDateLength = 10;
-constexpr std::size_t kTimePosition = 12;
-constexpr std::size_t kTimeLength = 8;
-constexpr std::size_t kCodePosition = 21;
-constexpr std::size_t kDataPosition = 24;
+// Fields of the record text "Z2025-03-14 08:15:02 PT ", then the data the line shows.
+constexpr Field kDate = kInterlockLayout.date; // "YYYY-MM-DD"
+constexpr Field kTime = kInterlockLayout.time; // "hh:mm:ss"
+constexpr Field kCode = kInterlockLayout.code;
+constexpr std::size_t kDataPosition = kInterlockLayout.textLength;
 
 // The day of the line as yyyymmdd, or -1 when date or time is not a real one.
 int ParseDay(std::string_view line) {
-    if (line[5] != '-' || line[8] != '-' || line[11] != ' ' || line[14] != ':' || line[17] != ':' ||
-        line[20] != ' ') {
+    constexpr std::size_t d = kDate.position;
+    constexpr std::size_t t = kTime.position;
+    if (line[d + 4] != '-' || line[d + 7] != '-' || line[t - 1] != ' ' || line[t + 2] != ':' ||
+        line[t + 5] != ':' || line[kCode.position - 1] != ' ') {
         return -1;
     }
-    const int year = ParseNumber(line, 1, 4);
-    const int month = ParseNumber(line, 6, 2);
-    const int day = ParseNumber(line, 9, 2);
-    const int hour = ParseNumber(line, 12, 2);
-    const int minute = ParseNumber(line, 15, 2);
-    const int second = ParseNumber(line, 18, 2);
+    const int year = ParseNumber(line, d, 4);
+    const int month = ParseNumber(line, d + 5, 2);
+    const int day = ParseNumber(line, d + 8, 2);
+    const int hour = ParseNumber(line, t, 2);
+    const int minute = ParseNumber(line, t + 3, 2);
+    const int second = ParseNumber(line, t + 6, 2);
     if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 59) {
@@ -129,7 +130,7 @@ void EventTally::AddEventLine(std::string_view line) {
         ++m_uncountedCount;
         return;
     }
-    const int label = LabelIndex(line[kCodePosition], line[kCodePosition + 1]);
+    const int label = LabelIndex(line[kCode.position], line[kCode.position + 1]);
     const int day = ParseDay(line);
     if (label < 0 || day < 0) {
         ++m_uncountedCount;
@@ -143,8 +144,8 @@ void EventTally::AddEventLine(std::string_view line) {
     if (!kEventCodes[static_cast<std::size_t>(label)].exceptional) {
         return;
     }
-    const std::string_view date = line.substr(kDatePosition, kDateLength);
-    const std::string_view time = line.substr(kTimePosition, kTimeLength);
+    const std::string_view date = line.substr(kDate.position, kDate.length);
+    const std::string_view time = line.substr(kTime.position, kTime.length);
     std::string key;
     key.reserve(date.size() + time.size() + 9);
     key.append(date).append(" ").append(time).append(" #");

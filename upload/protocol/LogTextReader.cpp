@@ -2,6 +2,7 @@
 
 #include "upload/protocol/BlockFramer.h"
 #include "upload/protocol/EventTally.h"
+#include "upload/protocol/RecordLayout.h"
 
 namespace pelmar41 {
 
@@ -18,21 +19,19 @@ LogTextContents ReadLogText(std::string_view text) {
         if (line.empty()) {
             continue;
         }
-        switch (line.front()) {
-        case 'A': // the identification banner: a new upload begins
+        // Each line starts with the kind of the block it shows.
+        const auto kind = static_cast<std::uint8_t>(line.front());
+        if (kind == kInterlockLayout.identificationKind) { // a new upload begins
             tally = EventTally();
-            break;
-        case 'C':
-            contents.serialNo.assign(line.size() > kSerialNoPosition
-                                         ? line.substr(kSerialNoPosition, kSerialNoLength)
+        } else if (kind == kInterlockLayout.headerKind) {
+            const Field serialNo = kInterlockLayout.serialNo;
+            contents.serialNo.assign(line.size() > serialNo.position
+                                         ? line.substr(serialNo.position, serialNo.length)
                                          : std::string_view());
-            break;
-        case 'Z':
+        } else if (kind == kInterlockLayout.eventKind) {
             tally.AddEventLine(line);
-            break;
-        default:
+        } else {
             ++contents.unreadableLineCount;
-            break;
         }
     }
     contents.tables = tally.TakeTables();

@@ -47,7 +47,9 @@ void CheckTables(const ReportTables& tables) {
         Check(dayTotal == Sum(counts));
         counted += Sum(counts);
         for (const EventCode& event : kEventCodes) {
-            exceptional += event.exceptional ? counts.at(event.label) : 0;
+            const auto found = counts.find(event.label);
+            Check(found != counts.end());
+            exceptional += event.exceptional ? found->second : 0;
         }
     }
     Check(counted == tables.recordCount - tables.uncountedCount);

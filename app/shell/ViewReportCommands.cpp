@@ -150,11 +150,11 @@ void CTavrinView::RunReportCommand(ReportKind kind) {
     if (ReportsWaitForUpload()) {
         return;
     }
-    const ReportData data{m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail};
+    const ReportData tables{m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail};
     const ReportEntry& report = ReportFor(kind);
-    ViewReportUi ui(this, data, report);
+    ViewReportUi ui(this, tables, report);
     const std::unique_ptr<ReportForm> form = report.makeForm();
     RunReport(report.frame, *form,
-              ReportRun{ReportSet(kind), data, m_monthList,
+              ReportRun{ReportSet(kind), tables, m_monthList,
                         QCoreApplication::applicationDirPath().toStdString(), ui});
 }

@@ -4,6 +4,7 @@ add_executable(test_upload
   ${CMAKE_CURRENT_LIST_DIR}/upload/SimProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/SerialLinkTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/UploadSessionTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upload/SessionEndTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/LogFilesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/DataFolderTest.cpp
 )

@@ -190,7 +190,9 @@ void CTavrinView::OnUpload() {
         hooks.showStatus = [this](const QString& text) { emit statusChanged(text); };
         hooks.searchEnded = [dialog = m_searchDlg.get()] { dialog->RequestClose(); };
         hooks.finished = [this](const UploadOutcome& outcome) { OnUploadFinished(outcome); };
-        m_upload = std::make_unique<UploadController>(std::move(hooks));
+        // The serial port g_hComm and the real time.
+        m_upload =
+            std::make_unique<UploadController>(std::move(hooks), SerialPortOpener(), SteadyClock());
     }
 
     UploadOptions options;

@@ -207,7 +207,7 @@ TEST_F(UploadFiles, SavesDuringAnUploadAreConsistent) {
     LogSnapshot::Replace("", "");
     SimProcess sim(test::SimArgs({"--count", "400"})); // paced: about 1.4 s of records
     UploadOptions options = test::QuickOptions({sim.Port()});
-    UploadSession session;
+    UploadSession session(SerialPortOpener(), SteadyClock());
     ASSERT_TRUE(session.Start(options, m_observer));
     std::vector<std::string> saves;
     while (!m_observer.Outcome()) {

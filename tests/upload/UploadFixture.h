@@ -94,7 +94,7 @@ inline std::vector<std::string> SimArgs(std::vector<std::string> extra) {
 // Runs one session to its end; fails the test when it does not end within timeoutSeconds.
 inline UploadOutcome RunUpload(UploadOptions options, RecordingObserver& observer,
                                double timeoutSeconds = 60) {
-    UploadSession session;
+    UploadSession session(SerialPortOpener(), SteadyClock());
     EXPECT_TRUE(session.Start(std::move(options), observer));
     const bool ended = WaitFor([&] { return observer.Outcome().has_value(); }, timeoutSeconds);
     if (!ended) {

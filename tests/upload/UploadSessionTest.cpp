@@ -120,7 +120,7 @@ TEST(UploadSession, DeviceNotReadyAtFirstIsFoundInALaterPass) {
         SCOPED_TRACE(c.what);
         SimProcess sim(test::SimArgs(c.simArgs));
         RecordingObserver observer;
-        UploadSession session;
+        UploadSession session(SerialPortOpener(), SteadyClock());
         ASSERT_TRUE(
             session.Start(test::QuickOptions({"/nonexistent/ttyS0", sim.Port()}), observer));
         if (c.switchedOnLate) {
@@ -207,7 +207,7 @@ TEST(UploadSession, NoRecordAfterTheBannerEndsTheDownload) {
     RecordingObserver observer;
     UploadOptions options = test::QuickOptions({port.Port()});
     options.firstRecordWait = std::chrono::milliseconds(1000);
-    UploadSession session;
+    UploadSession session(SerialPortOpener(), SteadyClock());
     ASSERT_TRUE(session.Start(options, observer));
     ASSERT_TRUE(test::WaitFor([&] { return port.HeldOpen(); }, 30));
     port.Send(sim::Banner(false));
@@ -220,7 +220,7 @@ TEST(UploadSession, NoRecordAfterTheBannerEndsTheDownload) {
 TEST(UploadSession, StopEndsTheDownloadAndKeepsWhatArrived) {
     SimProcess sim(test::SimArgs({"--count", "5000"})); // about 17 s at the line rate
     RecordingObserver observer;
-    UploadSession session;
+    UploadSession session(SerialPortOpener(), SteadyClock());
     ASSERT_TRUE(session.Start(test::QuickOptions({sim.Port()}), observer));
     ASSERT_TRUE(test::WaitFor([&] { return test::CountLines(observer.Text(), 'Z') >= 10; }, 60));
     session.Stop();
@@ -240,8 +240,8 @@ TEST(UploadSession, CancelStopsTheScanAndASecondUploadIsRefusedMeanwhile) {
     test::SilentPort silent;
     RecordingObserver first;
     RecordingObserver second;
-    UploadSession session;
-    UploadSession other;
+    UploadSession session(SerialPortOpener(), SteadyClock());
+    UploadSession other(SerialPortOpener(), SteadyClock());
     ASSERT_TRUE(session.Start(test::QuickOptions({silent.Port()}), first));
     EXPECT_TRUE(UploadSession::AnyRunning());
     EXPECT_FALSE(other.Start(test::QuickOptions({silent.Port()}), second));

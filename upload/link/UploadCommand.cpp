@@ -217,7 +217,7 @@ int RunUploadCommand(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
 
     ConsoleObserver observer;
-    UploadSession session;
+    UploadSession session(SerialPortOpener(), SteadyClock()); // the serial port g_hComm
     session.Start(args.options, observer);
     const timespec tick{0, 100'000'000};
     while (session.Running()) {

@@ -12,8 +12,6 @@
 namespace pelmar41 {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::atomic<bool> g_anyRunning{false};
 
 // The download's text goes to the shared log, to this upload's own text (its archive) and to
@@ -151,7 +149,7 @@ bool UploadSession::Start(UploadOptions options, IUploadObserver& observer) {
     }
     m_progress = UploadProgress{};
     m_running = true;
-    g_hComm.ClearInterrupt();
+    m_ports.ClearInterrupt();
     m_thread = std::thread(&UploadSession::UploadThreadProc, this);
     return true;
 }
@@ -160,7 +158,7 @@ void UploadSession::CancelScan() {
     const std::lock_guard guard(m_lock);
     if (m_state == UploadState::Scanning) {
         m_cancelScan = true;
-        g_hComm.Interrupt();
+        m_ports.Interrupt();
         m_wake.notify_all();
     }
 }
@@ -169,7 +167,7 @@ void UploadSession::Stop() {
     const std::lock_guard guard(m_lock);
     if (m_state == UploadState::Scanning || m_state == UploadState::Receiving) {
         m_stop = true;
-        g_hComm.Interrupt();
+        m_ports.Interrupt();
         m_wake.notify_all();
     }
 }
@@ -182,7 +180,7 @@ void UploadSession::Wait() {
 
 bool UploadSession::Pause(std::chrono::milliseconds duration) {
     std::unique_lock guard(m_lock);
-    return !m_wake.wait_for(guard, duration, [this] { return m_stop || m_cancelScan; });
+    return !m_clock.WaitFor(guard, m_wake, duration, [this] { return m_stop || m_cancelScan; });
 }
 
 bool UploadSession::ScanCancelled() {
@@ -217,10 +215,10 @@ bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome&
         for (std::size_t i = 0; i < ports.size() && !ScanCancelled(); ++i) {
             m_progress.port = PortLabel(i, ports[i]);
             Report();
-            const OpenResult opened = OpenCommPort(ports[i]);
+            const OpenResult opened = m_ports.Open(ports[i]);
             if (opened.ok) {
                 std::fill(banner.begin(), banner.end(), std::uint8_t{0});
-                g_hComm.ReadTimed(banner.data(), banner.size());
+                m_ports.Source().ReadTimed(banner.data(), banner.size());
                 if (IsIdentificationBlock(banner)) {
                     const std::lock_guard guard(m_lock);
                     if (!m_cancelScan && !m_stop) {
@@ -229,7 +227,7 @@ bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome&
                         return true;
                     }
                 }
-                g_hComm.Close();
+                m_ports.Close();
             } else if ((opened.error == EACCES || opened.error == EPERM) && !accessReported[i]) {
                 accessReported[i] = true;
                 outcome.accessProblems.push_back("Cannot open " + PortLabel(i, ports[i]) + ": " +
@@ -245,7 +243,7 @@ bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome&
     if (outcome.end == UploadEnd::NoDevice) {
         Pause(m_options.afterBanner);
     }
-    outcome.closeFailed = !g_hComm.Close();
+    outcome.closeFailed = !m_ports.Close();
     m_observer->OnSearchEnded(false);
     return false;
 }
@@ -263,9 +261,9 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     m_progress.bytes = banner.size();
     Report();
 
-    const auto answered = Clock::now(); // the identification block has just arrived
+    const auto answered = m_clock.Now(); // the identification block has just arrived
     Pause(m_options.afterBanner);
-    auto lastByte = Clock::now();
+    auto lastByte = m_clock.Now();
     outcome.end = UploadEnd::Stopped;
     while (true) {
         {
@@ -275,8 +273,8 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
                 break;
             }
         }
-        const BlockResult block = framer.ReadNextBlock(g_hComm);
-        const auto now = Clock::now();
+        const BlockResult block = framer.ReadNextBlock(m_ports.Source());
+        const auto now = m_clock.Now();
         if (block.bytesReceived > 0) {
             lastByte = now;
             m_progress.bytes += block.bytesReceived;
@@ -301,7 +299,7 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
             break;
         }
     }
-    outcome.closeFailed = !g_hComm.Close();
+    outcome.closeFailed = !m_ports.Close();
     outcome.headerReceived = !framer.SerialNo().empty();
     outcome.serialNo = framer.SerialNo();
     // The download is over: its tables move to the outcome rather than being copied.
@@ -321,7 +319,7 @@ void UploadSession::Finish(UploadOutcome& outcome) {
         const std::lock_guard guard(m_lock);
         m_state = UploadState::Finished;
     }
-    g_hComm.ClearInterrupt();
+    m_ports.ClearInterrupt();
     m_progress.state = UploadState::Finished;
     Report();
     m_running = false;

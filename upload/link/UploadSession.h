@@ -4,6 +4,7 @@
 #pragma once
 
 #include "upload/link/LogFiles.h"
+#include "upload/link/SessionClock.h"
 #include "upload/protocol/ReportTables.h"
 #include "upload/protocol/Units.h"
 
@@ -95,7 +96,8 @@ public:
 
 class UploadSession {
 public:
-    UploadSession() = default;
+    // The session opens its ports through `ports` and reads the time from `clock`; both outlive it.
+    UploadSession(IPortOpener& ports, IClock& clock) : m_ports(ports), m_clock(clock) {}
     ~UploadSession();
     UploadSession(const UploadSession&) = delete;
     UploadSession& operator=(const UploadSession&) = delete;
@@ -125,6 +127,8 @@ private:
     bool ScanCancelled();
     void Report();
 
+    IPortOpener& m_ports;
+    IClock& m_clock;
     UploadOptions m_options;
     IUploadObserver* m_observer = nullptr;
     std::thread m_thread;

@@ -7,8 +7,8 @@
 
 namespace pelmar41 {
 
-UploadController::UploadController(Hooks hooks, QObject* parent)
-    : QObject(parent), m_hooks(std::move(hooks)) {
+UploadController::UploadController(Hooks hooks, IPortOpener& ports, IClock& clock, QObject* parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_session(ports, clock) {
     m_refresh.setInterval(kRefreshIntervalMs);
     connect(&m_refresh, &QTimer::timeout, this, &UploadController::Refresh);
 }

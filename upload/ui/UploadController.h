@@ -27,7 +27,8 @@ public:
         std::function<void(const UploadOutcome&)> finished;
     };
 
-    explicit UploadController(Hooks hooks, QObject* parent = nullptr);
+    // The uploads open their ports through `ports` and read the time from `clock`.
+    UploadController(Hooks hooks, IPortOpener& ports, IClock& clock, QObject* parent = nullptr);
     ~UploadController() override; // stops a running upload and waits for its end steps
 
     // Starts an upload; the view is taken to show g_strLogText up to its present end (until the

@@ -31,7 +31,15 @@ void ChooseFileAndAccept(QWidget& modal, const QString& path) {
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         name->setText(file.fileName());
     }
-    static_cast<QDialog*>(dialog)->accept(); // runs QFileDialog::accept, which is protected
+    {
+        // A timer does not fire again while its own handler runs, so the watcher that called this
+        // cannot answer the warning a refused name opens; this one closes it.
+        const ModalWatcher closeWarning;
+        static_cast<QDialog*>(dialog)->accept(); // runs QFileDialog::accept, which is protected
+    }
+    if (dialog->isVisible()) {
+        dialog->reject(); // the name was refused: end as Cancel rather than wait for a person
+    }
 }
 
 ModalWatcher::ModalWatcher(Action action) : m_action(std::move(action)) {

@@ -30,6 +30,8 @@ void CloseModal(QWidget& modal);
 
 // Chooses `path` in Qt's own file dialog `modal` and accepts it, as a user typing the name would.
 // (QFileDialog::selectFile alone leaves the name field as it is while the field has the focus.)
+// A name the dialog refuses (a missing file to open) closes it as Cancel would, so that the
+// command ends and the test fails on what it checks instead of waiting for a person.
 void ChooseFileAndAccept(QWidget& modal, const QString& path);
 
 // While it lives, hands each modal widget that opens to `action` (by default: CloseModal).

@@ -32,4 +32,17 @@ TEST(GuiTestSupportTest, ChooseFileAndAcceptReturnsTheChosenPath) {
     }
 }
 
+TEST(GuiTestSupportTest, ChooseFileAndAcceptEndsADialogThatRefusesTheName) {
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    pelmar41::test::ModalWatcher watcher([&](QWidget& modal) {
+        pelmar41::test::ChooseFileAndAccept(modal, missing); // a warning box is closed as well
+    });
+    const QString answer =
+        QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open"), dir.path(), QString(),
+                                     nullptr, QFileDialog::DontUseNativeDialog);
+    EXPECT_EQ(answer, QString());
+}
+
 } // namespace

@@ -103,11 +103,19 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
             }
         } else if (qobject_cast<CSearchDeviceDlg*>(&modal) != nullptr) {
             EXPECT_TRUE(modal.windowFlags().testFlag(Qt::FramelessWindowHint));
-            // A second Upload meanwhile is refused, not a second worker on the same port.
-            Frame().OnCommand(ID_UPLOAD);
+            // A second Upload meanwhile is refused, not a second worker on the same port. (Should
+            // it open a dialog, that is cancelled: this watcher cannot act while it waits here.)
+            {
+                const ModalWatcher cancelNested;
+                Frame().OnCommand(ID_UPLOAD);
+            }
             secondRefused = m_messages.Messages().contains(
                 "An upload is already running. Wait for it to end, or stop it with Com > Stop "
                 "Upload.");
+            if (!secondRefused) {
+                CloseModal(modal); // nothing more to see
+                return;
+            }
             // The worker closes this dialog once the device answers; nobody presses Cancel.
             sim.Release();
         } else {
@@ -115,7 +123,7 @@ TEST_F(UploadGuiTest, UploadShowsTheLogAndHandsOverTheTables) {
         }
     });
     ASSERT_TRUE(Frame().OnCommand(ID_UPLOAD)); // returns once the search dialog has closed
-    EXPECT_TRUE(secondRefused);
+    ASSERT_TRUE(secondRefused);
     EXPECT_EQ(g_strShowUnit, "mg/L");
     EXPECT_EQ(g_strTempUnit, "F");
     EXPECT_TRUE(View().toPlainText().startsWith("ALCOHOL INTERLOCK"));

@@ -14,7 +14,8 @@ PACKAGES=(
   libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-openpyxl
-  fonts-dejavu-core poppler-utils
+  fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito poppler-utils
+  libreoffice-calc-nogui
 )
 
 install_packages() {

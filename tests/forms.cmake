@@ -20,3 +20,12 @@ target_link_libraries(test_report_commands PRIVATE pelmar41_gui_test_support
 add_dependencies(test_report_commands pelmar41 pelmar41_templates)
 gtest_discover_tests(test_report_commands DISCOVERY_MODE PRE_TEST
                      PROPERTIES LABELS forms ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# The reports as LibreOffice prints them (`pelmar41 report ... --pdf`), checked with poppler.
+add_executable(test_report_pdf forms/ReportPdfTest.cpp)
+target_compile_definitions(test_report_pdf PRIVATE PELMAR41_EXE="$<TARGET_FILE:pelmar41>")
+target_link_libraries(test_report_pdf PRIVATE pelmar41_simlog Qt6::Core GTest::gtest_main
+                      pelmar41_warnings)
+set_target_properties(test_report_pdf PROPERTIES AUTOMOC OFF)
+add_dependencies(test_report_pdf pelmar41 pelmar41_templates)
+gtest_discover_tests(test_report_pdf DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "forms;pdf")

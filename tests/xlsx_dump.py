@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Prints what an .xlsx file holds, as JSON, for the tests: per sheet its cells (text, font,
-alignment, borders), merged blocks, row heights, column widths and page set-up.
+alignment, borders), merged blocks, row heights, column widths and page set-up (with the page
+footer and the rows repeated on every page).
 
 Usage: xlsx_dump.py FILE.xlsx
 
@@ -78,6 +79,7 @@ def dump_sheet(ws):
             return 1 if fitted else None
         return int(value)
 
+    footer = ws.oddFooter
     return {
         "name": ws.title,
         "cells": cells,
@@ -90,6 +92,8 @@ def dump_sheet(ws):
             "fit_to_page": fitted,
             "fit_to_width": fit_pages(setup.fitToWidth),
             "fit_to_height": fit_pages(setup.fitToHeight),
+            "footer": [footer.left.text or "", footer.center.text or "", footer.right.text or ""],
+            "repeat_rows": ws.print_title_rows or "",
             "margins": {
                 "left": margins.left,
                 "right": margins.right,

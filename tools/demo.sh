@@ -47,9 +47,11 @@ export LOG_FILE ARCHIVE
 
 echo
 echo "== The four reports of that upload (the month reports for its last month)"
-for report in exceptional compliance monthly cumulative; do
-  "$BIN" report "$report" --log "$LOG_FILE" --out "$OUT/P41A00000012345-$report.xlsx"
-done
+"$BIN" report all --log "$LOG_FILE" --out "$OUT"
+if command -v soffice >/dev/null; then
+  echo "== ... and as PDF (LibreOffice)"
+  "$BIN" report all --log "$LOG_FILE" --out "$OUT" --pdf
+fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo

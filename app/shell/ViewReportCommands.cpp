@@ -3,12 +3,14 @@
 #include "app/shell/CMessageDlg.h"
 #include "app/shell/CTavrinView.h"
 #include "reports/engine/DesktopViewer.h"
+#include "reports/engine/PdfConversion.h"
 #include "reports/forms/ReportRegistry.h"
 #include "reports/forms/ReportShowHook.h"
 #include "reports/ui/CMonthSelectDlg.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadGlobals.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -76,16 +78,29 @@ private:
     }
 
     // Nothing on this desktop opens .xlsx files: the agent is told so first, then may keep the
-    // report as a file.
+    // report as a file, the workbook itself or a PDF of it.
     void OfferToSave(const QString& exported) {
         ShowMessage("No application on this computer can show the report (an .xlsx workbook).\n"
-                    "Choose where to save it; you can open it later on another computer.");
+                    "Choose where to save it, as a workbook or as a PDF; you can open it later "
+                    "on another computer.");
         const QString suggested = QDir::home().filePath(SuggestedFileName());
-        const QString target =
-            QFileDialog::getSaveFileName(m_parent, QStringLiteral("Save report"), suggested,
-                                         QStringLiteral("Excel workbook (*.xlsx)"));
+        const QString pdfFilter = QStringLiteral("PDF document (*.pdf)");
+        QString filter;
+        QString target = QFileDialog::getSaveFileName(
+            m_parent, QStringLiteral("Save report"), suggested,
+            QStringLiteral("Excel workbook (*.xlsx);;") + pdfFilter, &filter);
         if (target.isEmpty()) {
             QFile::remove(exported);
+            return;
+        }
+        if (filter == pdfFilter && target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+            target.chop(5);
+        }
+        if (filter == pdfFilter && !target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+            target += QStringLiteral(".pdf");
+        }
+        if (target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+            SaveAsPdf(exported, target);
             return;
         }
         if (QFile::exists(target)) {
@@ -97,6 +112,20 @@ private:
         } else {
             ShowMessage("cannot save the report to \"" + target.toStdString() +
                         "\"; it is kept in \"" + exported.toStdString() + "\"");
+        }
+    }
+
+    void SaveAsPdf(const QString& exported, const QString& target) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const PdfResult converted =
+            ConvertWorkbooksToPdf({{exported.toStdString(), target.toStdString()}}, WorkFolder());
+        QApplication::restoreOverrideCursor();
+        if (converted.ok()) {
+            QFile::remove(exported);
+            ShowMessage("report saved to \"" + target.toStdString() + "\"");
+        } else {
+            ShowMessage(converted.error + "\nThe workbook is kept in \"" + exported.toStdString() +
+                        "\".");
         }
     }
 
@@ -150,7 +179,10 @@ void CTavrinView::RunReportCommand(ReportKind kind) {
     if (ReportsWaitForUpload()) {
         return;
     }
-    const ReportData tables{m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail};
+    // With the serial number of the log the tables were built from (the last upload or opened
+    // log), for the page footer.
+    const ReportData tables{m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail,
+                            g_strSerialNo.Copy()};
     const ReportEntry& report = ReportFor(kind);
     ViewReportUi ui(this, tables, report);
     const std::unique_ptr<ReportForm> form = report.makeForm();

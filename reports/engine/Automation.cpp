@@ -130,6 +130,12 @@ Sheets Workbook::GetSheets() const {
     return IsEmpty() ? Sheets() : Sheets(Shared());
 }
 
+void Workbook::SetPageFields(const PageFields& fields) const {
+    if (auto* workbook = Get()) {
+        workbook->workbook->SetPageFields(fields);
+    }
+}
+
 std::shared_ptr<const WorkbookModel> Workbook::Model() const {
     const auto* workbook = Get();
     return workbook != nullptr ? workbook->workbook : nullptr;

@@ -106,6 +106,9 @@ class Workbook : public DispatchDriver<detail::WorkbookObject> {
 public:
     using DispatchDriver::DispatchDriver;
     Sheets GetSheets() const; // Sheets
+    // The values of the page footer's fields (not a call of the reports' table: the frame stamps
+    // the finished workbook with what it covers).
+    void SetPageFields(const PageFields& fields) const;
     // The workbook as built so far, to export or show; nullptr on an empty handle.
     std::shared_ptr<const WorkbookModel> Model() const;
 };

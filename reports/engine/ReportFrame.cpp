@@ -2,6 +2,7 @@
 
 #include "reports/engine/MonthList.h"
 
+#include <QDate>
 #include <QDir>
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,16 @@ std::string TemplatePath(const std::string& programFolder, std::string_view temp
     }
     path += templateFile;
     return path;
+}
+
+std::string ReportPeriod(const ReportInfo& report, const MonthlyCounts& months,
+                         std::string_view month) {
+    if (report.asksForMonth || months.empty()) {
+        return std::string(month);
+    }
+    const std::string& first = months.begin()->first;
+    const std::string& last = months.rbegin()->first;
+    return first == last ? first : first + " to " + last;
 }
 
 std::string ReportUi::WorkFolder() const {
@@ -183,6 +194,10 @@ ReportOutcome RunReport(const ReportInfo& report, ReportForm& form, const Report
         sheet.FormatUsedArea(kReportFontName, report.baseFontSize, report.baseFontBold);
         form.SetBlockFonts(sheet);
         form.GridBlocks(sheet);
+        set.workbook.SetPageFields(
+            PageFields{run.data.serialNo, ReportPeriod(report, *months, month),
+                       run.madeOn.empty() ? QDate::currentDate().toString(Qt::ISODate).toStdString()
+                                          : run.madeOn});
         workbook = set.workbook.Model();
     } catch (const xl::AutomationError& error) {
         ReleaseWorkbookHandles(set);

@@ -76,6 +76,7 @@ struct ReportData {
     const MonthlyCounts* monthlyCounts = nullptr;
     const ExceptionalEvents* exceptionalEvents = nullptr;
     const MonthDetail* monthDetail = nullptr;
+    std::string serialNo = {}; // of the interlock whose log the tables come from
 };
 
 struct ReportInput {
@@ -115,6 +116,7 @@ struct ReportRun {
     std::vector<std::string>& monthList; // the view's m_monthList
     std::string programFolder;           // the executable's folder (templates lie there)
     ReportUi& ui;
+    std::string madeOn = {}; // the day the report is made ("YYYY-MM-DD"); empty: today
 };
 
 enum class ReportOutcome {
@@ -126,6 +128,12 @@ enum class ReportOutcome {
     EngineFailed, // "create Excel service false!"
     Failed,       // the server refused a call (missing template ...): its message was shown
 };
+
+// The months a report covers, as its pages and file names show them: the chosen month of a
+// one-month report ("2025-12"), else the first and the last month of the table
+// ("2025-01 to 2025-12", or the one month when they are the same).
+std::string ReportPeriod(const ReportInfo& report, const MonthlyCounts& months,
+                         std::string_view month);
 
 // Runs the frame's steps in order for the report with its form.
 ReportOutcome RunReport(const ReportInfo& report, ReportForm& form, const ReportRun& run);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace pelmar41 {
@@ -11,6 +12,7 @@ namespace {
 
 const QString kSpreadsheetNs = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
 const QString kExcelNs = QStringLiteral("urn:schemas-microsoft-com:office:excel");
+constexpr int kMaxTemplateRow = 1048576;
 
 std::optional<double> NumberAttribute(const QXmlStreamAttributes& attributes, const QString& ns,
                                       const QString& name) {
@@ -75,6 +77,8 @@ private:
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == u"Table") {
                 ReadTable(sheet.layout);
+            } else if (m_xml.name() == u"Names") {
+                ReadNames(sheet.layout);
             } else if (m_xml.name() == u"WorksheetOptions") {
                 ReadOptions(sheet.layout);
             } else {
@@ -82,6 +86,29 @@ private:
             }
         }
         return sheet;
+    }
+
+    // The sheet's names: Print_Titles "=Sheet1!R12:R13" gives the rows repeated on every page.
+    void ReadNames(SheetLayout& layout) {
+        static const QRegularExpression rows(QStringLiteral("!?R(\\d+)(?::R(\\d+))?$"));
+        while (m_xml.readNextStartElement()) {
+            const QXmlStreamAttributes attributes = m_xml.attributes();
+            if (m_xml.name() == u"NamedRange" &&
+                attributes.value(kSpreadsheetNs, QStringLiteral("Name")) == u"Print_Titles") {
+                const QRegularExpressionMatch match =
+                    rows.match(attributes.value(kSpreadsheetNs, QStringLiteral("RefersTo")));
+                if (match.hasMatch()) {
+                    const int first = match.captured(1).toInt();
+                    const int last =
+                        match.captured(2).isEmpty() ? first : match.captured(2).toInt();
+                    if (first >= 1 && last >= first && last <= kMaxTemplateRow) {
+                        layout.repeatRowsFirst = first;
+                        layout.repeatRowsLast = last;
+                    }
+                }
+            }
+            m_xml.skipCurrentElement();
+        }
     }
 
     void ReadTable(SheetLayout& layout) {
@@ -140,6 +167,8 @@ private:
                         fitHeight = value;
                     } else if (item == u"PaperSizeIndex" && value > 0 && value < 256) {
                         layout.paperSize = value;
+                    } else if (item == u"Scale" && value >= 10 && value <= 400) {
+                        layout.scalePercent = value;
                     }
                 }
             } else {
@@ -177,6 +206,8 @@ private:
                 layout.margins.footer =
                     NumberAttribute(attributes, kExcelNs, QStringLiteral("Margin"))
                         .value_or(layout.margins.footer);
+                layout.footer =
+                    attributes.value(kExcelNs, QStringLiteral("Data")).toString().toStdString();
             }
             m_xml.skipCurrentElement();
         }

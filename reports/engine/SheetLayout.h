@@ -1,5 +1,5 @@
 // The page layout of a report sheet, as its template workbook holds it: column widths,
-// orientation, paper, margins, fit to pages.
+// orientation, paper, margins, fit to pages, the rows repeated on every page and the footer.
 #pragma once
 
 #include <map>
@@ -26,6 +26,13 @@ struct SheetLayout {
     PageMargins margins;
     int fitToPagesWide = 0; // 0: not fitted
     int fitToPagesTall = 0; // 0: as many pages as needed
+    int scalePercent = 100; // the print scale when not fitted to pages
+    // Rows printed at the top of every page (0: none), counted from 1.
+    int repeatRowsFirst = 0;
+    int repeatRowsLast = 0;
+    // The page footer in the spreadsheet's header/footer codes (&L, &C, &R, &P, &N ...); the
+    // fields {serial}, {period} and {made} are filled in when the report is written.
+    std::string footer;
 
     double ColumnWidthPt(int column) const;
     bool operator==(const SheetLayout&) const = default;

@@ -203,6 +203,14 @@ private:
     std::uint64_t m_sequence = 0;
 };
 
+// What the fields of the page footer ({serial}, {period}, {made}) stand for in one workbook.
+struct PageFields {
+    std::string serial; // the interlock's serial number
+    std::string period; // the months the report covers: "2025-12", "2025-01 to 2025-12"
+    std::string made;   // the day the report was made, "YYYY-MM-DD"
+    bool operator==(const PageFields&) const = default;
+};
+
 class WorkbookModel {
 public:
     // A workbook made from a template: its sheets, named and laid out as the template's.
@@ -224,10 +232,15 @@ public:
 
     const std::vector<std::shared_ptr<WorksheetModel>>& Sheets() const { return m_sheets; }
 
+    // The values of the footer fields, for every sheet of the workbook.
+    void SetPageFields(PageFields fields) { m_pageFields = std::move(fields); }
+    const PageFields& GetPageFields() const { return m_pageFields; }
+
 private:
     std::vector<std::shared_ptr<WorksheetModel>> m_sheets;
     SheetLayout m_newSheetLayout;
     std::string m_templatePath;
+    PageFields m_pageFields;
 };
 
 } // namespace pelmar41

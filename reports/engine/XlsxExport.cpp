@@ -147,25 +147,76 @@ private:
     const std::pair<const CellFormat, lxw_format*>* m_last = nullptr;
 };
 
-// A blank field printed with the single accounting underline: LibreOffice draws that underline
-// under the text only, so the field also gets a thin bottom edge to write on.
-const CellFormat& ExportedLook(const WorksheetModel::UsedCell& used, CellFormat& adjusted) {
+// The text of a fill-in field: nothing but blanks.
+bool IsBlankText(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// A field with the accounting underline is a line to write on. LibreOffice draws that underline
+// under the text only, which in a blank field is a short stub at its left end, so the line is the
+// field's thin bottom edge instead: a blank field gets the edge and loses the underline (Excel and
+// LibreOffice both print the edge across the whole block); a field with a text keeps its
+// underline and gets the edge too.
+const CellFormat& ExportedLook(const WorksheetModel::UsedCell& used, std::string_view fieldText,
+                               CellFormat& adjusted) {
     const CellFormat& look = used.format;
-    if ((look.underline == UnderlineStyle::SingleAccounting ||
-         look.underline == UnderlineStyle::DoubleAccounting) &&
-        look.bottom == BorderWeight::None) {
-        const bool lastRowOfField = used.merge == nullptr || used.merge->last.row == used.cell.row;
-        if (lastRowOfField) {
-            adjusted = look;
-            adjusted.bottom = BorderWeight::Thin;
-            return adjusted;
+    if (look.underline != UnderlineStyle::SingleAccounting &&
+        look.underline != UnderlineStyle::DoubleAccounting) {
+        return look;
+    }
+    adjusted = look;
+    if (IsBlankText(fieldText)) {
+        adjusted.underline = UnderlineStyle::None;
+    }
+    const bool lastRowOfField = used.merge == nullptr || used.merge->last.row == used.cell.row;
+    if (lastRowOfField && adjusted.bottom == BorderWeight::None) {
+        adjusted.bottom = BorderWeight::Thin;
+    }
+    return adjusted;
+}
+
+// A footer field's value as footer text: printable ASCII ("&" doubled, so it prints as itself),
+// at most 40 characters.
+std::string FooterValue(std::string_view value) {
+    std::string text;
+    for (const char c : value.substr(0, 40)) {
+        const bool printable = c >= 0x20 && c <= 0x7e;
+        text += printable ? c : '?';
+        if (c == '&') {
+            text += '&';
         }
     }
-    return look;
+    return text;
+}
+
+// The template's footer with its fields filled in.
+std::string FooterText(const std::string& pattern, const PageFields& fields) {
+    const std::pair<std::string_view, std::string> values[] = {
+        {"{serial}", FooterValue(fields.serial)},
+        {"{period}", FooterValue(fields.period)},
+        {"{made}", FooterValue(fields.made)},
+    };
+    std::string text;
+    for (std::size_t at = 0; at < pattern.size();) {
+        bool replaced = false;
+        for (const auto& [field, value] : values) {
+            if (pattern.compare(at, field.size(), field) == 0) {
+                text += value;
+                at += field.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            text += pattern[at++];
+        }
+    }
+    return text;
 }
 
 lxw_error WriteLayout(lxw_worksheet* worksheet, const WorksheetModel& sheet,
-                      const std::vector<WorksheetModel::UsedCell>& cells) {
+                      const std::vector<WorksheetModel::UsedCell>& cells,
+                      const PageFields& fields) {
     const SheetLayout& layout = sheet.Layout();
     int lastColumn = layout.columnWidthsPt.empty() ? 0 : layout.columnWidthsPt.rbegin()->first;
     for (const WorksheetModel::UsedCell& used : cells) {
@@ -194,10 +245,24 @@ lxw_error WriteLayout(lxw_worksheet* worksheet, const WorksheetModel& sheet,
     lxw_header_footer_options footer{};
     footer.margin = margins.footer;
     worksheet_set_header_opt(worksheet, "", &header);
-    worksheet_set_footer_opt(worksheet, "", &footer);
+    if (const lxw_error error =
+            worksheet_set_footer_opt(worksheet, FooterText(layout.footer, fields).c_str(), &footer);
+        error != LXW_NO_ERROR) {
+        return error;
+    }
+    if (layout.repeatRowsFirst > 0) {
+        if (const lxw_error error =
+                worksheet_repeat_rows(worksheet, static_cast<lxw_row_t>(layout.repeatRowsFirst - 1),
+                                      static_cast<lxw_row_t>(layout.repeatRowsLast - 1));
+            error != LXW_NO_ERROR) {
+            return error;
+        }
+    }
     if (layout.fitToPagesWide > 0 || layout.fitToPagesTall > 0) {
         worksheet_fit_to_pages(worksheet, static_cast<uint16_t>(layout.fitToPagesWide),
                                static_cast<uint16_t>(layout.fitToPagesTall));
+    } else if (layout.scalePercent != 100) {
+        worksheet_set_print_scale(worksheet, static_cast<uint16_t>(layout.scalePercent));
     }
     return LXW_NO_ERROR;
 }
@@ -221,7 +286,7 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
         const std::string text(used.Displayed());
         if (const lxw_error error = worksheet_merge_range(
                 worksheet, row(merged.first), col(merged.first), row(merged.last), col(merged.last),
-                text.c_str(), formats.For(ExportedLook(used, adjusted)));
+                text.c_str(), formats.For(ExportedLook(used, text, adjusted)));
             error != LXW_NO_ERROR) {
             return error;
         }
@@ -230,8 +295,11 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
         if (used.merge != nullptr && used.merge->first == used.cell) {
             continue; // written with its merge
         }
-        lxw_format* format = formats.For(ExportedLook(used, adjusted));
         const std::string_view text = used.Displayed();
+        // A covered cell of a merged block looks as its block's text does.
+        const std::string_view fieldText =
+            used.merge != nullptr ? sheet.DisplayedText(used.merge->first) : text;
+        lxw_format* format = formats.For(ExportedLook(used, fieldText, adjusted));
         const lxw_error error =
             text.empty() ? worksheet_write_blank(worksheet, row(used.cell), col(used.cell), format)
                          : worksheet_write_string(worksheet, row(used.cell), col(used.cell),
@@ -244,6 +312,21 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
         worksheet_set_row(worksheet, static_cast<lxw_row_t>(rowNumber - 1), height, nullptr);
     }
     return LXW_NO_ERROR;
+}
+
+// The sheets that hold something; a blank sheet (the one a template brings beside the sheet a
+// report adds) is left out, unless every sheet is blank: a workbook has at least one.
+std::vector<const WorksheetModel*> SheetsToWrite(const WorkbookModel& workbook) {
+    std::vector<const WorksheetModel*> sheets;
+    for (const auto& sheet : workbook.Sheets()) {
+        if (sheet->UsedBlock()) {
+            sheets.push_back(sheet.get());
+        }
+    }
+    if (sheets.empty() && !workbook.Sheets().empty()) {
+        sheets.push_back(workbook.Sheets().front().get());
+    }
+    return sheets;
 }
 
 } // namespace
@@ -264,11 +347,12 @@ ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::stri
         return fail("out of memory");
     }
     FormatCache formats(file);
-    for (const auto& sheet : workbook.Sheets()) {
+    for (const auto& sheet : SheetsToWrite(workbook)) {
         lxw_worksheet* worksheet = workbook_add_worksheet(file, sheet->Name().c_str());
         const std::vector<WorksheetModel::UsedCell> cells = sheet->UsedCellsResolved();
-        lxw_error error = worksheet == nullptr ? LXW_ERROR_PARAMETER_VALIDATION
-                                               : WriteLayout(worksheet, *sheet, cells);
+        lxw_error error = worksheet == nullptr
+                              ? LXW_ERROR_PARAMETER_VALIDATION
+                              : WriteLayout(worksheet, *sheet, cells, workbook.GetPageFields());
         if (error == LXW_NO_ERROR) {
             error = WriteCells(worksheet, *sheet, cells, formats);
         }

@@ -1,5 +1,7 @@
 // Writing a workbook as .xlsx (libxlsxwriter): texts, merges, fonts, alignments, wrap, every
-// cell's borders, the template's page layout, and row heights that fit the texts.
+// cell's borders, the template's page layout (with its repeated rows and its footer, the fields
+// filled in from the workbook's page fields), and row heights that fit the texts. Blank sheets
+// beside a sheet with content are left out.
 #pragma once
 
 #include "reports/engine/WorkbookModel.h"

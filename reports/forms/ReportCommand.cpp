@@ -1,11 +1,15 @@
 #include "reports/forms/ReportCommand.h"
 
+#include "reports/engine/PdfConversion.h"
 #include "reports/engine/XlsxExport.h"
+#include "upload/link/LogFiles.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -76,7 +80,7 @@ std::string MonthSpan(const MonthlyCounts& months) {
 }
 
 // The command line's side of a report: messages to standard error, the month from --month (or
-// the preselected last one), the workbook to the --out file.
+// the preselected last one), the workbook to a file (the --out file, or one to convert to PDF).
 class FileReportUi final : public ReportUi {
 public:
     FileReportUi(std::string month, std::string outPath)
@@ -118,7 +122,15 @@ private:
 
 int Usage(std::string_view problem) {
     Say(problem);
-    std::cerr << "pelmar41: usage: pelmar41 " << ReportSynopsis() << '\n';
+    // Every line of a message starts with the program's name, the synopsis's too.
+    std::string_view synopsis = ReportSynopsis();
+    std::string_view lead = "usage: pelmar41 ";
+    while (!synopsis.empty()) {
+        const std::size_t end = synopsis.find('\n');
+        Say(std::string(lead) + std::string(synopsis.substr(0, end)));
+        synopsis = end == std::string_view::npos ? std::string_view() : synopsis.substr(end + 1);
+        lead = "";
+    }
     return 2;
 }
 
@@ -150,43 +162,192 @@ std::string MonthReportNames() {
     return names;
 }
 
+// Reads the log and checks that it holds an interlock log with the month asked for.
+std::optional<LogTextContents> LoadLog(const std::string& path, const std::string& month) {
+    QFile log(QString::fromStdString(path));
+    if (!log.open(QIODevice::ReadOnly)) {
+        Say("cannot read the log \"" + path + "\": " + log.errorString().toStdString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = log.readAll();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    LogTextContents contents = ReadLogText(text);
+    if (!HoldsInterlockLog(text, contents)) {
+        Say("\"" + path + "\" holds no interlock log (no banner, header or event line)");
+        return std::nullopt;
+    }
+    const MonthlyCounts& months = contents.tables.monthlyCounts;
+    if (!month.empty() && !months.empty() && !months.contains(month)) {
+        Say("the log holds no data for " + month + "; it holds " + MonthSpan(months));
+        return std::nullopt;
+    }
+    return contents;
+}
+
+// Builds one report of the log and writes its workbook to workbookPath.
+bool BuildReport(ReportKind kind, const LogTextContents& contents, const std::string& month,
+                 const std::string& workbookPath, const std::string& programFolder) {
+    ReportAutomationSet set;
+    std::vector<std::string> monthList;
+    FileReportUi ui(month, workbookPath);
+    const ReportData data{&contents.tables.monthlyCounts, &contents.tables.exceptionalEvents,
+                          &contents.tables.monthDetail, contents.serialNo};
+    const ReportEntry& report = ReportFor(kind);
+    const std::unique_ptr<ReportForm> form = report.makeForm();
+    const ReportOutcome outcome =
+        RunReport(report.frame, *form, ReportRun{set, data, monthList, programFolder, ui});
+    return outcome == ReportOutcome::Shown && ui.Written();
+}
+
+// Whether the text ends in the extension, in any case (".pdf", ".PDF").
+bool EndsWith(std::string_view text, std::string_view extension) {
+    if (text.size() < extension.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const char c = text[text.size() - extension.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != extension[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A folder for the workbooks that are converted to PDF, removed afterwards.
+std::optional<QTemporaryDir> MakeWorkFolder() {
+    std::optional<QTemporaryDir> folder;
+    folder.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("pelmar41-report-XXXXXX")));
+    if (!folder->isValid()) {
+        Say("cannot make a folder in \"" + QDir::tempPath().toStdString() +
+            "\": " + folder->errorString().toStdString());
+        folder.reset();
+    }
+    return folder;
+}
+
+std::string Absolute(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+}
+
+// Converts the workbooks in one LibreOffice run; says what went wrong.
+bool ConvertToPdf(const std::vector<PdfJob>& jobs, const QTemporaryDir& work) {
+    for (const PdfJob& job : jobs) {
+        if (const auto problem = OutFileProblem(job.pdfPath)) {
+            Say(*problem);
+            return false;
+        }
+    }
+    const PdfResult converted = ConvertWorkbooksToPdf(jobs, work.path().toStdString());
+    if (!converted.ok()) {
+        Say(converted.error);
+    }
+    return converted.ok();
+}
+
 } // namespace
 
 const std::string& ReportSynopsis() {
     static const std::string synopsis =
-        "report " + ReportNames("|") + " --log FILE [--month YYYY-MM] --out FILE.xlsx";
+        "report " + ReportNames("|") +
+        " --log FILE [--month YYYY-MM]\n                   --out FILE.xlsx|FILE.pdf\n"
+        "       pelmar41 report all --log FILE [--month YYYY-MM] --out DIR [--pdf]";
     return synopsis;
 }
 
-int WriteReportFromLog(const ReportRequest& request, const std::string& programFolder) {
-    QFile log(QString::fromStdString(request.logPath));
-    if (!log.open(QIODevice::ReadOnly)) {
-        Say("cannot read the log \"" + request.logPath + "\": " + log.errorString().toStdString());
-        return 1;
+std::string ReportFileName(std::string_view serialNo, ReportKind kind, std::string_view period,
+                           std::string_view extension) {
+    std::string name = SafeFileStem(serialNo) + "-" + std::string(ReportFor(kind).name);
+    if (!period.empty()) {
+        name += '-';
+        for (const char c : period) {
+            name += c == ' ' ? '-' : c;
+        }
     }
-    const QByteArray bytes = log.readAll();
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    const LogTextContents contents = ReadLogText(text);
-    if (!HoldsInterlockLog(text, contents)) {
-        Say("\"" + request.logPath + "\" holds no interlock log (no banner, header or event line)");
-        return 1;
-    }
-    const MonthlyCounts& months = contents.tables.monthlyCounts;
-    if (!request.month.empty() && !months.empty() && !months.contains(request.month)) {
-        Say("the log holds no data for " + request.month + "; it holds " + MonthSpan(months));
-        return 1;
-    }
+    return name + std::string(extension);
+}
 
-    ReportAutomationSet set;
-    std::vector<std::string> monthList;
-    FileReportUi ui(request.month, request.outPath);
-    const ReportData data{&contents.tables.monthlyCounts, &contents.tables.exceptionalEvents,
-                          &contents.tables.monthDetail};
-    const ReportEntry& report = ReportFor(request.kind);
-    const std::unique_ptr<ReportForm> form = report.makeForm();
-    const ReportOutcome outcome =
-        RunReport(report.frame, *form, ReportRun{set, data, monthList, programFolder, ui});
-    return outcome == ReportOutcome::Shown && ui.Written() ? 0 : 1;
+int WriteReportFromLog(const ReportRequest& request, const std::string& programFolder) {
+    const std::optional<LogTextContents> contents = LoadLog(request.logPath, request.month);
+    if (!contents) {
+        return 1;
+    }
+    if (!EndsWith(request.outPath, ".pdf")) {
+        return BuildReport(request.kind, *contents, request.month, request.outPath, programFolder)
+                   ? 0
+                   : 1;
+    }
+    const std::optional<QTemporaryDir> work = MakeWorkFolder();
+    if (!work) {
+        return 1;
+    }
+    const std::string workbook =
+        QDir(work->path()).filePath(QStringLiteral("report.xlsx")).toStdString();
+    return BuildReport(request.kind, *contents, request.month, workbook, programFolder) &&
+                   ConvertToPdf({{workbook, request.outPath}}, *work)
+               ? 0
+               : 1;
+}
+
+int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& programFolder) {
+    const std::optional<LogTextContents> contents = LoadLog(request.logPath, request.month);
+    if (!contents) {
+        return 1;
+    }
+    const QString outFolder = QString::fromStdString(request.outFolder);
+    if (!QDir().mkpath(outFolder) || !QFileInfo(outFolder).isDir()) {
+        Say("cannot write the reports to the folder \"" + request.outFolder + "\"");
+        return 1;
+    }
+    std::optional<QTemporaryDir> work;
+    if (request.pdf) {
+        work = MakeWorkFolder();
+        if (!work) {
+            return 1;
+        }
+    }
+    const MonthlyCounts& months = contents->tables.monthlyCounts;
+    const std::string month =
+        !request.month.empty() || months.empty() ? request.month : months.rbegin()->first;
+    std::vector<PdfJob> conversions;
+    std::vector<std::string> written;
+    for (const ReportEntry& report : Reports()) {
+        const std::string period =
+            ReportPeriod(report.frame, months, report.frame.asksForMonth ? month : std::string());
+        const std::string target = Absolute(
+            QDir(outFolder)
+                .filePath(QString::fromStdString(ReportFileName(
+                    contents->serialNo, report.kind, period, request.pdf ? ".pdf" : ".xlsx")))
+                .toStdString());
+        // The workbooks to convert are named by their report: unique in the one run.
+        const std::string workbook =
+            request.pdf
+                ? QDir(work->path())
+                      .filePath(QString::fromUtf8(report.name.data(),
+                                                  static_cast<qsizetype>(report.name.size())) +
+                                QStringLiteral(".xlsx"))
+                      .toStdString()
+                : target;
+        if (!BuildReport(report.kind, *contents, month, workbook, programFolder)) {
+            return 1; // the same log fails every report the same way: said once
+        }
+        if (request.pdf) {
+            conversions.push_back({workbook, target});
+        } else {
+            written.push_back(target);
+        }
+    }
+    if (request.pdf) {
+        if (!ConvertToPdf(conversions, *work)) {
+            return 1;
+        }
+        for (const PdfJob& job : conversions) {
+            written.push_back(job.pdfPath);
+        }
+    }
+    for (const std::string& path : written) {
+        std::cout << path << '\n';
+    }
+    return 0;
 }
 
 int RunReportSubcommand(int argc, char* argv[]) {
@@ -194,44 +355,51 @@ int RunReportSubcommand(int argc, char* argv[]) {
     if (argc < 2) {
         return Usage("which report?");
     }
-    const ReportEntry* report = ReportNamed(argv[1]);
-    if (report == nullptr) {
-        return Usage("unknown report \"" + std::string(argv[1]) + "\"");
+    const std::string_view which = argv[1];
+    const bool all = which == "all";
+    const ReportEntry* report = ReportNamed(which);
+    if (!all && report == nullptr) {
+        return Usage("unknown report \"" + std::string(which) + "\"");
     }
-    ReportRequest request;
-    request.kind = report->kind;
+    std::string logPath;
+    std::string month;
+    std::string outPath;
+    bool pdf = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (all && option == "--pdf") {
+            pdf = true;
+            continue;
+        }
+        if (option != "--log" && option != "--month" && option != "--out") {
+            return Usage("unknown option \"" + std::string(option) + "\"");
+        }
         if (i + 1 >= argc) {
             return Usage("\"" + std::string(option) + "\" wants a value");
         }
-        const std::string value = argv[++i];
-        if (option == "--log") {
-            request.logPath = value;
-        } else if (option == "--month") {
-            if (!IsMonthLabel(value)) {
-                return Usage("--month must be YYYY-MM");
-            }
-            request.month = value;
-        } else if (option == "--out") {
-            request.outPath = value;
-        } else {
-            return Usage("unknown option \"" + std::string(option) + "\"");
+        std::string& value = option == "--log" ? logPath : option == "--month" ? month : outPath;
+        value = argv[++i];
+        if (option == "--month" && !IsMonthLabel(value)) {
+            return Usage("--month must be YYYY-MM");
         }
     }
-    if (request.logPath.empty() || request.outPath.empty()) {
+    if (logPath.empty() || outPath.empty()) {
         return Usage("--log and --out are needed");
     }
-    if (!request.month.empty() && !ReportFor(request.kind).frame.asksForMonth) {
-        return Usage("--month is for the " + MonthReportNames() + " reports only; the " +
-                     std::string(argv[1]) + " report covers the whole log");
+    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+    if (all) {
+        return WriteAllReportsFromLog({logPath, month, outPath, pdf}, programFolder);
     }
-    const int result =
-        WriteReportFromLog(request, QCoreApplication::applicationDirPath().toStdString());
+    if (!month.empty() && !report->frame.asksForMonth) {
+        return Usage("--month is for the " + MonthReportNames() + " reports only; the " +
+                     std::string(which) + " report covers the whole log");
+    }
+    if (!EndsWith(outPath, ".xlsx") && !EndsWith(outPath, ".pdf")) {
+        return Usage("--out must name a .xlsx or a .pdf file");
+    }
+    const int result = WriteReportFromLog({report->kind, logPath, month, outPath}, programFolder);
     if (result == 0) {
-        std::cout
-            << QFileInfo(QString::fromStdString(request.outPath)).absoluteFilePath().toStdString()
-            << '\n';
+        std::cout << Absolute(outPath) << '\n';
     }
     return result;
 }

@@ -276,8 +276,7 @@ TEST_F(ReportFrameTest, ShownWorkbookExportsAsXlsx) {
     // The file holds what the frame and the body built: sheets, texts, merge, fonts and grid.
     const test::DumpedWorkbook book = test::ReadXlsx(ui.exportPath);
     ASSERT_TRUE(book.error.empty()) << book.error;
-    ASSERT_EQ(book.sheets.size(), 2U);
-    EXPECT_EQ(book.sheets[1].name, "Sheet1");
+    ASSERT_EQ(book.sheets.size(), 1U); // the template's blank sheet is left out
     const test::DumpedSheet& sheet = book.sheets[0];
     EXPECT_EQ(sheet.name, "Exceptional Interlock Events");
     EXPECT_EQ(sheet.Texts(), (std::map<std::string, std::string>{{"A1", "title"}, {"C4", "x"}}));

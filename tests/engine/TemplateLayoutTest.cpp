@@ -8,21 +8,23 @@
 namespace pelmar41 {
 namespace {
 
-TEST(TemplateLayoutTest, ReadsColumnsOrientationPaperMarginsAndFit) {
+TEST(TemplateLayoutTest, ReadsColumnsOrientationPaperMarginsFitTitlesAndFooter) {
     test::ProgramFolder folder;
     ASSERT_TRUE(folder.Write(
         "t.xls", test::TemplateXml(
-                     R"(<Table ss:DefaultColumnWidth="40">
+                     R"(<Names><NamedRange ss:Name="Print_Area" ss:RefersTo="=Layout!R1C1:R9C9"/>
+                 <NamedRange ss:Name="Print_Titles" ss:RefersTo="=Layout!R12:R13"/></Names>
+               <Table ss:DefaultColumnWidth="40">
                  <Column ss:Width="62"/>
                  <Column ss:Index="4" ss:Width="30" ss:Span="2"/>
                  <Column ss:Width="80"/>
                  <Row><Cell><Data ss:Type="String">ignored</Data></Cell></Row>
                </Table>)",
                      R"(<PageSetup><Layout x:Orientation="Landscape"/><Header x:Margin="0.2"/>
-                 <Footer x:Margin="0.25"/>
+                 <Footer x:Margin="0.25" x:Data="&amp;LS/N {serial}&amp;RPage &amp;P of &amp;N"/>
                  <PageMargins x:Bottom="0.6" x:Left="0.5" x:Right="0.4" x:Top="0.7"/></PageSetup>
                <FitToPage/><Print><FitWidth>1</FitWidth><FitHeight>0</FitHeight>
-                 <PaperSizeIndex>9</PaperSizeIndex></Print>)",
+                 <PaperSizeIndex>9</PaperSizeIndex><Scale>79</Scale></Print>)",
                      "Layout")));
     const TemplateReadResult read = ReadWorkbookTemplate(folder.PathOf("t.xls"));
     ASSERT_TRUE(read.ok()) << read.error;
@@ -37,6 +39,10 @@ TEST(TemplateLayoutTest, ReadsColumnsOrientationPaperMarginsAndFit) {
     EXPECT_EQ(layout.margins, (PageMargins{0.5, 0.4, 0.7, 0.6, 0.2, 0.25}));
     EXPECT_EQ(layout.fitToPagesWide, 1);
     EXPECT_EQ(layout.fitToPagesTall, 0);
+    EXPECT_EQ(layout.scalePercent, 79);
+    EXPECT_EQ(layout.repeatRowsFirst, 12);
+    EXPECT_EQ(layout.repeatRowsLast, 13);
+    EXPECT_EQ(layout.footer, "&LS/N {serial}&RPage &P of &N");
 }
 
 TEST(TemplateLayoutTest, WithoutOptionsTheDefaultsStay) {
@@ -48,26 +54,42 @@ TEST(TemplateLayoutTest, WithoutOptionsTheDefaultsStay) {
     EXPECT_EQ(read.sheets[0].layout, SheetLayout{});
 }
 
-// The templates shipped beside the executable: every report's is there and holds an A4 page
-// fitted to one page wide, with the columns its report uses.
-TEST(TemplateLayoutTest, ShippedTemplatesAreA4OnePageWide) {
-    const std::map<ReportKind, std::pair<int, bool>> expected = {
-        {ReportKind::Exceptional, {10, false}},
-        {ReportKind::Compliance, {10, false}},
-        {ReportKind::Monthly, {17, true}},
-        {ReportKind::Cumulative, {17, true}},
+// The templates shipped beside the executable: every report's is there, holds one worksheet and
+// an A4 portrait page (fitted to one page for the one-page forms, at a fixed scale for the lists),
+// with the columns its report uses, the heading rows of its lists repeated on every page, and a
+// footer naming the serial number, the period, the day made and "Page N of M".
+TEST(TemplateLayoutTest, ShippedTemplatesPrintAsForms) {
+    struct Expected {
+        int columns;
+        int pagesWide, pagesTall; // 0, 0: not fitted
+        int scale;
+        int repeatFirst, repeatLast;
+    };
+    const std::map<ReportKind, Expected> expected = {
+        {ReportKind::Exceptional, {10, 0, 0, 100, 6, 6}},
+        {ReportKind::Compliance, {10, 1, 1, 100, 0, 0}},
+        {ReportKind::Monthly, {17, 1, 1, 100, 12, 13}},
+        {ReportKind::Cumulative, {17, 0, 0, 79, 12, 13}},
     };
     for (const ReportEntry& report : Reports()) {
         const std::string path = TemplatePath(PELMAR41_BIN_DIR, report.frame.templateFile);
         const TemplateReadResult read = ReadWorkbookTemplate(path);
         ASSERT_TRUE(read.ok()) << read.error;
-        const SheetLayout& layout = read.sheets.at(0).layout;
-        const auto [columns, landscape] = expected.at(report.kind);
+        ASSERT_EQ(read.sheets.size(), 1U) << path;
+        const SheetLayout& layout = read.sheets[0].layout;
+        const Expected& wanted = expected.at(report.kind);
         EXPECT_EQ(layout.paperSize, 9) << path;
-        EXPECT_EQ(layout.fitToPagesWide, 1) << path;
-        EXPECT_EQ(layout.fitToPagesTall, 0) << path;
-        EXPECT_EQ(layout.landscape, landscape) << path;
-        EXPECT_EQ(static_cast<int>(layout.columnWidthsPt.size()), columns) << path;
+        EXPECT_FALSE(layout.landscape) << path;
+        EXPECT_EQ(layout.fitToPagesWide, wanted.pagesWide) << path;
+        EXPECT_EQ(layout.fitToPagesTall, wanted.pagesTall) << path;
+        EXPECT_EQ(layout.scalePercent, wanted.scale) << path;
+        EXPECT_EQ(layout.repeatRowsFirst, wanted.repeatFirst) << path;
+        EXPECT_EQ(layout.repeatRowsLast, wanted.repeatLast) << path;
+        EXPECT_EQ(static_cast<int>(layout.columnWidthsPt.size()), wanted.columns) << path;
+        for (const char* field : {"{serial}", "{period}", "{made}", "Page &P of &N"}) {
+            EXPECT_NE(layout.footer.find(field), std::string::npos) << path << ": " << field;
+        }
+        EXPECT_GT(layout.margins.bottom, layout.margins.footer) << path; // room for the footer
     }
 }
 

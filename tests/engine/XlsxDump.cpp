@@ -57,6 +57,10 @@ DumpedSheet SheetFrom(const QJsonObject& json) {
     sheet.page.fitToPage = page["fit_to_page"].toBool();
     sheet.page.fitToWidth = page["fit_to_width"].toInt(-1);
     sheet.page.fitToHeight = page["fit_to_height"].toInt(-1);
+    for (const QJsonValue& part : page["footer"].toArray()) {
+        sheet.page.footerParts.push_back(part.toString().toStdString());
+    }
+    sheet.page.repeatRows = Str(page["repeat_rows"]);
     const QJsonObject margins = page["margins"].toObject();
     sheet.page.left = margins["left"].toDouble();
     sheet.page.right = margins["right"].toDouble();

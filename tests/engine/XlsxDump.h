@@ -33,6 +33,8 @@ struct DumpedPage {
     int fitToWidth = -1;
     int fitToHeight = -1;
     double left = 0, right = 0, top = 0, bottom = 0, header = 0, footer = 0;
+    std::vector<std::string> footerParts; // left, centre, right, with their codes ("&P" ...)
+    std::string repeatRows;               // "12:13", "" when none
 };
 
 struct DumpedSheet {

@@ -75,10 +75,10 @@ protected:
     const test::DumpedSheet* sheet = nullptr;
 };
 
-TEST_F(XlsxExportTest, SheetsInOrderAndTextsIntact) {
-    ASSERT_EQ(book.sheets.size(), 2U);
+TEST_F(XlsxExportTest, OnlyTheFormSheetAndItsTextsIntact) {
+    // The template's own sheet stayed blank beside the added one: it is left out.
+    ASSERT_EQ(book.sheets.size(), 1U);
     EXPECT_EQ(book.sheets[0].name, "Form");
-    EXPECT_EQ(book.sheets[1].name, "Sheet1");
     const std::map<std::string, std::string> texts = {
         {"A1", kTitle}, {"G1", kProvider}, {"C5", " "},     {"C7", kTickBoxes}, {"A9", kAddress},
         {"A8", kLong},  {"A12", "Date"},   {"B12", "Test"}, {"B13", "Pass"},
@@ -108,11 +108,13 @@ TEST_F(XlsxExportTest, MergesAndFonts) {
     }
 }
 
-TEST_F(XlsxExportTest, FillInLineHasAccountingUnderlineAndABottomEdge) {
+// A blank field with the accounting underline prints as its bottom edge alone: the underline
+// would add a stub under its blanks.
+TEST_F(XlsxExportTest, BlankFillInLineIsABottomEdgeWithoutUnderline) {
     for (const char* address : {"C5", "D5", "E5", "F5", "G5"}) {
         const test::DumpedCell* cell = sheet->Cell(address);
         ASSERT_NE(cell, nullptr) << address;
-        EXPECT_EQ(cell->underline, "singleAccounting") << address;
+        EXPECT_EQ(cell->underline, "") << address;
         EXPECT_EQ(cell->fontSize, 12) << address;
         EXPECT_EQ(cell->bottom, "thin") << address;
         EXPECT_EQ(cell->top, "") << address;
@@ -202,6 +204,28 @@ TEST(XlsxExportMergeTest, CoveredCellsOfABoxedMergedBlockKeepTheirOwnEdges) {
         EXPECT_EQ(cell->left, c.left) << c.address;
         EXPECT_EQ(cell->right, c.right) << c.address;
     }
+}
+
+// The template's footer with its fields filled in from the workbook (an "&" of a value printed
+// as itself, not read as a code), and its rows repeated on every page.
+TEST(XlsxExportPageTest, FooterFieldsAndRepeatedRows) {
+    SheetLayout layout;
+    layout.footer = "&LS/N {serial}&C{period}&RMade {made}  Page &P of &N";
+    layout.repeatRowsFirst = 12;
+    layout.repeatRowsLast = 13;
+    WorkbookModel workbook({{"Sheet1", layout}});
+    workbook.Sheet(1)->SetText({1, 1}, "x");
+    workbook.SetPageFields({"P41&A", "2025-01 to 2025-12", "2026-12-13"});
+    QTemporaryDir out;
+    const std::string path = QDir(out.path()).filePath("page.xlsx").toStdString();
+    ASSERT_TRUE(ExportWorkbookToXlsx(workbook, path).ok());
+    const test::DumpedWorkbook book = test::ReadXlsx(path);
+    ASSERT_TRUE(book.error.empty()) << book.error;
+    ASSERT_EQ(book.sheets.size(), 1U);
+    const test::DumpedPage& page = book.sheets[0].page;
+    EXPECT_EQ(page.footerParts, (std::vector<std::string>{"S/N P41&&A", "2025-01 to 2025-12",
+                                                          "Made 2026-12-13  Page &P of &N"}));
+    EXPECT_EQ(page.repeatRows, "$12:$13");
 }
 
 TEST(XlsxExportErrorTest, UnwritableTargetIsAnErrorNamingTheFile) {

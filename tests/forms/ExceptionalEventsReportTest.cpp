@@ -17,7 +17,7 @@ TEST(ExceptionalEventsReport, WithoutEventsShowsTheTitleBlockAndHeadingsOnly) {
     const DumpedSheet& sheet = built->Sheet();
     EXPECT_EQ(sheet.name, "Exceptional Interlock Events");
     ExpectTextsExactly(sheet, ExceptionalTexts());
-    // The serial-number field gets its underline with the fonts, the other blocks none.
+    // The serial-number field is the one line to write on.
     ExpectBlocks(sheet, {{"A1:E1"}, {"A2:E2"}, {"A3:E3"}, {"G1:J3"}, {"A5:B5"}, {"C5:G5", true}});
 
     // The used area A1:J6 is bold 9; then the title fonts.
@@ -29,9 +29,9 @@ TEST(ExceptionalEventsReport, WithoutEventsShowsTheTitleBlockAndHeadingsOnly) {
     ExpectFont(sheet, "A6:J6", true, 9);
     ExpectFont(sheet, "F1:F3", true, 9);
     for (const std::string& cell : CellsOf("C5:G5")) {
-        EXPECT_EQ(sheet.Cell(cell)->underline, "singleAccounting") << cell;
+        EXPECT_EQ(sheet.Cell(cell)->bottom, "thin") << cell;
     }
-    EXPECT_EQ(sheet.Cell("A5")->underline, "");
+    EXPECT_EQ(sheet.Cell("A5")->bottom, "");
     // No grid on this report.
     for (const auto& [name, cell] : sheet.cells) {
         EXPECT_FALSE(cell.Boxed()) << name;

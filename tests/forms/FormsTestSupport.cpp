@@ -82,11 +82,19 @@ void ExpectBlocks(const DumpedSheet& sheet, const std::vector<ExpectedBlock>& bl
     std::vector<std::string> wanted;
     for (const ExpectedBlock& block : blocks) {
         wanted.push_back(block.block);
-        const std::string topLeft = CellsOf(block.block).front();
-        const DumpedCell* cell = sheet.Cell(topLeft);
-        ASSERT_NE(cell, nullptr) << topLeft;
-        EXPECT_EQ(cell->underline, block.fillIn ? "singleAccounting" : "")
-            << "block " << block.block;
+        // A fill-in field is written as its bottom edge: no underline (which would show as a
+        // stub under the blanks), a thin line under the last row of the block.
+        const std::vector<std::string> cells = CellsOf(block.block);
+        const auto rowOf = [](const std::string& name) { return std::stoi(name.substr(1)); };
+        const int lastRow = rowOf(cells.back());
+        for (const std::string& name : cells) {
+            const DumpedCell* cell = sheet.Cell(name);
+            ASSERT_NE(cell, nullptr) << name;
+            EXPECT_EQ(cell->underline, "") << "block " << block.block;
+            if (block.fillIn && rowOf(name) == lastRow) {
+                EXPECT_EQ(cell->bottom, "thin") << "block " << block.block << " cell " << name;
+            }
+        }
     }
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(sheet.merges, wanted);

@@ -36,8 +36,8 @@ std::unique_ptr<BuiltReport> BuildAndReadBack(ReportKind kind, const ReportTable
 // The cells holding a text are exactly the expected ones, with exactly those texts.
 void ExpectTextsExactly(const DumpedSheet& sheet, const std::vector<Expected>& expected);
 
-// The merged blocks are exactly these; the fill-in blocks carry the single accounting underline,
-// the others none.
+// The merged blocks are exactly these; the fill-in blocks print as a line along their bottom
+// edge; no block carries an underline.
 void ExpectBlocks(const DumpedSheet& sheet, const std::vector<ExpectedBlock>& blocks);
 
 // Every cell of the block has "Times New Roman" in the size and weight.

@@ -243,32 +243,46 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
     MessageRecorder messages;
 
     const QString saved = folder.filePath(QStringLiteral("saved.xlsx"));
-    for (const bool save : {false, true}) {
+    const QString pdf = folder.filePath(QStringLiteral("saved.pdf"));
+    for (const QString& choice : {QString(), saved, pdf}) {
         ModalWatcher answer([&](QWidget& modal) {
             auto* dialog = qobject_cast<QFileDialog*>(&modal);
             ASSERT_NE(dialog, nullptr) << modal.metaObject()->className();
             ASSERT_FALSE(dialog->selectedFiles().isEmpty());
             EXPECT_EQ(QFileInfo(dialog->selectedFiles().front()).fileName(), suggestedName);
-            if (save) {
-                pelmar41::test::ChooseFileAndAccept(*dialog, saved);
+            EXPECT_TRUE(dialog->nameFilters().contains(QStringLiteral("PDF document (*.pdf)")));
+            if (!choice.isEmpty()) {
+                pelmar41::test::ChooseFileAndAccept(*dialog, choice);
             } else {
                 dialog->reject();
             }
         });
         view.OnCumulativeMonthlySummary();
         EXPECT_EQ(answer.Count(), 1);
-        // The exported file does not stay behind in the work folder.
-        EXPECT_TRUE(QDir(work).isEmpty()) << QDir(work).entryList().join(' ').toStdString();
+        // The exported file does not stay behind in the work folder, unless the PDF could not be
+        // made from it (there is no LibreOffice on this PATH).
+        EXPECT_EQ(QDir(work).entryList(QDir::Files).size(), choice == pdf ? 1 : 0)
+            << QDir(work).entryList().join(' ').toStdString();
     }
+    EXPECT_FALSE(QFile::exists(pdf));
     qputenv("PATH", path);
     qputenv("TMPDIR", tmp);
 
     // Each time the agent is told why first.
     const QString why =
         QStringLiteral("No application on this computer can show the report (an .xlsx workbook).\n"
-                       "Choose where to save it; you can open it later on another computer.");
-    EXPECT_EQ(messages.Messages(),
+                       "Choose where to save it, as a workbook or as a PDF; you can open it later "
+                       "on another computer.");
+    const QStringList said = messages.Messages();
+    ASSERT_EQ(said.size(), 5);
+    EXPECT_EQ(said.mid(0, 3),
               (QStringList{why, why, QStringLiteral("report saved to \"") + saved + "\""}));
+    EXPECT_EQ(said[3], why);
+    // A PDF needs LibreOffice: the message says what to install and where the workbook is kept.
+    EXPECT_TRUE(said[4].contains(QStringLiteral("libreoffice-calc-nogui")))
+        << said[4].toStdString();
+    EXPECT_TRUE(said[4].contains(QStringLiteral("The workbook is kept in")))
+        << said[4].toStdString();
     const DumpedWorkbook book = ReadXlsx(saved.toStdString());
     ASSERT_TRUE(book.error.empty()) << book.error;
     EXPECT_EQ(book.sheets.front().name, "Cumulative Montyly Summary");

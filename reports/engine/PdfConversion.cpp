@@ -1,0 +1,170 @@
+#include "reports/engine/PdfConversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <csignal>
+#include <filesystem>
+#include <unistd.h>
+
+namespace pelmar41 {
+namespace {
+
+// LibreOffice gives up on nothing by itself; a run that takes longer than this is ended.
+constexpr int kConversionTimeoutMs = 10 * 60 * 1000;
+
+// A fresh profile: marked as already started with this version, so that LibreOffice skips its
+// first-start work (its graphics self-test alone takes seconds) and only converts.
+constexpr char kProfileSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>99.9</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
+QString FindLibreOffice() {
+    for (const QString& name : {QStringLiteral("soffice"), QStringLiteral("libreoffice")}) {
+        if (QString found = QStandardPaths::findExecutable(name); !found.isEmpty()) {
+            return found;
+        }
+    }
+    return {};
+}
+
+bool WriteProfile(const QString& profileFolder) {
+    if (!QDir().mkpath(profileFolder + QStringLiteral("/user"))) {
+        return false;
+    }
+    QFile settings(profileFolder + QStringLiteral("/user/registrymodifications.xcu"));
+    return settings.open(QIODevice::WriteOnly) &&
+           settings.write(kProfileSettings, sizeof kProfileSettings - 1) ==
+               static_cast<qint64>(sizeof kProfileSettings - 1);
+}
+
+// A whole PDF: it starts with the header and ends with the end-of-file marker.
+bool IsWholePdf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16) {
+        return false;
+    }
+    if (!file.read(5).startsWith("%PDF-")) {
+        return false;
+    }
+    file.seek(std::max<qint64>(0, file.size() - 64));
+    return file.readAll().contains("%%EOF");
+}
+
+// Moves the finished PDF over the target: a rename in the same folder, else a copy into a file
+// beside the target that is renamed into place when whole.
+QString MoveIntoPlace(const QString& made, const QString& target) {
+    std::error_code error;
+    const std::filesystem::path from = made.toStdString();
+    const std::filesystem::path to = target.toStdString();
+    if (std::filesystem::absolute(from).parent_path().parent_path() ==
+        std::filesystem::absolute(to).parent_path()) {
+        std::filesystem::rename(from, to, error);
+        return error ? QString::fromStdString(error.message()) : QString();
+    }
+    QFile in(made);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return in.errorString();
+    }
+    if (!out.open(QIODevice::WriteOnly)) {
+        return out.errorString();
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return out.errorString().isEmpty() ? in.errorString() : out.errorString();
+        }
+    }
+    return out.commit() ? QString() : out.errorString();
+}
+
+} // namespace
+
+PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::string& workFolder) {
+    if (jobs.empty()) {
+        return {};
+    }
+    const QString office = FindLibreOffice();
+    if (office.isEmpty()) {
+        return {std::string(kPdfNeedsLibreOffice)};
+    }
+    QTemporaryDir profile(QDir(QString::fromStdString(workFolder))
+                              .filePath(QStringLiteral("pelmar41-libreoffice-XXXXXX")));
+    if (!profile.isValid() || !WriteProfile(profile.path())) {
+        return {"cannot make a LibreOffice profile in \"" + workFolder + "\""};
+    }
+    // The PDFs are made beside the (first) target, so that they are renamed into place.
+    const QString targetFolder =
+        QFileInfo(QString::fromStdString(jobs.front().pdfPath)).absolutePath();
+    QTemporaryDir made(QDir(targetFolder).filePath(QStringLiteral(".pelmar41-pdf-XXXXXX")));
+    if (!made.isValid()) {
+        return {"cannot write in \"" + targetFolder.toStdString() +
+                "\": " + made.errorString().toStdString()};
+    }
+
+    QStringList arguments = {
+        QStringLiteral("-env:UserInstallation=") +
+            QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
+        QStringLiteral("--headless"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--nolockcheck"),
+        QStringLiteral("--convert-to"),
+        QStringLiteral("pdf"),
+        QStringLiteral("--outdir"),
+        made.path(),
+    };
+    for (const PdfJob& job : jobs) {
+        arguments << QString::fromStdString(job.workbookPath);
+    }
+    QProcess process;
+    process.setProgram(office);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own process group: LibreOffice starts helpers that must end with it on a timeout.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start();
+    if (!process.waitForStarted()) {
+        return {"cannot start LibreOffice (" + office.toStdString() +
+                "): " + process.errorString().toStdString()};
+    }
+    if (!process.waitForFinished(kConversionTimeoutMs)) {
+        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+        process.waitForFinished();
+        return {"LibreOffice did not finish converting to PDF within 10 minutes"};
+    }
+    const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
+
+    std::string failed;
+    for (const PdfJob& job : jobs) {
+        const QString pdf =
+            QDir(made.path())
+                .filePath(QFileInfo(QString::fromStdString(job.workbookPath)).completeBaseName() +
+                          QStringLiteral(".pdf"));
+        QString problem;
+        if (!IsWholePdf(pdf)) {
+            problem = QStringLiteral("LibreOffice made no PDF of it");
+        } else {
+            problem = MoveIntoPlace(pdf, QString::fromStdString(job.pdfPath));
+        }
+        if (!problem.isEmpty()) {
+            failed += (failed.empty() ? "" : "\n") + std::string("cannot write \"") + job.pdfPath +
+                      "\": " + problem.toStdString();
+        }
+    }
+    if (!failed.empty() && !said.isEmpty()) {
+        failed += "\nLibreOffice said: " + said.toStdString();
+    }
+    return {failed};
+}
+
+} // namespace pelmar41

@@ -1,0 +1,32 @@
+// Finished workbooks as PDF: LibreOffice converts them in headless mode, with a private profile of
+// its own, so that it neither disturbs nor waits for a LibreOffice the user has open.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmar41 {
+
+// What to say when there is no LibreOffice to convert with.
+inline constexpr std::string_view kPdfNeedsLibreOffice =
+    "making a PDF needs LibreOffice Calc: install it (on Debian: sudo apt-get install "
+    "libreoffice-calc-nogui) and try again";
+
+struct PdfJob {
+    std::string workbookPath; // an .xlsx file; its name (less the extension) is unique in the run
+    std::string pdfPath;      // where the PDF goes
+};
+
+struct PdfResult {
+    std::string error; // empty when every PDF was written; else what went wrong
+    bool ok() const { return error.empty(); }
+};
+
+// Converts every workbook in one LibreOffice run. Each PDF is made in a folder beside its target
+// and renamed into place when it is whole, so an existing file is replaced only by a complete
+// PDF; a target whose conversion failed is left as it was. LibreOffice is "soffice" (or
+// "libreoffice") on the PATH; workFolder holds its profile while it runs.
+PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::string& workFolder);
+
+} // namespace pelmar41

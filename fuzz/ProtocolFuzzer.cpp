@@ -130,7 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LogTextContents saved = ReadLogText(sink.Text());
     CheckTables(saved.tables);
     if (sink.WholeLines()) {
-        Check(saved.tables == live);
+        // Bytes the download dropped leave no trace in the text; everything else reads back.
+        ReportTables expected = live;
+        expected.eventLog.droppedBytes.clear();
+        Check(saved.tables == expected);
         const std::string& serialNo = framer.SerialNo();
         if (serialNo.find_first_of("\r\n") == std::string::npos) {
             Check(saved.serialNo == serialNo);

@@ -41,6 +41,7 @@ std::vector<MenuItem> Menu() {
     for (const ReportEntry& report : Reports()) {
         menu.push_back({"Reports", report.menuText, report.commandId});
     }
+    menu.push_back({"Reports", "Review Events...", ID_REVIEW_EVENTS});
     menu.push_back({"Helps", "about Pelmar41(&A)...", ID_APP_ABOUT});
     return menu;
 }

@@ -3,6 +3,7 @@
 #include "app/shell/CMessageDlg.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/ViewSettings.h"
+#include "reports/reviewui/ReviewWindow.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/UploadController.h"
 
@@ -32,6 +33,7 @@ std::span<const CTavrinView::CommandEntry> CTavrinView::CommandMap() {
         {ID_STOP_UPLOAD, &CTavrinView::OnStopUpload},
         {ID_SAVE_TXT_FILE, &CTavrinView::OnSaveTxtFile},
         {ID_FORMAT_FONT, &CTavrinView::OnFormatFont},
+        {ID_REVIEW_EVENTS, &CTavrinView::OnReviewEvents},
         {ID_FILE_OPEN, &CTavrinView::OnFileOpen},
         {ID_FILE_SAVE, &CTavrinView::OnFileSave},
         {ID_FILE_PRINT, &CTavrinView::OnFilePrint},
@@ -70,11 +72,14 @@ bool CTavrinView::OnCmdMsg(int id, Call call) {
     return false;
 }
 
-void CTavrinView::SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables) {
+void CTavrinView::SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables,
+                                  std::int32_t firstLine) {
     m_tables = std::move(tables);
+    m_tablesFirstLine = firstLine;
     m_pExceptionalEvents = m_tables ? &m_tables->exceptionalEvents : nullptr;
     m_pMonthlyCounts = m_tables ? &m_tables->monthlyCounts : nullptr;
     m_pMonthDetail = m_tables ? &m_tables->monthDetail : nullptr;
+    RefreshReviewWindow();
     emit commandStateChanged();
 }
 

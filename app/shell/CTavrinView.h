@@ -21,6 +21,9 @@ namespace pelmar41 {
 class UploadController;
 struct UploadOutcome;
 struct FileResult;
+namespace review {
+class ReviewWindow;
+}
 } // namespace pelmar41
 
 class CTavrinView : public QPlainTextEdit, public CCmdTarget {
@@ -32,8 +35,10 @@ public:
     // The command table: command id -> handler of this view.
     bool OnCmdMsg(int id, Call call) override;
 
-    // Hands over the tables of an upload (or an opened log); null takes them away.
-    void SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables);
+    // Hands over the tables of an upload (or an opened log); null takes them away. firstLine: the
+    // line of the view's text on which that upload begins.
+    void SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables,
+                         std::int32_t firstLine = 1);
     const std::shared_ptr<const pelmar41::ReportTables>& Tables() const { return m_tables; }
 
     // Shows `font` in the view and keeps it in the settings for the next start.
@@ -71,6 +76,11 @@ public:
     void OnMonthlySummary();
     void OnCumulativeMonthlySummary();
 
+    // The review window (ViewReviewCommand.cpp), and moving the view to a line of the log.
+    void OnReviewEvents();
+    void GoToLine(int line);
+    pelmar41::review::ReviewWindow* ReviewWindow() const { return m_reviewWindow.get(); }
+
 signals:
     // A command's enabled state may have changed (the frame refreshes its actions).
     void commandStateChanged();
@@ -101,12 +111,15 @@ private:
     QString SavedMessage(const pelmar41::FileResult& saved) const;
     // True (after saying so) while an upload runs: the reports wait for its tables.
     bool ReportsWaitForUpload();
+    // An open review window follows new tables (ViewReviewCommand.cpp).
+    void RefreshReviewWindow();
 
     // The tables of the last upload; the three pointers point into them (null until then).
     std::shared_ptr<const pelmar41::ReportTables> m_tables;
     const pelmar41::ExceptionalEvents* m_pExceptionalEvents = nullptr;
     const pelmar41::MonthlyCounts* m_pMonthlyCounts = nullptr;
     const pelmar41::MonthDetail* m_pMonthDetail = nullptr;
+    std::int32_t m_tablesFirstLine = 1; // where the tables' upload begins in the view's text
     // The month labels offered by the month selection.
     std::vector<std::string> m_monthList;
     // The four report automation sets, one per report.
@@ -126,4 +139,7 @@ private:
 
     // Page and printer choices, kept from one print to the next.
     std::unique_ptr<QPrinter> m_printer;
+
+    // The review window, once opened (non-modal; it follows the tables).
+    std::unique_ptr<pelmar41::review::ReviewWindow> m_reviewWindow;
 };

@@ -2,6 +2,7 @@
 #include "app/shell/AppIdentity.h"
 #include "app/shell/CommandLine.h"
 #include "reports/forms/ReportCommand.h"
+#include "reports/reviewui/ReviewCommand.h"
 #include "upload/link/UploadCommand.h"
 
 #include <QCoreApplication>
@@ -17,12 +18,18 @@ int RunUploadSubcommand(int argc, char* argv[]) {
     return RunUploadCommand(argc, argv);
 }
 
+int RunReview(int argc, char* argv[]) {
+    SetApplicationIdentity(); // the settings hold the gap length
+    return RunReviewSubcommand(argc, argv);
+}
+
 } // namespace
 
 std::span<const Subcommand> Subcommands() {
     // Each subcommand adds one line here: {"name", "synopsis", &RunFunction}.
     static const std::vector<Subcommand> table = {
         {"report", ReportSynopsis(), &RunReportSubcommand},
+        {"review", kReviewSynopsis, &RunReview},
         {"upload", UploadSynopsis(), &RunUploadSubcommand},
     };
     return table;

@@ -269,7 +269,8 @@ void CTavrinView::OnFileOpen() {
     RememberLog(file);
     LogSnapshot::Replace(opened.text, opened.contents.serialNo);
     setPlainText(ForView(opened.text));
-    SetReportTables(std::make_shared<const ReportTables>(opened.contents.tables));
+    SetReportTables(std::make_shared<const ReportTables>(opened.contents.tables),
+                    opened.contents.uploadFirstLine);
     emit statusChanged(
         QStringLiteral("Opened %1: %2 records").arg(file).arg(opened.contents.tables.recordCount));
 }

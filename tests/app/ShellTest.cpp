@@ -86,7 +86,7 @@ TEST_F(ShellTest, MenusAndItemsInOrder) {
         {"&Format", {"Font..."}},
         {"&Reports",
          {"Exceptional Interlock Events", "Compliance Assessment", "Monthly Summary",
-          "Cumulative Monthly Summary"}},
+          "Cumulative Monthly Summary", "Review Events..."}},
         {"&Helps", {"about Pelmar41(&A)..."}},
     };
     const QList<QAction*> popups = Frame().menuBar()->actions();
@@ -109,6 +109,7 @@ TEST_F(ShellTest, MenuItemsCarryTheirCommandIds) {
         {"Compliance Assessment", 32780},
         {"Monthly Summary", 32777},
         {"Cumulative Monthly Summary", 32778},
+        {"Review Events...", ID_REVIEW_EVENTS},
         {"about Pelmar41(&A)...", 57664},
         {"Open Log...", ID_FILE_OPEN},
         {"Save Log", ID_FILE_SAVE},

@@ -110,15 +110,21 @@ TEST(LogTextReader, AcceptsBareLineFeedsAndCountsLinesItCannotRead) {
         }
     }
     text += "\nsomething else\n  indented\n\n";
-    const LogTextContents saved = ReadLogText(text);
-    EXPECT_EQ(saved.tables, live);
+    LogTextContents saved = ReadLogText(text);
     EXPECT_EQ(saved.unreadableLineCount, 2);
+    // The lines it cannot read are kept for the review, at their lines (banner, header, 14
+    // events, an empty line).
+    EXPECT_EQ(saved.tables.eventLog.unrecognisedLines,
+              (std::vector<UnrecognisedLine>{{18, "something else"}, {19, "  indented"}}));
+    saved.tables.eventLog.unrecognisedLines.clear();
+    EXPECT_EQ(saved.tables, live);
 }
 
 TEST(LogTextReader, TextWithoutRecordsGivesEmptyTables) {
     const std::string_view texts[] = {"", "\r\n", "no log here", "C short\r\n"};
     for (const std::string_view text : texts) {
-        const LogTextContents saved = ReadLogText(text);
+        LogTextContents saved = ReadLogText(text);
+        saved.tables.eventLog.unrecognisedLines.clear(); // kept for the review
         EXPECT_EQ(saved.tables, ReportTables{}) << text;
         EXPECT_EQ(saved.serialNo, "");
     }

@@ -15,6 +15,11 @@ BlockFramer::BlockFramer(ILogSink& sink, DisplayUnits units) : m_sink(sink), m_u
 void BlockFramer::AppendIdentificationBlock(std::span<const std::uint8_t> block) {
     m_line.clear();
     AppendTranslated(block, m_line);
+    AppendLine();
+}
+
+void BlockFramer::AppendLine() {
+    m_lineEnds += static_cast<std::int32_t>(std::count(m_line.begin(), m_line.end(), '\n'));
     m_sink.AppendText(m_line);
 }
 
@@ -50,6 +55,7 @@ BlockResult BlockFramer::ReadNextBlock(IByteSource& source) {
         if (length == kEventRecordLength) {
             KeepFromNextEventRecord(1, received);
         }
+        m_tally.AddDroppedBytes(m_lineEnds, static_cast<std::int32_t>(received - m_kept));
         result.kind = BlockKind::Dropped;
         break;
     }
@@ -63,7 +69,7 @@ void BlockFramer::HandleHeader(std::size_t received) {
     m_serialNo.assign(m_line.size() > kSerialNoPosition
                           ? std::string_view(m_line).substr(kSerialNoPosition, kSerialNoLength)
                           : std::string_view());
-    m_sink.AppendText(m_line);
+    AppendLine();
     m_sink.SetSerialNo(m_serialNo);
     m_recordReceived = true;
     m_blockLength = kEventRecordLength;
@@ -77,8 +83,8 @@ void BlockFramer::HandleEvent() {
     ApplyUnprintableRule(m_buffer);
     m_line.clear();
     const std::size_t body = RenderEventLine(m_buffer, m_units, m_line);
-    m_tally.AddEventLine(std::string_view(m_line).substr(0, body));
-    m_sink.AppendText(m_line);
+    m_tally.AddEventLine(std::string_view(m_line).substr(0, body), m_lineEnds + 1);
+    AppendLine();
     m_recordReceived = true;
 }
 

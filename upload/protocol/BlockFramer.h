@@ -57,6 +57,8 @@ private:
     void HandleHeader(std::size_t received);
     void HandleEvent();
     void KeepFromNextEventRecord(std::size_t from, std::size_t received);
+    // Appends m_line to the log, counting its line ends.
+    void AppendLine();
 
     ILogSink& m_sink;
     DisplayUnits m_units;
@@ -65,7 +67,8 @@ private:
     std::size_t m_kept = 0; // bytes at the start of m_buffer kept for the next block
     bool m_recordReceived = false;
     std::string m_serialNo;
-    std::string m_line; // reused for every line
+    std::string m_line;          // reused for every line
+    std::int32_t m_lineEnds = 0; // line ends written so far: the next line's number is one more
     EventTally m_tally;
 };
 

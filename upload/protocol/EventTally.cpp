@@ -2,6 +2,7 @@
 
 #include "upload/protocol/DecimalText.h"
 #include "upload/protocol/RecordLayout.h"
+#include "upload/protocol/EventLogBuilder.h"
 
 #include <algorithm>
 
@@ -124,14 +125,16 @@ std::optional<std::string_view> EventLabelForCode(std::string_view code) {
     return kEventLabels[static_cast<std::size_t>(label)];
 }
 
-void EventTally::AddEventLine(std::string_view line) {
+void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
     const std::int32_t recordNumber = ++m_recordCount;
     if (line.size() < kDataPosition) {
         ++m_uncountedCount;
+        AddEventToLog(m_log, line, lineNumber, -1, false);
         return;
     }
     const int label = LabelIndex(line[kCode.position], line[kCode.position + 1]);
     const int day = ParseDay(line);
+    AddEventToLog(m_log, line, lineNumber, label, label >= 0 && day >= 0);
     if (label < 0 || day < 0) {
         ++m_uncountedCount;
         return;
@@ -157,10 +160,19 @@ void EventTally::AddEventLine(std::string_view line) {
                                         std::string(line.substr(kDataPosition))});
 }
 
+void EventTally::AddUnrecognisedLine(std::string_view line, std::int32_t lineNumber) {
+    AddUnrecognisedLineToLog(m_log, line, lineNumber);
+}
+
+void EventTally::AddDroppedBytes(std::int32_t afterLine, std::int32_t count) {
+    m_log.droppedBytes.push_back({afterLine, count});
+}
+
 ReportTables EventTally::Tables() const {
     ReportTables tables;
     FillCounts(tables);
     tables.exceptionalEvents = m_exceptional;
+    tables.eventLog = m_log;
     return tables;
 }
 
@@ -168,6 +180,7 @@ ReportTables EventTally::TakeTables() {
     ReportTables tables;
     FillCounts(tables);
     tables.exceptionalEvents = std::move(m_exceptional);
+    tables.eventLog = std::move(m_log);
     *this = EventTally();
     return tables;
 }

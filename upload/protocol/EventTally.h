@@ -19,8 +19,14 @@ public:
     // One rendered event line without its line end: the 24 record characters
     // ("Z2025-03-14 08:15:02 PT "), then the reading and temperature as shown. Every line counts
     // in recordCount and gets the next record number; a line whose code is unknown or whose date
-    // or time is impossible counts in uncountedCount and nowhere else.
-    void AddEventLine(std::string_view line);
+    // or time is impossible counts in uncountedCount and nowhere else. Every line also goes to
+    // the event log under its line number (lines of the upload's text, its banner being line 1).
+    void AddEventLine(std::string_view line, std::int32_t lineNumber = 0);
+
+    // The evidence the event log keeps besides the event lines: a line that is no banner, header
+    // or event line, and bytes the download dropped after the given line.
+    void AddUnrecognisedLine(std::string_view line, std::int32_t lineNumber);
+    void AddDroppedBytes(std::int32_t afterLine, std::int32_t count);
 
     // The tables: every month from the first counted event to the last, every day of those
     // months, all eleven labels everywhere; the exceptional events keyed
@@ -60,6 +66,7 @@ private:
     std::map<std::int32_t, Counts> m_days; // day as yyyymmdd -> counts per label index
     DayCache m_cache;
     ExceptionalEvents m_exceptional;
+    EventLog m_log;
     std::int32_t m_recordCount = 0;
     std::int32_t m_uncountedCount = 0;
 };

@@ -9,7 +9,10 @@ namespace pelmar41 {
 LogTextContents ReadLogText(std::string_view text) {
     LogTextContents contents;
     EventTally tally;
+    std::int32_t lineNumber = 0;
     while (!text.empty()) {
+        ++lineNumber;
+        const std::int32_t uploadLine = lineNumber - contents.uploadFirstLine + 1;
         const std::size_t lineEnd = text.find('\n');
         std::string_view line = text.substr(0, lineEnd);
         text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
@@ -23,15 +26,17 @@ LogTextContents ReadLogText(std::string_view text) {
         const auto kind = static_cast<std::uint8_t>(line.front());
         if (kind == kInterlockLayout.identificationKind) { // a new upload begins
             tally = EventTally();
+            contents.uploadFirstLine = lineNumber;
         } else if (kind == kInterlockLayout.headerKind) {
             const Field serialNo = kInterlockLayout.serialNo;
             contents.serialNo.assign(line.size() > serialNo.position
                                          ? line.substr(serialNo.position, serialNo.length)
                                          : std::string_view());
         } else if (kind == kInterlockLayout.eventKind) {
-            tally.AddEventLine(line);
+            tally.AddEventLine(line, uploadLine);
         } else {
             ++contents.unreadableLineCount;
+            tally.AddUnrecognisedLine(line, uploadLine);
         }
     }
     contents.tables = tally.TakeTables();

@@ -14,6 +14,9 @@ struct LogTextContents {
     std::string serialNo;                 // from the last header line ("" when there is none)
     ReportTables tables;                  // from the event lines of the last upload in the text
     std::int32_t unreadableLineCount = 0; // lines that are no banner, header or event line
+    // The line of the text on which the last upload begins (its banner); the event log counts
+    // its lines from there, that line being 1.
+    std::int32_t uploadFirstLine = 1;
 };
 
 // Lines end in CR LF (a lone LF is accepted too). An identification banner line ('A') starts a new

@@ -1,14 +1,17 @@
 // The tables an upload fills and the reports read: counts per month and per day under the
-// eleven event labels, and the exceptional events in time order.
+// eleven event labels, the exceptional events in time order, and the log of every event line
+// that the review reads.
 #pragma once
 
 #include "upload/protocol/EventCodes.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmar41 {
 
@@ -47,11 +50,67 @@ struct EventRow {
 // Key "YYYY-MM-DD hh:mm:ss #NNNNNN" (NNNNNN: the record's number within the upload) -> row.
 using ExceptionalEvents = std::map<std::string, EventRow, std::less<>>;
 
+// One event line of an upload, as the review reads it. Lines count from the upload's first line
+// (its identification banner) as line 1.
+struct LoggedEvent {
+    static constexpr std::int32_t kNoDay = INT32_MIN;   // the date is no calendar date
+    static constexpr std::int32_t kNoValue = INT32_MIN; // no number could be read
+
+    // Flags.
+    static constexpr std::uint8_t kCounted = 1;   // counted in the tables (known code, real date)
+    static constexpr std::uint8_t kWholeLine = 2; // text holds the whole line, not only its data
+    static constexpr std::uint8_t kReplacedBytes = 4; // the line shows bytes replaced by '?'
+
+    std::int32_t line = 0;
+    std::int32_t day = kNoDay;           // days since 1970-01-01
+    std::int32_t second = -1;            // second of the day; -1 when the time is not a real one
+    std::int32_t reading = kNoValue;     // the reading as shown, in thousandths of its unit
+    std::int32_t temperature = kNoValue; // the temperature as shown, in hundredths of a degree
+    std::uint32_t textOffset = 0;        // into EventLog::text
+    std::uint16_t textLength = 0;
+    std::int8_t label = -1; // index into kEventLabels; -1 for an unknown code
+    std::uint8_t flags = 0;
+
+    bool operator==(const LoggedEvent&) const = default;
+};
+
+// A line of the log text that is no banner, header or event line.
+struct UnrecognisedLine {
+    std::int32_t line = 0;
+    std::string text; // its first characters
+
+    bool operator==(const UnrecognisedLine&) const = default;
+};
+
+// Bytes the download dropped because they formed no record (it then looked for the next one).
+struct DroppedBytes {
+    std::int32_t afterLine = 0; // the last line written before them
+    std::int32_t count = 0;
+
+    bool operator==(const DroppedBytes&) const = default;
+};
+
+// Every event line in log order, with what the review needs of it: the time, the reading and the
+// evidence of damage. Compact: a ten-year log of 100,000 events takes about 5 MB.
+struct EventLog {
+    std::vector<LoggedEvent> events;
+    std::string text; // the data part (reading and temperature) of each line; damaged lines whole
+    std::vector<UnrecognisedLine> unrecognisedLines; // only a log read back from text has them
+    std::vector<DroppedBytes> droppedBytes;          // only a live download sees them
+
+    std::string_view TextOf(const LoggedEvent& event) const {
+        return std::string_view(text).substr(event.textOffset, event.textLength);
+    }
+
+    bool operator==(const EventLog&) const = default;
+};
+
 // Everything one upload (or one opened log) hands to the view.
 struct ReportTables {
     MonthlyCounts monthlyCounts;
     MonthDetail monthDetail;
     ExceptionalEvents exceptionalEvents;
+    EventLog eventLog;
     std::int32_t recordCount = 0;    // event records seen
     std::int32_t uncountedCount = 0; // event records with an unknown code or an impossible date
 

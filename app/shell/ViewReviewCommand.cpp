@@ -1,0 +1,56 @@
+// The view's "Review Events..." command: the non-modal review window over the report tables, and
+// moving the view to the log line the window points at.
+#include "app/shell/CMessageDlg.h"
+#include "app/shell/CTavrinView.h"
+#include "reports/engine/ReportFrame.h"
+#include "reports/reviewui/ReviewWindow.h"
+
+#include <QTextBlock>
+
+using namespace pelmar41;
+
+void CTavrinView::OnReviewEvents() {
+    // The same checks as the reports.
+    if (ReportsWaitForUpload()) {
+        return;
+    }
+    if (m_pMonthlyCounts == nullptr) {
+        CMessageDlg::Show(this, QString::fromUtf8(kMsgPleaseUpload.data(),
+                                                  static_cast<qsizetype>(kMsgPleaseUpload.size())));
+        return;
+    }
+    if (m_pMonthlyCounts->empty()) {
+        CMessageDlg::Show(this, QString::fromUtf8(kMsgUploadNull.data(),
+                                                  static_cast<qsizetype>(kMsgUploadNull.size())));
+        return;
+    }
+    if (!m_reviewWindow) {
+        m_reviewWindow = std::make_unique<review::ReviewWindow>(this);
+        connect(m_reviewWindow.get(), &review::ReviewWindow::lineRequested, this,
+                &CTavrinView::GoToLine);
+        m_reviewWindow->SetTables(m_tables, m_tablesFirstLine);
+    }
+    m_reviewWindow->show();
+    m_reviewWindow->raise();
+    m_reviewWindow->activateWindow();
+}
+
+void CTavrinView::RefreshReviewWindow() {
+    if (m_reviewWindow && m_tables) {
+        m_reviewWindow->SetTables(m_tables, m_tablesFirstLine);
+    }
+}
+
+void CTavrinView::GoToLine(int line) {
+    const QTextBlock block = document()->findBlockByNumber(line - 1);
+    if (!block.isValid()) {
+        return;
+    }
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    centerCursor();
+    window()->raise();
+    window()->activateWindow();
+    setFocus();
+}

@@ -1,0 +1,10 @@
+# The review window and `pelmar41 review` against a ten-year log: <build>/bin/bench_review.
+add_executable(bench_review ${CMAKE_CURRENT_LIST_DIR}/review/ReviewBench.cpp)
+target_compile_definitions(bench_review PRIVATE PELMAR41_EXE="$<TARGET_FILE:pelmar41>")
+target_link_libraries(bench_review PRIVATE pelmar41_review_ui pelmar41_protocol pelmar41_simlog
+                                           Qt6::Test pelmar41_warnings)
+add_dependencies(bench_review pelmar41)
+
+# The README's pictures of the review window.
+add_executable(review_screenshots ${CMAKE_CURRENT_LIST_DIR}/review/ReviewScreenshots.cpp)
+target_link_libraries(review_screenshots PRIVATE pelmar41_review_ui Qt6::Test pelmar41_warnings)

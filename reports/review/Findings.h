@@ -1,0 +1,51 @@
+// Integrity findings of an event log: facts about the records that bear on whether the log can be
+// trusted (the clock set back, a record twice, long gaps, damaged records, dates the device's
+// clock cannot hold), each with the line it concerns and its evidence. Never a verdict.
+#pragma once
+
+#include "upload/protocol/ReportTables.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmar41::review {
+
+enum class FindingKind : std::uint8_t {
+    ClockSetBack,
+    Duplicate,
+    Gap,
+    Damaged,
+    OutOfRange,
+};
+
+// "Clock set back", "Duplicate record", "Gap", "Damaged record", "Date out of range".
+std::string_view FindingKindName(FindingKind kind);
+
+struct Finding {
+    FindingKind kind = FindingKind::Damaged;
+    std::int32_t line = 0; // line of the log text (as the main window shows it)
+    std::string evidence;
+
+    bool operator==(const Finding&) const = default;
+};
+
+struct FindingRules {
+    std::int32_t gapDays = 3; // a stretch longer than this without any record is a gap
+    // Dates after this day (days since 1970-01-01) cannot have been recorded yet.
+    std::int32_t lastPlausibleDay = INT32_MAX;
+    std::int32_t lineOffset = 0; // added to the event log's line numbers
+};
+
+// The device's clock counts these years.
+inline constexpr int kFirstDeviceYear = 2000;
+inline constexpr int kLastDeviceYear = 2099;
+
+// The findings in the order of their lines.
+std::vector<Finding> FindFindings(const EventLog& log, const FindingRules& rules);
+
+// "line 12: Clock set back: ..." one a line; "no findings" when there are none.
+std::string FindingsText(const std::vector<Finding>& findings);
+
+} // namespace pelmar41::review

@@ -1,0 +1,88 @@
+#include "reports/review/ReviewModel.h"
+
+#include "reports/review/DateText.h"
+
+#include <limits>
+
+namespace pelmar41::review {
+namespace {
+
+std::int32_t Count(const LabelCounts& counts, Label label) {
+    const auto found = counts.find(LabelOf(label));
+    return found == counts.end() ? 0 : found->second;
+}
+
+// The unit after the number of a reading ("0.023mg/L" -> "mg/L").
+std::string UnitOf(std::string_view data) {
+    const std::size_t start = data.find_first_not_of("0123456789.");
+    const std::size_t end = data.find(' ');
+    if (start == std::string_view::npos || end == std::string_view::npos || start >= end) {
+        return {};
+    }
+    return std::string(data.substr(start, end - start));
+}
+
+void AddMonths(const ReportTables& tables, ReviewModel& model) {
+    model.months.reserve(tables.monthlyCounts.size());
+    for (const auto& [month, counts] : tables.monthlyCounts) {
+        MonthRow row;
+        row.month = month;
+        for (std::size_t i = 0; i < kMonthSeries.size(); ++i) {
+            row.nonCompliant[i] = Count(counts, kMonthSeries[i]);
+        }
+        for (const Label label : kTestLabels) {
+            row.tests += Count(counts, label);
+        }
+        for (std::size_t i = 0; i < kEventLabels.size(); ++i) {
+            model.totals[i] += Count(counts, static_cast<Label>(i));
+        }
+        model.months.push_back(std::move(row));
+    }
+}
+
+void AddEvents(const EventLog& log, ReviewModel& model) {
+    std::int32_t first = std::numeric_limits<std::int32_t>::max();
+    std::int32_t last = std::numeric_limits<std::int32_t>::min();
+    for (std::size_t i = 0; i < log.events.size(); ++i) {
+        const LoggedEvent& event = log.events[i];
+        if ((event.flags & LoggedEvent::kCounted) == 0) {
+            continue;
+        }
+        first = std::min(first, event.day);
+        last = std::max(last, event.day);
+        const std::uint32_t bit = 1U << event.label;
+        if ((bit & kFailedTestLabels) != 0) {
+            ++model.failedByWeekdayHour[static_cast<std::size_t>(WeekdayOf(event.day))]
+                                       [static_cast<std::size_t>(event.second / 3600)];
+        }
+        if ((bit & kReadingLabels) == 0 || event.reading == LoggedEvent::kNoValue) {
+            continue;
+        }
+        if (model.readingUnit.empty()) {
+            model.readingUnit = UnitOf(log.TextOf(event));
+        }
+        model.readings.push_back({static_cast<std::int64_t>(event.day) * 86400 + event.second,
+                                  event.reading, static_cast<std::uint32_t>(i),
+                                  (bit & kFailedTestLabels) != 0});
+    }
+    if (first <= last) {
+        model.firstDay = first;
+        model.lastDay = last;
+    }
+}
+
+} // namespace
+
+ReviewModel BuildReview(std::shared_ptr<const ReportTables> tables,
+                        const ReviewSettings& settings) {
+    ReviewModel model;
+    model.tables = tables ? std::move(tables) : std::make_shared<const ReportTables>();
+    model.lineOffset = settings.lineOffset;
+    AddMonths(*model.tables, model);
+    AddEvents(model.Log(), model);
+    model.findings = FindFindings(
+        model.Log(), {settings.gapDays, settings.lastPlausibleDay, settings.lineOffset});
+    return model;
+}
+
+} // namespace pelmar41::review

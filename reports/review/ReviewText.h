@@ -1,0 +1,14 @@
+// The review as plain text: the period, the events by type, the month table of non-compliant
+// events and tests, and the integrity findings (what `pelmar41 review` prints).
+#pragma once
+
+#include "reports/review/ReviewModel.h"
+
+#include <string>
+
+namespace pelmar41::review {
+
+std::string MonthTableText(const ReviewModel& model);
+std::string ReviewText(const ReviewModel& model, const std::string& serialNo);
+
+} // namespace pelmar41::review

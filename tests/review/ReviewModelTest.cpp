@@ -1,0 +1,205 @@
+#include "ReviewLog.h"
+#include "reports/review/EventTable.h"
+#include "reports/review/ReviewText.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pelmar41 {
+namespace {
+
+using namespace review;
+using test::EventLine;
+using test::LogText;
+using test::MixedLog;
+using test::ReviewOf;
+
+TEST(ReviewModel, MonthRowsAreTheTalliesOfTheMonthTable) {
+    const ReviewModel model = ReviewOf(MixedLog());
+    const MonthlyCounts& tallies = model.tables->monthlyCounts;
+    ASSERT_EQ(model.months.size(), tallies.size());
+    auto tally = tallies.begin();
+    for (const MonthRow& row : model.months) {
+        EXPECT_EQ(row.month, tally->first);
+        for (std::size_t i = 0; i < kMonthSeries.size(); ++i) {
+            EXPECT_EQ(row.nonCompliant[i], tally->second.at(std::string(LabelOf(kMonthSeries[i]))))
+                << row.month << " " << LabelOf(kMonthSeries[i]);
+        }
+        ++tally;
+    }
+    // By hand: January's failed tests and tests given; February is empty; March's lockout.
+    EXPECT_EQ(model.months[0].nonCompliant[0], 2);
+    EXPECT_EQ(model.months[0].tests, 4); // two fails, a failed and a passed retest
+    EXPECT_EQ(model.months[1].month, "2025-02");
+    EXPECT_EQ(model.months[1].tests + model.months[1].nonCompliant[0], 0);
+    EXPECT_EQ(model.months[2].nonCompliant[6], 1);
+    EXPECT_EQ(model.months[2].tests, 1);
+    EXPECT_EQ(model.totals[Index(Label::Override)], 1);
+}
+
+TEST(ReviewModel, ReadingsAndTheWeekdayHourGridOfFailedTests) {
+    const ReviewModel model = ReviewOf(MixedLog());
+    EXPECT_EQ(model.readingUnit, "mg/L");
+    std::vector<std::pair<std::int32_t, bool>> readings;
+    for (const ReadingPoint& point : model.readings) {
+        readings.emplace_back(point.reading, point.failed);
+    }
+    EXPECT_EQ(readings, (std::vector<std::pair<std::int32_t, bool>>{
+                            {120, true}, {90, true}, {0, false}, {200, true}, {10, false}}));
+    EXPECT_EQ(model.readings[0].time, (std::int64_t{20094} * 86400) + 22 * 3600 + 10 * 60);
+
+    std::int32_t sum = 0;
+    for (const auto& day : model.failedByWeekdayHour) {
+        for (const std::int32_t count : day) {
+            sum += count;
+        }
+    }
+    EXPECT_EQ(sum, 3);
+    EXPECT_EQ(model.failedByWeekdayHour[0][22], 2); // Monday 22:00-22:59
+    EXPECT_EQ(model.failedByWeekdayHour[4][23], 1); // Friday 23:00-23:59
+}
+
+std::size_t GroupIndex(std::string_view name) {
+    const auto& groups = TypeGroups();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i].name == name) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no group " << name;
+    return 0;
+}
+
+std::vector<std::string> Lines(const ReviewModel& model, const std::vector<std::uint32_t>& rows) {
+    std::vector<std::string> lines;
+    for (const std::uint32_t row : rows) {
+        lines.push_back(CellText(model, row, Column::Line));
+    }
+    return lines;
+}
+
+TEST(ReviewEventTable, FiltersByGroupMonthAndText) {
+    const ReviewModel model = ReviewOf(MixedLog());
+    struct FilterCase {
+        EventFilter filter;
+        std::vector<std::string> lines;
+    };
+    const FilterCase cases[] = {
+        {{0, "", ""}, {"3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"}},
+        {{GroupIndex("Failed tests and retests"), "", ""}, {"3", "4", "6"}},
+        {{GroupIndex("Non-compliant events"), "2025-01", ""}, {"3", "4", "6", "7"}},
+        {{0, "2025-02", ""}, {}},
+        {{0, "2025-03", "BYPASS"}, {"11"}},
+        {{0, "", "-02.5"}, {"6", "7"}},
+        {{0, "", "2025-01-10"}, {"6", "7"}},
+        {{GroupIndex("Unknown event codes"), "", ""}, {"15"}},
+        {{GroupIndex(LabelOf(Label::Lockout)), "", ""}, {"12"}},
+    };
+    for (const FilterCase& c : cases) {
+        EXPECT_EQ(Lines(model, FilterEvents(model, c.filter)), c.lines)
+            << c.filter.group << " " << c.filter.month << " " << c.filter.text;
+    }
+}
+
+TEST(ReviewEventTable, CellsAndSorting) {
+    const ReviewModel model = ReviewOf(MixedLog());
+    std::vector<std::uint32_t> rows =
+        FilterEvents(model, {GroupIndex("Tests and retests"), "", ""});
+    SortEvents(model, rows, Column::Reading, false);
+    EXPECT_EQ(Lines(model, rows), (std::vector<std::string>{"6", "3", "4", "8", "5", "7"}));
+    SortEvents(model, rows, Column::Line, true);
+    EXPECT_EQ(Lines(model, rows), (std::vector<std::string>{"3", "4", "5", "6", "7", "8"}));
+
+    std::vector<std::string> cells;
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        cells.push_back(CellText(model, rows[3], static_cast<Column>(c)));
+    }
+    EXPECT_EQ(cells, (std::vector<std::string>{"6", "2025-01-10", "23:05:00", "Test fail",
+                                               "0.200mg/L", "-02.5C"}));
+    const std::uint32_t unknown =
+        FilterEvents(model, {GroupIndex("Unknown event codes"), "", ""})[0];
+    EXPECT_EQ(CellText(model, unknown, Column::Type), "XX");
+    EXPECT_EQ(CellText(model, unknown, Column::Reading), "0,5mg/L");
+    EXPECT_EQ(CellText(model, unknown, Column::Temperature), "\"odd\"");
+}
+
+TEST(ReviewEventTable, CsvReadsBackWithPythonsCsvModule) {
+    std::string text = MixedLog();
+    text += "Z2025-03-01 07:12:00 XX \xE9t\xE9\r\nline,\r\n"; // Latin-1 bytes, a comma alone
+    const ReviewModel model = ReviewOf(text);
+    const std::vector<std::uint32_t> rows = FilterEvents(model, {});
+    const std::string csv = EventsCsv(model, rows);
+    EXPECT_NE(csv.find("\r\n"), std::string::npos);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("events.csv");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(csv.data(), static_cast<qint64>(csv.size()));
+    file.close();
+    QProcess python;
+    const QByteArray configured = qgetenv("PELMAR41_PYTHON");
+    python.start(configured.isEmpty() ? QStringLiteral("/usr/bin/python3") : QString(configured),
+                 {"-c",
+                  "import csv, json, sys\n"
+                  "sys.stdout.reconfigure(encoding='utf-8')\n"
+                  "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                  "    print(json.dumps(list(csv.reader(f, strict=True)), ensure_ascii=False))\n",
+                  path});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QByteArray json = python.readAllStandardOutput();
+
+    // The expected table, Latin-1 cells turned to UTF-8, as one JSON text to compare.
+    QStringList expectedRows;
+    const auto row = [](const std::vector<std::string>& cells) {
+        QStringList quoted;
+        for (const std::string& cell : cells) {
+            QString escaped = QString::fromLatin1(cell.data(), static_cast<qsizetype>(cell.size()));
+            escaped.replace("\\", "\\\\").replace("\"", "\\\"");
+            quoted.append("\"" + escaped + "\"");
+        }
+        return "[" + quoted.join(", ") + "]";
+    };
+    std::vector<std::string> heading;
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        heading.emplace_back(ColumnTitle(static_cast<Column>(c)));
+    }
+    expectedRows.append(row(heading));
+    for (const std::uint32_t r : rows) {
+        std::vector<std::string> cells;
+        for (std::size_t c = 0; c < kColumnCount; ++c) {
+            cells.push_back(CellText(model, r, static_cast<Column>(c)));
+        }
+        expectedRows.append(row(cells));
+    }
+    const QString expected = "[" + expectedRows.join(", ") + "]";
+    EXPECT_EQ(QString::fromUtf8(json).trimmed().toStdString(),
+              QString(expected).toUtf8().toStdString());
+    EXPECT_NE(QString::fromUtf8(json).indexOf(QString::fromUtf8("\"\xC3\xA9t\xC3\xA9\"")), -1);
+}
+
+TEST(ReviewText, SummaryMonthTableAndFindings) {
+    const ReviewModel model = ReviewOf(MixedLog());
+    const std::string text = ReviewText(model, "AB12CD34EF56GH7");
+    EXPECT_NE(text.find("Period: 2025-01-06 to 2025-03-01 (3 months)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Event records: 13, not counted: 1"), std::string::npos) << text;
+    const std::string table = MonthTableText(model);
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              "Month    Test fail  Retest fail  refusal_retest  Nopower  Remove handset   Bypass  "
+              "Lockout    Tests");
+    EXPECT_NE(table.find("2025-01          2            1               1        0               0"
+                         "        0        0        4\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("Total            2            1               1        1               1"
+                         "        1        1        5\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(text.find("line 15: Damaged record: unknown event code \"XX\""), std::string::npos)
+        << text;
+}
+
+} // namespace
+} // namespace pelmar41

@@ -1,8 +1,9 @@
-// The event labels the review names in code, as indices into kEventLabels, and the groups it
-// shows: the month chart's series (the non-compliant columns of the Cumulative Monthly Summary)
-// and the event table's type groups.
+// The events the review names in code (the interlock's event enum, whose order is that of
+// kEventLabels), and the groups it shows: the month chart's series (the non-compliant columns of
+// the Cumulative Monthly Summary) and the event table's type groups.
 #pragma once
 
+#include "upload/protocol/EventCodes.h"
 #include "upload/protocol/ReportTables.h"
 
 #include <array>
@@ -11,27 +12,12 @@
 
 namespace pelmar41::review {
 
-enum class Label : std::int8_t {
-    TestFail = 0,
-    RetestFail = 1,
-    RetestRefusal = 2,
-    RemoveHandset = 3,
-    BlowViolation = 4,
-    Bypass = 5,
-    Nopower = 6,
-    Override = 7,
-    Lockout = 8,
-    PassTest = 9,
-    PassRetest = 10,
-};
-static_assert(kEventLabels.size() == 11, "one Label per event label");
+// The review names events by the interlock's own event enum; its order is that of kEventLabels.
+using Label = Event;
+static_assert(kEventLabels.size() == kEventCount, "one label per event");
 
 constexpr int Index(Label label) {
     return static_cast<int>(label);
-}
-
-constexpr std::string_view LabelOf(Label label) {
-    return kEventLabels[static_cast<std::size_t>(label)];
 }
 
 constexpr std::uint32_t Bit(Label label) {
@@ -40,17 +26,21 @@ constexpr std::uint32_t Bit(Label label) {
 
 // The month chart's stacks, in the order of the Cumulative Monthly Summary's columns.
 inline constexpr std::array<Label, 7> kMonthSeries = {
-    Label::TestFail,      Label::RetestFail, Label::RetestRefusal, Label::Nopower,
+    Label::TestFail,      Label::RetestFail, Label::RefusalRetest, Label::NoPower,
     Label::RemoveHandset, Label::Bypass,     Label::Lockout,
 };
 
 // The labels whose sum is the month's number of tests (the summary's "Test Total").
-inline constexpr std::array<Label, 4> kTestLabels = {
-    Label::PassTest,
-    Label::TestFail,
-    Label::RetestFail,
-    Label::PassRetest,
-};
+inline constexpr auto kTestLabels = [] {
+    std::array<Label, 4> labels{};
+    std::size_t n = 0;
+    for (const EventCode& row : kEventCodes) {
+        if (row.testTaken) {
+            labels.at(n++) = row.event;
+        }
+    }
+    return labels;
+}();
 
 // The breath tests and retests that carry a reading worth plotting; the failed ones.
 inline constexpr std::uint32_t kReadingLabels =

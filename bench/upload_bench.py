@@ -4,8 +4,15 @@
     shown, CPU seconds and peak memory, for `pelmar41 upload` and for the window (offscreen).
 (b) 10,000 records at 115200 baud into the window: CPU share while receiving and the largest delay
     between a record's arrival and its display.
+(c) 1,000,000 records as fast as the line takes them into `pelmar41 upload --out DIR`, forty events
+    a day so that every record is counted (dates up to 2093): peak memory against the log text's
+    size.
 Goals: (a) last line within 1 s of the last byte, peak memory under 150 MB; (b) CPU under 5 % of
-one core, delay under 100 ms.
+one core, delay under 100 ms; (c) peak memory under 2.5 x the log text's size + 30 MB.
+
+Figures of (c) (MB of 2^20 bytes; 37.2 MB of log text, goal 123 MB): 191.8 MB before the log was
+held in chunks and once, and the command line stopped building report tables it never uses;
+55.6 MB after.
 """
 import bisect
 import os
@@ -21,10 +28,10 @@ GUI_BENCH = os.path.join(BUILD, "bin", "upload-gui-bench")
 WORK = tempfile.mkdtemp(prefix="pelmar41-bench-")
 
 
-def start_sim(count, fast, times_file):
+def start_sim(count, fast, times_file, extra=()):
     # The device's own pause between banner and header (1.2 s): the program waits 1 s before it
     # reads the header, so an earlier header would be counted as a delay of the program's.
-    args = [SIM, "--count", str(count), "--times", times_file]
+    args = [SIM, "--count", str(count), "--times", times_file, *extra]
     if fast:
         args.append("--fast")
     sim = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
@@ -63,6 +70,19 @@ def cli_run(count):
     cpu, rss = usage_of(proc)
     sent = sent_times(sim, times_file)
     return last_line_at - sent[-1], cpu, rss
+
+
+def cli_memory_run(count):
+    times_file = os.path.join(WORK, "memory-times")
+    out = os.path.join(WORK, "memory-out")
+    sim, port = start_sim(count, True, times_file, ["--events-per-day", "40"])
+    proc = subprocess.Popen([PELMAR41, "upload", "--port", port, "--silence", "1", "--out", out],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, rss = usage_of(proc)
+    sim.wait(timeout=120)
+    log_mb = sum(os.path.getsize(os.path.join(out, f)) for f in os.listdir(out)
+                 if f.endswith(".txt")) / 1048576
+    return proc.returncode, rss, log_mb
 
 
 def gui_run(count, fast, tag):
@@ -108,8 +128,11 @@ def main():
     print(f"(b) window (offscreen), 10,000 records at 115200 baud: CPU {g['cpu_share'] * 100:.1f} % "
           f"of one core while receiving, largest delay from a record's arrival to its display "
           f"{g['max_delay'] * 1000:.0f} ms")
+    code, rss, log_mb = cli_memory_run(1_000_000)
+    print(f"(c) pelmar41 upload --out, 1,000,000 records: exit {code}, peak memory {rss:.1f} MB "
+          f"for {log_mb:.1f} MB of log text (goal {2.5 * log_mb + 30:.0f} MB)")
     print("goals: (a) last line within 1000 ms, peak memory under 150 MB; "
-          "(b) CPU under 5 %, delay under 100 ms")
+          "(b) CPU under 5 %, delay under 100 ms; (c) under 2.5 x the log text + 30 MB")
 
 
 if __name__ == "__main__":

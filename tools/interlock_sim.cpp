@@ -17,6 +17,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -56,6 +57,8 @@ struct Options {
     int noiseBytes = 0;
     long dropInRecord = 0; // 1-based event record that loses one byte; 0: none
     long hangupAfter = -1; // hang up after this many event records; -1: never
+    bool hangupAfterBanner = false;
+    double hangupWait = 1; // the longest wait for the program to take what was sent
     double headerDelay = 1.2;
     double exitTimeout = 600;
     std::string timesFile; // monotonic time of each event record's last byte, for benchmarks
@@ -79,7 +82,10 @@ void Usage(std::FILE* out) {
         "  --hold-header       send the header only once SIGUSR1 has come (again)\n"
         "  --noise N           answer the first open with N noise bytes, the banner on the next\n"
         "  --drop-byte N       event record N (from 1) loses one byte on the line\n"
-        "  --hangup-after N    hang up the line after N event records\n"
+        "  --hangup-after N    hang up the line after N event records ('banner': right after\n"
+        "                      the identification block), once the program has read what was\n"
+        "                      sent or after --hangup-wait seconds, whichever comes first\n"
+        "  --hangup-wait S     (default 1)\n"
         "  --header-delay S    pause between banner and header (default 1.2)\n"
         "  --exit-timeout S    give up waiting for the program after S seconds (default 600)\n"
         "  --times FILE        write the monotonic time (ns) at which each record was sent\n",
@@ -149,7 +155,14 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
         } else if (arg == "--drop-byte") {
             ok = number(opt.dropInRecord);
         } else if (arg == "--hangup-after") {
-            ok = number(opt.hangupAfter);
+            if (i + 1 < argc && std::string(argv[i + 1]) == "banner") {
+                opt.hangupAfterBanner = true;
+                ++i;
+            } else {
+                ok = number(opt.hangupAfter);
+            }
+        } else if (arg == "--hangup-wait") {
+            ok = number(opt.hangupWait);
         } else if (arg == "--header-delay") {
             ok = number(opt.headerDelay);
         } else if (arg == "--times") {
@@ -213,11 +226,25 @@ public:
     bool WaitUntil(bool open, Clock::time_point deadline) const {
         while (!g_stop && Clock::now() < deadline) {
             if (SlaveOpen() == open) {
+                if (!open) {
+                    ForgetLineSetup();
+                }
                 return true;
             }
             std::this_thread::sleep_for(2ms);
         }
         return false;
+    }
+
+    // The line keeps its settings when the program closes the port. Back to the settings of a
+    // fresh line, so that the next open counts only once the program has set the line up again
+    // (it discards stale input first: what is sent before then may be lost).
+    void ForgetLineSetup() const {
+        termios t{};
+        if (tcgetattr(m_fd, &t) == 0) {
+            t.c_lflag |= ICANON;
+            tcsetattr(m_fd, TCSANOW, &t);
+        }
     }
 
     // False when the program lets the port go (or the line fails) before all is written.
@@ -247,6 +274,25 @@ public:
             n -= static_cast<std::size_t>(w);
         }
         return n == 0;
+    }
+
+    // Hangs the line up once the program has read all that was sent, or at the deadline. A
+    // hang-up throws away what the program has not read yet.
+    void HangUpOnceTaken(Clock::time_point deadline) {
+        const int line = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        int quiet = 0; // checks in a row that found nothing left unread
+        while (line >= 0 && !g_stop && Clock::now() < deadline && quiet < 2) {
+            int unread = 0;
+            if (::ioctl(line, FIONREAD, &unread) != 0) {
+                break;
+            }
+            quiet = unread == 0 ? quiet + 1 : 0;
+            std::this_thread::sleep_for(5ms);
+        }
+        Close();
+        if (line >= 0) {
+            ::close(line);
+        }
     }
 
     // Throws away whatever the program echoes or writes back; it never should.
@@ -338,6 +384,11 @@ int Run(const Options& opt) {
 
     const std::string banner = pelmar41::sim::Banner(opt.lowerCaseBanner);
     pty.WriteAll(banner.data(), banner.size());
+    if (opt.hangupAfterBanner) {
+        pty.HangUpOnceTaken(After(opt.hangupWait));
+        std::fprintf(stderr, "interlock-sim: hanging up after the identification block\n");
+        return 0;
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(opt.headerDelay));
     if (opt.holdHeader) {
         WaitReleased(opt.holdBanner ? 2 : 1);
@@ -354,13 +405,6 @@ int Run(const Options& opt) {
             break;
         }
         const bool isEvent = !block.empty() && block[0] == 'Z';
-        if (isEvent && opt.hangupAfter >= 0 && events >= opt.hangupAfter) {
-            // Let the program take what is on the line: a hang-up throws away unread input.
-            std::this_thread::sleep_for(1s);
-            std::fprintf(stderr, "interlock-sim: hanging up after %ld records\n", events);
-            pty.Close();
-            return 0;
-        }
         std::string wire = block;
         if (isEvent && ++events == opt.dropInRecord && wire.size() > 10) {
             wire.erase(10, 1);
@@ -371,6 +415,11 @@ int Run(const Options& opt) {
             return g_stop ? 0 : 1;
         }
         pty.Drain();
+        if (isEvent && events == opt.hangupAfter) {
+            pty.HangUpOnceTaken(After(opt.hangupWait));
+            std::fprintf(stderr, "interlock-sim: hanging up after %ld records\n", events);
+            return 0;
+        }
         if (isEvent && !opt.timesFile.empty()) {
             sentAt.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  Clock::now().time_since_epoch())

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTextCursor>
 #include <algorithm>
+#include <limits>
 
 using namespace pelmar41;
 
@@ -92,6 +93,17 @@ QString AskForLogFile(QWidget* parent, QFileDialog::AcceptMode mode, const QStri
     return dialog.selectedFiles().front();
 }
 
+// The most records one upload takes (setting Upload/MaxRecords; a value that is no positive
+// number counts as unset).
+std::int32_t MaxRecordsSetting() {
+    bool number = false;
+    const qlonglong value =
+        QSettings().value(QStringLiteral("Upload/MaxRecords")).toLongLong(&number);
+    return number && value > 0 && value <= std::numeric_limits<std::int32_t>::max()
+               ? static_cast<std::int32_t>(value)
+               : kDefaultMaxRecords;
+}
+
 } // namespace
 
 bool CTavrinView::UploadRunning() const {
@@ -137,7 +149,7 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     // A search that finds nothing ends quietly (the status line says why), unless the user can do
     // something about it.
     const bool worthSaying =
-        outcome.DeviceFound() || !outcome.accessProblems.empty() || outcome.portsScanned == 0;
+        outcome.DeviceFound() || outcome.accessDenied || outcome.portsScanned == 0;
     const std::string message = outcome.Message();
     if (worthSaying && !message.empty()) {
         CMessageDlg::Show(this, QString::fromStdString(message));
@@ -199,6 +211,7 @@ void CTavrinView::OnUpload() {
     options.ports = ScanPortList({});
     options.units = settings.m_units;
     options.archiveFolder = DataFolder();
+    options.maxRecords = MaxRecordsSetting();
 
     // The view keeps the earlier log until the device answers: then the new log replaces it.
     m_searchDlg->Arm();
@@ -224,6 +237,8 @@ QString CTavrinView::SavedMessage(const FileResult& saved) const {
         message += QStringLiteral("\nThe upload is still running: the saved log is partial and "
                                   "holds %1 records.")
                        .arg(saved.records);
+    } else if (!saved.ok && !saved.path.empty()) {
+        message += QStringLiteral("\nThe log is kept; save it elsewhere with Ctrl+S.");
     }
     return message;
 }
@@ -235,8 +250,8 @@ void CTavrinView::OnSaveTxtFile() {
 }
 
 void CTavrinView::OnFileSave() {
-    const LogSnapshot log = LogSnapshot::Take();
-    if (log.text.empty()) {
+    const LogTextSnapshot log = LogTextSnapshot::Take();
+    if (log.text.Empty()) {
         CMessageDlg::Show(this, QStringLiteral("Nothing to save: no log has been uploaded yet."));
         return;
     }

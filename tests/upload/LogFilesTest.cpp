@@ -5,10 +5,13 @@
 #include "tests/upload/UploadFixture.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,15 +32,22 @@ std::string ReadFile(const fs::path& path) {
     return bytes.str();
 }
 
-TEST(SafeFileStem, OnlyLettersDigitsUnderscoreAndDash) {
-    const std::pair<const char*, const char*> cases[] = {
+TEST(SafeFileStem, PlainNamesStayAndEveryOtherByteIsEncoded) {
+    const std::pair<std::string, const char*> cases[] = {
         {"P41A00000012345", "P41A00000012345"},
-        {"../../tmp/x1234", "______tmp_x1234"},
-        {"AB C/\\:*?\"<>|.-_", "AB_C__________-_"},
+        {"ab_CD-09", "ab_CD-09"},
+        {"AB CD", "AB%20CD"},
+        {"AB_CD", "AB_CD"},
+        {"../../tmp/x1234", "%2E%2E%2F%2E%2E%2Ftmp%2Fx1234"},
+        {"100%", "100%25"},
+        {"%25", "%2525"},
+        {std::string("A\0\xff\x80\\", 5), "A%00%FF%80%5C"},
         {"", "unknown"},
     };
+    std::set<std::string> stems;
     for (const auto& [serial, stem] : cases) {
         EXPECT_EQ(SafeFileStem(serial), stem) << serial;
+        EXPECT_TRUE(stems.insert(stem).second) << "two serial numbers share " << stem;
     }
 }
 
@@ -152,6 +162,103 @@ TEST(LogFiles, ArchivesAreReadOnlyAndNeverOverwritten) {
               fs::perms::none);
 }
 
+// A link in the data folder, to a file or folder elsewhere or to nothing: the save and the archive
+// leave it and whatever it names as they were, and say so.
+TEST(LogFiles, LinksInTheDataFolderAreNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        const char* link; // its name in the data folder
+        bool toFolder;    // where the archive folder goes (else where the log text goes)
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"log text linked to a file elsewhere", "P41A00000012345.txt", false, true},
+        {"log text linked to nothing", "P41A00000012345.txt", false, false},
+        {"archive folder linked to a folder elsewhere", "P41A00000012345", true, true},
+        {"archive folder linked to nothing", "P41A00000012345", true, false},
+    };
+    const std::string log = "ABANNER\r\nC INTERLOCK S/N: P41A00000012345\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder root;
+        const fs::path data = fs::path(root.Path()) / "data";
+        const fs::path outside = fs::path(root.Path()) / "outside";
+        fs::create_directory(data);
+        if (c.targetExists && c.toFolder) {
+            fs::create_directory(outside);
+        } else if (c.targetExists) {
+            std::ofstream(outside) << "another file";
+        }
+        fs::create_symlink(outside, data / c.link);
+        LogSnapshot::Replace(log, "P41A00000012345");
+
+        const FileResult saved = SaveTxtFile(data);
+        const FileResult archived =
+            WriteArchive(data, "P41A00000012345", log, std::chrono::system_clock::now());
+        const FileResult& refused = c.toFolder ? archived : saved;
+        EXPECT_FALSE(refused.ok);
+        EXPECT_NE(refused.message.find((data / c.link).string() + ": it is a symbolic link"),
+                  std::string::npos)
+            << refused.message;
+        const FileResult& written = c.toFolder ? saved : archived;
+        EXPECT_TRUE(written.ok) << written.message;
+        EXPECT_EQ(written.path.string().rfind(data.string() + "/", 0), 0u) << written.path;
+        EXPECT_TRUE(fs::is_symlink(data / c.link));
+        if (!c.targetExists) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+        } else if (c.toFolder) {
+            EXPECT_TRUE(fs::is_empty(outside));
+        } else {
+            EXPECT_EQ(ReadFile(outside), "another file");
+        }
+        EXPECT_EQ(g_strLogText.Copy(), log);
+    }
+}
+
+TEST(LogFiles, ChosenFileThatIsALinkIsReplacedNotFollowed) {
+    TempFolder folder;
+    const fs::path target = fs::path(folder.Path()) / "elsewhere.txt";
+    const fs::path chosen = fs::path(folder.Path()) / "chosen.txt";
+    std::ofstream(target) << "another file";
+    fs::create_symlink(target, chosen);
+    LogSnapshot::Replace("ABANNER\r\n", "");
+    const FileResult saved = SaveLogTextAs(chosen);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_FALSE(fs::is_symlink(chosen));
+    EXPECT_EQ(ReadFile(chosen), "ABANNER\r\n");
+    EXPECT_EQ(ReadFile(target), "another file");
+}
+
+// A temporary file that an interrupted archive write left behind goes at the next archive write
+// in that folder, unless a writer may still be at it (it is new, or a writer holds it).
+TEST(LogFiles, LeftoversOfInterruptedArchiveWritesAreRemoved) {
+    TempFolder folder;
+    const fs::path dir = fs::path(folder.Path()) / "P41A00000012345";
+    fs::create_directory(dir);
+    const auto make = [&](const char* name, bool old) {
+        const fs::path file = dir / name;
+        std::ofstream(file) << "part of a log";
+        if (old) {
+            fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(25));
+        }
+        return file;
+    };
+    const fs::path stale = make(".archive-Ab3dE9", true);
+    const fs::path fresh = make(".archive-Xy7zQ2", false);
+    const fs::path held = make(".archive-Hh1Hh1", true);
+    const fs::path notOurs = make(".archive-kept-by-user", true);
+    const int holder = ::open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const FileResult archived =
+        WriteArchive(folder.Path(), "P41A00000012345", "log", std::chrono::system_clock::now());
+    ::close(holder);
+    ASSERT_TRUE(archived.ok) << archived.message;
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(notOurs));
+}
+
 class UploadFiles : public testing::Test {
 protected:
     UploadOutcome Upload(std::vector<std::string> simArgs, bool paced = false) {
@@ -173,9 +280,10 @@ TEST_F(UploadFiles, HostileSerialNumberStaysInTheDataFolder) {
     EXPECT_EQ(g_strSerialNo.Copy(), "../../tmp/x1234");
     const FileResult saved = SaveTxtFile(m_folder.Path());
     ASSERT_TRUE(saved.ok) << saved.message;
-    EXPECT_EQ(saved.path, fs::path(m_folder.Path()) / "______tmp_x1234.txt");
+    const std::string stem = "%2E%2E%2F%2E%2E%2Ftmp%2Fx1234";
+    EXPECT_EQ(saved.path, fs::path(m_folder.Path()) / (stem + ".txt"));
     ASSERT_TRUE(outcome.archive.ok) << outcome.archive.message;
-    EXPECT_EQ(outcome.archive.path.parent_path(), fs::path(m_folder.Path()) / "______tmp_x1234");
+    EXPECT_EQ(outcome.archive.path.parent_path(), fs::path(m_folder.Path()) / stem);
     EXPECT_FALSE(
         fs::exists(fs::path(m_folder.Path()).parent_path().parent_path() / "tmp" / "x1234.txt"));
     for (const auto& entry : fs::recursive_directory_iterator(m_folder.Path())) {

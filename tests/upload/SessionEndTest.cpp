@@ -112,7 +112,7 @@ TEST(SessionEnd, EachEndConditionOnTheSessionsOwnClock) {
          0, UploadEnd::NoRecord, 0, milliseconds(10000)},
         {"the port goes dead after a record", ScriptedPort::kDevice, true, 1, Ending::Dead, 0,
          UploadEnd::PortDead, 1, milliseconds(1000)},
-        {"Stop Upload during the records", ScriptedPort::kDevice, true, 5, Ending::StopAtRead, 5,
+        {"Stop Upload during the records", ScriptedPort::kDevice, true, 5, Ending::StopAtRead, 4,
          UploadEnd::Stopped, 2, milliseconds(1000)},
         {"no device on the port scanned", "/dev/nothing-here", true, 1, Ending::Silent, 0,
          UploadEnd::NoDevice, 0, milliseconds(0)},
@@ -128,6 +128,13 @@ TEST(SessionEnd, EachEndConditionOnTheSessionsOwnClock) {
             port.Line().Append(Header());
         }
         for (int i = 0; i < c.events; ++i) {
+            if (c.ending == Ending::StopAtRead && i == 2) {
+                // The line falls silent after two records, for two reads: the wait after the
+                // banner reads up to here (reads 2 and 3), the download takes these records from
+                // the program's buffer and reads the port again at read 4.
+                port.Line().AppendPause();
+                port.Line().AppendPause();
+            }
             port.Line().Append(Event(i));
         }
         UploadSession session(port, clock);

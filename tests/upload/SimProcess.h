@@ -56,6 +56,23 @@ private:
     std::string m_path;
 };
 
+// Counts the lines of text that start with a character.
+inline int CountLines(const std::string& text, char first) {
+    int count = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == first) {
+            ++count;
+        }
+        const auto next = text.find('\n', pos);
+        if (next == std::string::npos) {
+            break;
+        }
+        pos = next + 1;
+    }
+    return count;
+}
+
 // Polls cond until it holds or timeoutSeconds pass.
 template <typename Cond> bool WaitFor(Cond cond, double timeoutSeconds);
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -19,11 +20,9 @@ struct ProgramRun {
     std::string out;
 };
 
-// Runs pelmar41 with the arguments (quoted for the shell by the caller); standard error is kept in
-// errFile.
-ProgramRun RunPelmar41(const std::string& args, const std::string& errFile) {
-    const std::string command =
-        std::string("'") + PELMAR41_EXE + "' " + args + " 2>'" + errFile + "'";
+// Runs a shell command; standard error is kept in errFile.
+ProgramRun RunCommand(const std::string& shellCommand, const std::string& errFile) {
+    const std::string command = shellCommand + " 2>'" + errFile + "'";
     ProgramRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -39,6 +38,11 @@ ProgramRun RunPelmar41(const std::string& args, const std::string& errFile) {
     return run;
 }
 
+// Runs pelmar41 with the arguments (quoted for the shell by the caller).
+ProgramRun RunPelmar41(const std::string& args, const std::string& errFile) {
+    return RunCommand(std::string("'") + PELMAR41_EXE + "' " + args, errFile);
+}
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -49,30 +53,124 @@ std::string ReadFile(const fs::path& path) {
 TEST(UploadCommand, UsageErrorsExitTwo) {
     test::TempFolder folder;
     const std::string err = folder.Path() + "/err";
-    for (const char* args :
-         {"--unit kg", "--temp K", "--passes 0", "--silence x", "--bogus", "--port"}) {
+    for (const char* args : {"--unit kg", "--temp K", "--passes 0", "--silence x", "--bogus",
+                             "--port", "--max-records 0", "--max-records 1.5"}) {
         const ProgramRun run = RunPelmar41(std::string("upload ") + args, err);
         EXPECT_EQ(run.exitCode, 2) << args;
         EXPECT_NE(ReadFile(err).find("usage: pelmar41 upload"), std::string::npos) << args;
     }
 }
 
-TEST(UploadCommand, NoDeviceExitsOneAndLeavesNoPortOpen) {
+TEST(UploadCommand, NoDeviceExitsOneNamesPortsThatAreNoneAndLeavesNoPortOpen) {
     test::TempFolder folder;
     test::SilentPort silent;
     const std::string err = folder.Path() + "/err";
-    const ProgramRun run = RunPelmar41("upload --passes 2 --port /nonexistent/ttyUSB7 --port " +
-                                           silent.Port() + " --out '" + folder.Path() + "/out'",
-                                       err);
+    const std::string plainFile = folder.Path() + "/not-a-port";
+    std::ofstream(plainFile) << "x";
+    const ProgramRun run =
+        RunPelmar41("upload --passes 2 --port /nonexistent/ttyUSB7 --port '" + plainFile +
+                        "' --port " + silent.Port() + " --out '" + folder.Path() + "/out'",
+                    err);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(
-        ReadFile(err).find("No device answered on 2 ports: COM1 (/nonexistent/ttyUSB7), COM2 (" +
-                           silent.Port() + ")."),
-        std::string::npos)
-        << ReadFile(err);
+    const std::string messages = ReadFile(err);
+    for (const std::string& expected :
+         {"No device answered on 3 ports: COM1 (/nonexistent/ttyUSB7), COM2 (" + plainFile +
+              "), COM3 (" + silent.Port() + ").",
+          std::string("Cannot open COM1 (/nonexistent/ttyUSB7): no such port."),
+          "Cannot open COM2 (" + plainFile + "): not a serial port."}) {
+        EXPECT_NE(messages.find(expected), std::string::npos) << messages;
+    }
+    EXPECT_EQ(messages.find("Cannot open COM3"), std::string::npos) << messages;
     EXPECT_FALSE(silent.HeldOpen());
     EXPECT_FALSE(fs::exists(folder.Path() + "/out"));
+}
+
+// Exit 0 only when the log is out whole; every end without a log is 1, with the reason.
+TEST(UploadCommand, ExitsOneWheneverNoLogIsSaved) {
+    struct Case {
+        std::vector<std::string> simArgs;
+        const char* uploadArgs;
+        int exitCode;
+        int savedRecords; // event lines in <serial>.txt, -1: no file
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {{"--hangup-after", "banner", "--hangup-wait", "0.9"},
+         "",
+         1,
+         -1,
+         {"sent its identification block and then nothing.", "the device was unplugged"}},
+        {{"--header-delay", "0", "--count", "30", "--fast", "--hangup-after", "10", "--hangup-wait",
+          "0.9"},
+         "",
+         0,
+         10,
+         {"the device was unplugged (the port closed): 10 records received", "Log saved to"}},
+        {{"--header-delay", "0.3", "--count", "30", "--fast"},
+         "--max-records 5",
+         0,
+         5,
+         {"5 records received", "stopped at its limit of 5 records",
+          "a larger limit may be set with --max-records"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.messages.front());
+        test::TempFolder folder;
+        test::SimProcess sim(c.simArgs);
+        const std::string err = folder.Path() + "/err";
+        const fs::path out = fs::path(folder.Path()) / "out";
+        const ProgramRun run =
+            RunPelmar41("upload --silence 1 " + std::string(c.uploadArgs) + " --port " +
+                            sim.Port() + " --out '" + out.string() + "'",
+                        err);
+        const std::string messages = ReadFile(err);
+        EXPECT_EQ(run.exitCode, c.exitCode) << messages;
+        for (const std::string& expected : c.messages) {
+            EXPECT_NE(messages.find(expected), std::string::npos) << messages;
+        }
+        const fs::path saved = out / "P41A00000012345.txt";
+        if (c.savedRecords < 0) {
+            EXPECT_FALSE(fs::exists(saved));
+        } else {
+            EXPECT_EQ(test::CountLines(ReadFile(saved), 'Z'), c.savedRecords);
+            EXPECT_EQ(ReadFile(saved), run.out);
+        }
+    }
+}
+
+// A full disk, made with a small file system of its own (a private mount namespace: needs the
+// right to make one, else the test is skipped).
+TEST(UploadCommand, AFullDiskSaysSoAndLeavesNoPartialFile) {
+    if (std::system("unshare -m true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no mount namespace available";
+    }
+    test::TempFolder folder;
+    test::SimProcess sim({"--header-delay", "0.3", "--count", "3000", "--fast"});
+    const fs::path out = fs::path(folder.Path()) / "full";
+    const fs::path listing = fs::path(folder.Path()) / "listing";
+    fs::create_directory(out);
+    const std::string script = "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99; "
+                               "\"$0\" upload --silence 1 --port \"$2\" --out \"$1\"; status=$?; "
+                               "find \"$1\" -mindepth 1 >\"$3\"; exit $status";
+    const ProgramRun run =
+        RunCommand("unshare -m sh -c '" + script + "' '" + PELMAR41_EXE + "' '" + out.string() +
+                       "' '" + sim.Port() + "' '" + listing.string() + "'",
+                   folder.Path() + "/err");
+    if (run.exitCode == 99) {
+        GTEST_SKIP() << "no tmpfs mount allowed";
+    }
+    const std::string messages = ReadFile(folder.Path() + "/err");
+    EXPECT_EQ(run.exitCode, 1) << messages;
+    EXPECT_EQ(test::CountLines(run.out, 'Z'), 3000); // standard output has the whole log
+    EXPECT_NE(messages.find("Cannot write " + (out / "P41A00000012345.txt").string() +
+                            ": No space left on device"),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("Cannot write the archive"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("Ctrl+"), std::string::npos) << messages; // no key of the window
+    // Nothing but the (empty) archive folder: no partial file, no temporary file.
+    EXPECT_EQ(ReadFile(listing), (out / "P41A00000012345").string() + "\n");
 }
 
 TEST(UploadCommand, LogOnStandardOutputAndFilesInTheOutFolder) {

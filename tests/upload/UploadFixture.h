@@ -105,21 +105,4 @@ inline UploadOutcome RunUpload(UploadOptions options, RecordingObserver& observe
     return observer.Outcome().value_or(UploadOutcome{});
 }
 
-// Counts the lines of text that start with a character.
-inline int CountLines(const std::string& text, char first) {
-    int count = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (text[pos] == first) {
-            ++count;
-        }
-        const auto next = text.find('\n', pos);
-        if (next == std::string::npos) {
-            break;
-        }
-        pos = next + 1;
-    }
-    return count;
-}
-
 } // namespace pelmar41::test

@@ -422,6 +422,36 @@ TEST_F(UploadGuiTest, ClosingKeepsTheWindowWhenTheArchiveCannotBeWritten) {
     EXPECT_TRUE(Frame().close()) << "no upload runs now: the window closes";
 }
 
+// The window takes the record limit from the setting Upload/MaxRecords (a value that is no positive
+// number leaves the default): the upload stops there and keeps what arrived.
+TEST_F(UploadGuiTest, TheRecordLimitComesFromTheSettings) {
+    struct Case {
+        const char* setting;
+        int records;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"7", 7, "Upload stopped at its limit of 7 records (the device may hold more): 7 records"},
+        {"none", 40, "Upload finished (the device went quiet): 40 records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        QSettings().setValue(QStringLiteral("Upload/MaxRecords"), QString(c.setting));
+        test::SimProcess sim({"--header-delay", "0.3", "--count", "40", "--fast"});
+        UsePorts(sim.Port());
+        m_messages.Clear();
+        {
+            ModalWatcher watcher(AcceptSettings);
+            ASSERT_TRUE(Frame().OnCommand(ID_UPLOAD));
+            EXPECT_TRUE(WaitForMessage(c.message)) << m_messages.Messages().join("|").toStdString();
+        }
+        EXPECT_EQ(CountEventLines(g_strLogText.Copy()), static_cast<std::size_t>(c.records));
+        ASSERT_NE(View().Tables(), nullptr);
+        EXPECT_EQ(View().Tables()->recordCount, c.records);
+    }
+    QSettings().remove(QStringLiteral("Upload/MaxRecords"));
+}
+
 // A search that finds nothing says in the status line where it looked and what to check (and shows
 // no dialog); the next Upload preselects the units chosen this time, and only listed units.
 TEST_F(UploadGuiTest, ASearchThatFindsNothingSaysWhereItLookedAndTheUnitsAreKept) {

@@ -104,7 +104,8 @@ TEST(UploadSession, DeviceBehindTheThirdPortWithTheFirstTwoAbsent) {
 }
 
 // A device that is not ready on the first pass is found on a later one: switched on late (it
-// answers only once the scan has begun its second pass), or first answering with noise.
+// answers only once the scan has begun its second pass), or first answering with noise of any
+// length (stale input that the next open must not read) and then with its identification block.
 TEST(UploadSession, DeviceNotReadyAtFirstIsFoundInALaterPass) {
     struct Case {
         const char* what;
@@ -114,7 +115,10 @@ TEST(UploadSession, DeviceNotReadyAtFirstIsFoundInALaterPass) {
     };
     const Case cases[] = {
         {"switched on late", {"--hold-banner", "--count", "5", "--fast"}, true, 5},
-        {"noise before the banner", {"--noise", "35", "--count", "8", "--fast"}, false, 8},
+        {"1 byte of noise", {"--noise", "1", "--count", "8", "--fast"}, false, 8},
+        {"35 bytes of noise", {"--noise", "35", "--count", "8", "--fast"}, false, 8},
+        {"100 bytes of noise", {"--noise", "100", "--count", "8", "--fast"}, false, 8},
+        {"5000 bytes of noise", {"--noise", "5000", "--count", "8", "--fast"}, false, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,10 +134,10 @@ TEST(UploadSession, DeviceNotReadyAtFirstIsFoundInALaterPass) {
         ASSERT_TRUE(test::WaitFor([&] { return observer.Outcome().has_value(); }, 60));
         session.Wait();
         const UploadOutcome outcome = *observer.Outcome();
-        EXPECT_EQ(outcome.end, UploadEnd::Silence);
+        EXPECT_EQ(outcome.end, UploadEnd::Silence) << outcome.Message();
         EXPECT_EQ(outcome.port, "COM2 (" + sim.Port() + ")");
         EXPECT_EQ(outcome.records, c.records);
-        EXPECT_EQ(observer.Text().substr(0, 1), "A");
+        EXPECT_EQ(observer.TextAtSearchEnd(), sim::Banner(false));
         EXPECT_GT(observer.LastPass(), 1);
     }
 }
@@ -181,6 +185,66 @@ TEST(UploadSession, HangUpKeepsTheRecordsBeforeItAndEndsTheDownload) {
               "not recognised.");
 }
 
+// A device that hangs up soon after it answered, before the download's wait after the
+// identification block is over: what it sent is kept. The simulator hangs up as soon as the
+// program has read what was sent (at the latest 0.9 s after it was sent).
+TEST(UploadSession, AHangUpDuringTheWaitAfterTheBannerKeepsWhatWasSent) {
+    struct Case {
+        std::vector<std::string> simArgs;
+        std::int32_t records;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--hangup-after", "banner"},
+         0,
+         "sent its identification block and then nothing.\nThen the device was unplugged"},
+        {{"--header-delay", "0", "--count", "30", "--fast", "--hangup-after", "10"},
+         10,
+         "the device was unplugged (the port closed): 10 records received, 0 not recognised."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = c.simArgs;
+        args.insert(args.end(), {"--hangup-wait", "0.9"});
+        SimProcess sim(args);
+        test::TempFolder folder;
+        RecordingObserver observer;
+        UploadOptions options = test::QuickOptions({sim.Port()});
+        options.afterBanner = std::chrono::milliseconds(1000); // longer than the device waits
+        options.archiveFolder = folder.Path();
+        const UploadOutcome outcome = test::RunUpload(options, observer);
+        EXPECT_EQ(outcome.end, UploadEnd::PortDead);
+        EXPECT_EQ(outcome.records, c.records);
+        EXPECT_EQ(test::CountLines(observer.Text(), 'Z'), c.records);
+        EXPECT_NE(outcome.Message().find(c.message), std::string::npos) << outcome.Message();
+        EXPECT_EQ(outcome.archiveAttempted, c.records > 0);
+        if (c.records > 0) {
+            ASSERT_TRUE(outcome.archive.ok) << outcome.archive.message;
+            std::ifstream archive(outcome.archive.path, std::ios::binary);
+            const std::string archived((std::istreambuf_iterator<char>(archive)), {});
+            EXPECT_EQ(archived, observer.Text());
+        }
+    }
+}
+
+TEST(UploadSession, TheRecordLimitEndsTheDownloadAndKeepsEverything) {
+    SimProcess sim(test::SimArgs({"--count", "100", "--fast"}));
+    test::TempFolder folder;
+    RecordingObserver observer;
+    UploadOptions options = test::QuickOptions({sim.Port()});
+    options.maxRecords = 25;
+    options.archiveFolder = folder.Path();
+    const UploadOutcome outcome = test::RunUpload(options, observer);
+    EXPECT_EQ(outcome.end, UploadEnd::Limit);
+    EXPECT_EQ(outcome.records, 25);
+    EXPECT_EQ(outcome.tables->recordCount, 25);
+    EXPECT_EQ(test::CountLines(observer.Text(), 'Z'), 25);
+    EXPECT_NE(outcome.Message().find("stopped at its limit of 25 records"), std::string::npos)
+        << outcome.Message();
+    ASSERT_TRUE(outcome.archive.ok) << outcome.archive.message;
+    EXPECT_FALSE(g_hComm.IsOpen());
+}
+
 TEST(UploadSession, ADroppedByteCostsOneRecord) {
     const test::TempFolder folder;
     SimProcess sim(test::SimArgs({"--records", KnownRecordsFile(folder), "--drop-byte", "10"}));
@@ -214,6 +278,9 @@ TEST(UploadSession, NoRecordAfterTheBannerEndsTheDownload) {
     ASSERT_TRUE(test::WaitFor([&] { return observer.Outcome().has_value(); }, 60));
     session.Wait();
     EXPECT_EQ(observer.Outcome()->end, UploadEnd::NoRecord);
+    EXPECT_NE(observer.Outcome()->Message().find("sent its identification block and then nothing."),
+              std::string::npos)
+        << observer.Outcome()->Message();
     EXPECT_FALSE(observer.Outcome()->archiveAttempted);
 }
 

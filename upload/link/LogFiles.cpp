@@ -1,20 +1,16 @@
 #include "upload/link/LogFiles.h"
 
+#include "upload/link/SafeFiles.h"
 #include "upload/link/UploadGlobals.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pelmar41 {
 namespace {
@@ -26,29 +22,31 @@ QString ToQString(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
+// Temporary files beside the log text file and in an archive folder.
+constexpr std::string_view kLogTempPrefix = ".log-";
+constexpr std::string_view kArchiveTempPrefix = ".archive-";
+// A temporary file this old that no writer holds was left by an interrupted write.
+constexpr std::chrono::seconds kLeftoverAge{60};
+
 std::string CannotWrite(const std::filesystem::path& path, const std::string& reason) {
-    return "Cannot write " + path.string() + ": " + reason +
-           "\nThe log is kept; save it elsewhere with Ctrl+S.";
+    return "Cannot write " + path.string() + ": " + reason;
 }
 
-FileResult WriteAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    FileResult result{false, file, {}};
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error) {
-        result.message = CannotWrite(file, error.message());
+constexpr const char* kIsALink = "it is a symbolic link (nothing is written through a link)";
+
+FileResult WriteLogText(const OpenFolder& folder, const std::string& name, FilePieces pieces) {
+    FileResult result{false, folder.path() / name, {}};
+    if (!folder.ok()) {
+        result.message = CannotWrite(result.path, SystemError(folder.error()));
         return result;
     }
-    QSaveFile out(ToQString(file));
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !out.commit()) {
-        result.message = CannotWrite(file, out.errorString().toStdString());
+    folder.RemoveLeftovers(kLogTempPrefix, kLeftoverAge);
+    if (const int error = folder.Replace(name, pieces, kLogTempPrefix); error != 0) {
+        result.message = CannotWrite(result.path, SystemError(error));
         return result;
     }
     result.ok = true;
-    result.message = "Log saved to " + file.string();
+    result.message = "Log saved to " + result.path.string();
     return result;
 }
 
@@ -59,43 +57,6 @@ std::string Timestamp(std::chrono::system_clock::time_point when) {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
-}
-
-// Writes a new file that no other file may replace: the bytes go to a temporary file that is then
-// linked under the final name, which fails when the name is taken.
-int CreateExclusively(const std::filesystem::path& target, std::string_view bytes) {
-    std::string temp = (target.parent_path() / ".archive-XXXXXX").string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return errno;
-    }
-    int error = 0;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (w < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(w);
-    }
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::chmod(temp.c_str(), S_IRUSR | S_IRGRP | S_IROTH) != 0) {
-        error = errno;
-    }
-    if (error == 0 && ::link(temp.c_str(), target.c_str()) != 0) {
-        error = errno;
-    }
-    ::unlink(temp.c_str());
-    return error;
 }
 
 } // namespace
@@ -125,57 +86,79 @@ void SetDataFolder(const std::filesystem::path& folder) {
 }
 
 std::string SafeFileStem(std::string_view serialNo) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
     std::string stem;
     for (const char c : serialNo) {
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                             (c >= '0' && c <= '9') || c == '_' || c == '-';
-        stem += allowed ? c : '_';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (plain) {
+            stem += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            stem += '%';
+            stem += kHex[byte >> 4];
+            stem += kHex[byte & 0x0F];
+        }
     }
     return stem.empty() ? "unknown" : stem;
 }
 
-std::size_t CountEventLines(std::string_view text) {
-    std::size_t count = !text.empty() && text.front() == 'Z' ? 1 : 0;
-    for (std::size_t at = text.find("\nZ"); at != std::string_view::npos;
-         at = text.find("\nZ", at + 2)) {
-        ++count;
+std::size_t CountEventLines(FilePieces text) {
+    std::size_t count = 0;
+    char previous = '\n';
+    for (const std::string_view piece : text) {
+        for (const char c : piece) {
+            count += previous == '\n' && c == 'Z' ? 1 : 0;
+            previous = c;
+        }
     }
     return count;
 }
 
 FileResult SaveTxtFile(const std::filesystem::path& folder) {
-    const LogSnapshot log = LogSnapshot::Take();
-    if (log.text.empty()) {
+    const LogTextSnapshot log = LogTextSnapshot::Take();
+    if (log.text.Empty()) {
         return {false, {}, "Nothing to save: no log has been uploaded yet."};
     }
-    FileResult result = WriteAtomically(folder / (SafeFileStem(log.serialNo) + ".txt"), log.text);
-    result.records = CountEventLines(log.text);
+    const std::string name = SafeFileStem(log.serialNo) + ".txt";
+    const OpenFolder dataFolder(folder, OpenFolder::Link::Follow);
+    if (dataFolder.IsLink(name)) {
+        // The link may lead out of the data folder; neither it nor what it names is touched.
+        const std::filesystem::path file = folder / name;
+        return {false, file, CannotWrite(file, kIsALink)};
+    }
+    FileResult result = WriteLogText(dataFolder, name, log.text.Pieces());
+    result.records = CountEventLines(log.text.Pieces());
     return result;
 }
 
 FileResult SaveLogTextAs(const std::filesystem::path& file) {
-    const LogSnapshot log = LogSnapshot::Take();
-    FileResult result = WriteAtomically(file, log.text);
-    result.records = CountEventLines(log.text);
+    const LogTextSnapshot log = LogTextSnapshot::Take();
+    // A chosen name that is a link is replaced by the file, never written through.
+    FileResult result = WriteLogText(OpenFolder(file.parent_path(), OpenFolder::Link::Follow),
+                                     file.filename().string(), log.text.Pieces());
+    result.records = CountEventLines(log.text.Pieces());
     return result;
 }
 
 FileResult WriteArchive(const std::filesystem::path& folder, std::string_view serialNo,
-                        std::string_view text, std::chrono::system_clock::time_point when) {
+                        FilePieces text, std::chrono::system_clock::time_point when) {
     const std::string stem = SafeFileStem(serialNo);
     const std::filesystem::path dir = folder / stem;
     FileResult result{false, dir, {}};
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error) {
-        result.message = "Cannot write the archive in " + dir.string() + ": " + error.message();
+    const OpenFolder archives(dir, OpenFolder::Link::Refuse);
+    if (!archives.ok()) {
+        result.message = "Cannot write the archive in " + dir.string() + ": " +
+                         (archives.error() == ELOOP ? kIsALink : SystemError(archives.error()));
         return result;
     }
+    archives.RemoveLeftovers(kArchiveTempPrefix, kLeftoverAge);
     const std::string base = stem + "-" + Timestamp(when);
     for (int attempt = 1; attempt < 1000; ++attempt) {
         const std::string suffix = attempt == 1 ? "" : "-" + std::to_string(attempt);
-        result.path = dir / (base + suffix + ".ch");
-        const int failure = CreateExclusively(result.path, text);
+        const std::string name = base + suffix + ".ch";
+        result.path = dir / name;
+        const int failure = archives.CreateReadOnly(name, text, kArchiveTempPrefix);
         if (failure == 0) {
             result.ok = true;
             result.message = "Archive written to " + result.path.string();
@@ -183,7 +166,7 @@ FileResult WriteArchive(const std::filesystem::path& folder, std::string_view se
         }
         if (failure != EEXIST) {
             result.message =
-                "Cannot write the archive " + result.path.string() + ": " + std::strerror(failure);
+                "Cannot write the archive " + result.path.string() + ": " + SystemError(failure);
             return result;
         }
     }

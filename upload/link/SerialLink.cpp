@@ -33,6 +33,7 @@ std::string ReasonFor(int error) {
     case EWOULDBLOCK:
         return "in use by another program";
     case ENOTTY:
+    case EISDIR:
         return "not a serial port";
     default:
         return std::strerror(error);
@@ -88,6 +89,9 @@ OpenResult SerialLink::Open(const std::string& device) {
         ::close(fd);
         return {false, error, ReasonFor(error)};
     }
+    // What arrived before this open (the end of a noisy answer to an earlier try, say) is stale:
+    // the next read starts with what the line sends from now on.
+    ::tcflush(fd, TCIFLUSH);
     ApplyLineSettings(settings);
     ::tcsetattr(fd, TCSANOW, &settings); // as on the device's own platform, a refusal is ignored
     m_fd = fd;
@@ -115,6 +119,41 @@ void SerialLink::ClearInterrupt() {
     [[maybe_unused]] const auto got = ::read(m_wakeFd, &value, sizeof value);
 }
 
+SerialLink::Arrived SerialLink::ReadWhatArrives(std::uint8_t* buf, std::size_t n,
+                                                Clock::time_point deadline, std::size_t& count) {
+    count = 0;
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, PollTimeout(deadline - Clock::now()));
+    if (ready < 0) {
+        if (errno == EINTR) {
+            return Arrived::Nothing;
+        }
+        m_dead = true;
+        return Arrived::Dead;
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+        return Arrived::Interrupted;
+    }
+    // Bytes still readable come first, also on a hang-up.
+    if ((fds[0].revents & POLLIN) != 0) {
+        const ssize_t got = ::read(m_fd, buf, n);
+        if (got > 0) {
+            count = static_cast<std::size_t>(got);
+            return Arrived::Bytes;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return Arrived::Nothing;
+        }
+        m_dead = true; // end of file or a read error: the line is gone
+        return Arrived::Dead;
+    }
+    if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        m_dead = true;
+        return Arrived::Dead;
+    }
+    return Arrived::Nothing;
+}
+
 ReadResult SerialLink::ReadTimed(std::uint8_t* buf, std::size_t n) {
     ReadResult result{0, ReadEnd::TimedOut};
     if (m_fd < 0 || m_dead) {
@@ -126,49 +165,52 @@ ReadResult SerialLink::ReadTimed(std::uint8_t* buf, std::size_t n) {
         start + kTotalTimeoutConstant + kTotalTimeoutPerByte * static_cast<long>(n);
     auto lastByte = start;
     while (result.count < n) {
-        const auto now = Clock::now();
         auto deadline = totalDeadline;
         if (result.count > 0 && lastByte + kIntervalTimeout < deadline) {
             deadline = lastByte + kIntervalTimeout;
         }
-        if (now >= deadline) {
+        if (Clock::now() >= deadline) {
             return result;
         }
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, PollTimeout(deadline - now));
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            m_dead = true;
-            result.end = ReadEnd::PortDead;
-            return result;
-        }
-        if ((fds[1].revents & POLLIN) != 0) {
-            return result; // interrupted: ends like a time-out
-        }
-        if ((fds[0].revents & POLLIN) != 0) {
-            const ssize_t got = ::read(m_fd, buf + result.count, n - result.count);
-            if (got > 0) {
-                result.count += static_cast<std::size_t>(got);
-                lastByte = Clock::now();
-                continue;
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            }
-            m_dead = true; // end of file or a read error: the line is gone
-            result.end = ReadEnd::PortDead;
-            return result;
-        }
-        if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            m_dead = true;
+        std::size_t got = 0;
+        switch (ReadWhatArrives(buf + result.count, n - result.count, deadline, got)) {
+        case Arrived::Bytes:
+            result.count += got;
+            lastByte = Clock::now();
+            break;
+        case Arrived::Nothing:
+            break;
+        case Arrived::Interrupted:
+            return result; // ends like a time-out
+        case Arrived::Dead:
             result.end = ReadEnd::PortDead;
             return result;
         }
     }
     result.end = ReadEnd::Complete;
     return result;
+}
+
+ReadResult SerialLink::ReadAvailable(std::uint8_t* buf, std::size_t n,
+                                     std::chrono::milliseconds wait) {
+    if (m_fd < 0 || m_dead) {
+        return {0, ReadEnd::PortDead};
+    }
+    const auto deadline = Clock::now() + wait;
+    while (Clock::now() < deadline) {
+        std::size_t got = 0;
+        switch (ReadWhatArrives(buf, n, deadline, got)) {
+        case Arrived::Bytes:
+            return {got, got == n ? ReadEnd::Complete : ReadEnd::TimedOut};
+        case Arrived::Nothing:
+            break;
+        case Arrived::Interrupted:
+            return {0, ReadEnd::TimedOut};
+        case Arrived::Dead:
+            return {0, ReadEnd::PortDead};
+        }
+    }
+    return {0, ReadEnd::TimedOut};
 }
 
 } // namespace pelmar41

@@ -35,7 +35,7 @@ struct Arguments {
 std::optional<double> Number(const std::string& text, double least) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(value >= least) || value > 1e6) {
+    if (text.empty() || *end != '\0' || !(value >= least) || value > 1e9) {
         return std::nullopt;
     }
     return value;
@@ -51,7 +51,8 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& args) {
             name.resize(eq);
         }
         const bool takesValue = name == "--port" || name == "--unit" || name == "--temp" ||
-                                name == "--out" || name == "--silence" || name == "--passes";
+                                name == "--out" || name == "--silence" || name == "--passes" ||
+                                name == "--max-records";
         if (!takesValue) {
             return "unknown argument: " + name;
         }
@@ -89,6 +90,12 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& args) {
                 return "--passes needs a whole number of at least 1";
             }
             args.options.passes = static_cast<int>(*passes);
+        } else if (name == "--max-records") {
+            const auto most = Number(*value, 1);
+            if (!most || *most != static_cast<std::int32_t>(*most)) {
+                return "--max-records needs a whole number from 1 to 1000000000";
+            }
+            args.options.maxRecords = static_cast<std::int32_t>(*most);
         }
     }
     if (args.options.ports.size() > kMaxComPorts) {
@@ -175,7 +182,8 @@ void Say(const std::string& message) {
 
 const std::string& UploadSynopsis() {
     static const std::string synopsis = "upload [--port DEVICE]... " + UnitOptions() +
-                                        " [--out DIR] [--silence SECONDS] [--passes N]";
+                                        " [--out DIR] [--silence SECONDS] [--passes N]"
+                                        " [--max-records N]";
     return synopsis;
 }
 
@@ -196,6 +204,8 @@ int RunUploadCommand(int argc, char** argv) {
     if (args.out) {
         args.options.archiveFolder = *args.out;
     }
+    // Reports are made from the saved log (`pelmar41 report`): the upload only counts.
+    args.options.reportTables = false;
     g_strShowUnit = NameOf(args.options.units.reading);
     g_strTempUnit = NameOf(args.options.units.temperature);
 
@@ -231,17 +241,21 @@ int RunUploadCommand(int argc, char** argv) {
 
     const UploadOutcome outcome = observer.Outcome();
     Say(outcome.Message());
-    if (!outcome.DeviceFound()) {
-        return 1;
+    if (outcome.end == UploadEnd::Limit) {
+        Say("a larger limit may be set with --max-records");
     }
-    if (args.out && outcome.records + (outcome.headerReceived ? 1 : 0) > 0) {
+    bool complete = outcome.recordReceived;
+    if (args.out && outcome.recordReceived) {
         const FileResult saved = SaveTxtFile(*args.out);
         Say(saved.message);
-        if (!saved.ok || (outcome.archiveAttempted && !outcome.archive.ok)) {
-            return 1;
-        }
+        complete = saved.ok && (!outcome.archiveAttempted || outcome.archive.ok);
     }
-    return 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        Say("the log could not be written to standard output");
+        complete = false;
+    }
+    // 0 only when the log is out whole: on standard output, and in its files with --out.
+    return complete ? 0 : 1;
 }
 
 } // namespace pelmar41

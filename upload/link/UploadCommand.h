@@ -11,8 +11,8 @@ namespace pelmar41 {
 const std::string& UploadSynopsis();
 
 // argv[0] is "upload" (the subcommand); needs a QCoreApplication (for the settings). Returns the
-// exit code: 0 after a download, 1 when no device answered (or a file could not be written), 2 on a
-// usage error.
+// exit code: 0 after a download whose log is out whole (standard output, and the files of --out),
+// 1 when no device answered, no record arrived or a file could not be written, 2 on a usage error.
 int RunUploadCommand(int argc, char** argv);
 
 } // namespace pelmar41

@@ -6,6 +6,8 @@
 // arrives, and opening a saved log replaces it.
 #pragma once
 
+#include "upload/link/ChunkedText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -14,10 +16,12 @@
 
 namespace pelmar41 {
 
-// A string shared between threads; every access takes the lock of the upload strings.
+// A text shared between threads; every access takes the lock of the upload strings. It is kept in
+// chunks (ChunkedText): a long log is held once, and saving it copies nothing.
 class SharedText {
 public:
-    void Append(std::string_view text);
+    // Appends; returns the offset at which text starts.
+    std::size_t Append(std::string_view text);
     void Assign(std::string_view text);
     std::string Copy() const;
     std::size_t Size() const;
@@ -35,10 +39,13 @@ public:
     // was replaced since the mark, out gets the new text from its beginning and the result is true:
     // the reader must drop what it showed.
     bool ReadNew(ReadMark& mark, std::string& out) const;
+    // The text from offset on as it is now, without copying it.
+    TextSnapshot Snapshot(std::size_t offset = 0) const;
 
 private:
     friend struct LogSnapshot;
-    std::string m_text;
+    friend struct LogTextSnapshot;
+    ChunkedText m_text;
     std::uint64_t m_generation = 0;
 };
 
@@ -50,7 +57,14 @@ extern SharedText g_strSerialNo;
 extern std::string g_strShowUnit;
 extern std::string g_strTempUnit;
 
-// Log text and serial number read together, under one lock.
+// Log text (shared, not copied) and serial number read together, under one lock.
+struct LogTextSnapshot {
+    TextSnapshot text;
+    std::string serialNo;
+    static LogTextSnapshot Take();
+};
+
+// Log text (copied) and serial number read together, under one lock.
 struct LogSnapshot {
     std::string text;
     std::string serialNo;

@@ -2,37 +2,58 @@
 
 #include "upload/link/CommPort.h"
 #include "upload/link/PortNames.h"
+#include "upload/link/PrefetchSource.h"
 #include "upload/link/UploadGlobals.h"
 #include "upload/protocol/BlockFramer.h"
 #include "upload/protocol/EventLine.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace pelmar41 {
 namespace {
 
 std::atomic<bool> g_anyRunning{false};
 
-// The download's text goes to the shared log, to this upload's own text (its archive) and to
-// whoever watches the session.
+// The download's text goes to the shared log and to whoever watches the session. The upload's own
+// text (its archive) is the shared log from where this upload began: the log is held once.
 class SessionLogSink final : public ILogSink {
 public:
     explicit SessionLogSink(IUploadObserver& observer) : m_observer(observer) {}
 
     void AppendText(std::string_view text) override {
-        g_strLogText.Append(text);
-        m_uploadText.append(text);
+        const std::size_t offset = g_strLogText.Append(text);
+        if (!m_start) {
+            m_start = offset;
+        }
         m_observer.OnText(text);
     }
     void SetSerialNo(std::string_view serialNo) override { g_strSerialNo.Assign(serialNo); }
 
-    const std::string& UploadText() const { return m_uploadText; }
+    TextSnapshot UploadText() const { return g_strLogText.Snapshot(m_start.value_or(0)); }
 
 private:
     IUploadObserver& m_observer;
-    std::string m_uploadText;
+    std::optional<std::size_t> m_start;
 };
+
+// Open failures worth telling the user: the port is missing, is no serial port, or may not be
+// opened by this user.
+bool IsPortProblem(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOTTY:
+    case EISDIR:
+    case EACCES:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::string PortLabel(std::size_t index, const std::string& device) {
     return ComPortName(index) + " (" + device + ")";
@@ -48,12 +69,20 @@ std::string UploadOutcome::EndHeadline() const {
         return "Upload stopped by the user";
     case UploadEnd::PortDead:
         return "Upload ended: the device was unplugged (the port closed)";
+    case UploadEnd::Limit:
+        return "Upload stopped at its limit of " + std::to_string(maxRecords) +
+               " records (the device may hold more)";
     case UploadEnd::NoDevice:
     case UploadEnd::Cancelled:
     case UploadEnd::NoRecord:
         break;
     }
     return {};
+}
+
+std::string UploadOutcome::NothingSentText() const {
+    return "The device on " + port + " sent its identification block and then " +
+           (bytes > kIdentificationBlockLength ? "no record" : "nothing");
 }
 
 std::string UploadOutcome::PortsTriedText() const {
@@ -78,19 +107,25 @@ std::string UploadOutcome::Message() const {
                          "group).";
         break;
     case UploadEnd::NoRecord:
-        text = "The device answered on " + port + " but sent no record.";
-        break;
     case UploadEnd::Silence:
     case UploadEnd::Stopped:
     case UploadEnd::PortDead:
-        text = EndHeadline() + ": " + std::to_string(records) + " records received, " +
-               std::to_string(unrecognised) + " not recognised.";
+    case UploadEnd::Limit:
+        text = recordReceived
+                   ? EndHeadline() + ": " + std::to_string(records) + " records received, " +
+                         std::to_string(unrecognised) + " not recognised."
+                   : NothingSentText() + ".";
+        if (!recordReceived && end == UploadEnd::PortDead) {
+            text += "\nThen the device was unplugged (the port closed).";
+        } else if (!recordReceived && end == UploadEnd::Stopped) {
+            text += "\nThe upload was stopped by the user.";
+        }
         if (droppedBlocks > 0) {
             text += "\n" + std::to_string(droppedBlocks) + " damaged blocks were dropped.";
         }
         break;
     }
-    for (const std::string& problem : accessProblems) {
+    for (const std::string& problem : portProblems) {
         text += "\n" + problem;
     }
     if (closeFailed) {
@@ -111,11 +146,14 @@ std::string UploadOutcome::StatusText() const {
                                  : "No device found on " + PortsTriedText() +
                                        ": check the cable and the port access (dialout group)";
     case UploadEnd::NoRecord:
-        return "The device answered on " + port + " but sent no record";
     case UploadEnd::Silence:
     case UploadEnd::Stopped:
     case UploadEnd::PortDead:
+    case UploadEnd::Limit:
         break;
+    }
+    if (!recordReceived) {
+        return NothingSentText();
     }
     return EndHeadline() + ": " + std::to_string(records) + " records, " +
            std::to_string(unrecognised) + " not recognised";
@@ -183,6 +221,11 @@ bool UploadSession::Pause(std::chrono::milliseconds duration) {
     return !m_clock.WaitFor(guard, m_wake, duration, [this] { return m_stop || m_cancelScan; });
 }
 
+bool UploadSession::StopRequested() {
+    const std::lock_guard guard(m_lock);
+    return m_stop;
+}
+
 bool UploadSession::ScanCancelled() {
     const std::lock_guard guard(m_lock);
     return m_stop || m_cancelScan;
@@ -208,7 +251,7 @@ bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome&
     for (std::size_t i = 0; i < ports.size(); ++i) {
         outcome.portsTried.push_back(PortLabel(i, ports[i]));
     }
-    std::vector<bool> accessReported(ports.size(), false);
+    std::vector<bool> problemReported(ports.size(), false);
     m_progress.state = UploadState::Scanning;
     for (int pass = 1; pass <= m_options.passes && !ScanCancelled(); ++pass) {
         m_progress.pass = pass;
@@ -228,10 +271,15 @@ bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome&
                     }
                 }
                 m_ports.Close();
-            } else if ((opened.error == EACCES || opened.error == EPERM) && !accessReported[i]) {
-                accessReported[i] = true;
-                outcome.accessProblems.push_back("Cannot open " + PortLabel(i, ports[i]) + ": " +
-                                                 opened.reason + "; " + AccessHint(ports[i]) + ".");
+            } else if (IsPortProblem(opened.error) && !problemReported[i]) {
+                problemReported[i] = true;
+                std::string problem =
+                    "Cannot open " + PortLabel(i, ports[i]) + ": " + opened.reason;
+                if (opened.error == EACCES || opened.error == EPERM) {
+                    problem += "; " + AccessHint(ports[i]);
+                    outcome.accessDenied = true;
+                }
+                outcome.portProblems.push_back(problem + ".");
             }
             Pause(m_options.scanPause);
         }
@@ -253,7 +301,9 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     // log. The earlier upload stays in its archive.
     LogSnapshot::Replace({}, {});
     SessionLogSink sink(*m_observer);
-    BlockFramer framer(sink, m_options.units);
+    BlockFramer framer(sink, m_options.units,
+                       m_options.reportTables ? EventTally::Keep::Tables
+                                              : EventTally::Keep::CountsOnly);
     framer.AppendIdentificationBlock(banner);
     m_observer->OnSearchEnded(true);
     m_progress.state = UploadState::Receiving;
@@ -261,25 +311,30 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     m_progress.bytes = banner.size();
     Report();
 
+    // The header is taken once the wait after the identification block is over; what the device
+    // sends meanwhile goes into the program's own buffer, so a hang-up in the wait loses nothing.
     const auto answered = m_clock.Now(); // the identification block has just arrived
-    Pause(m_options.afterBanner);
+    const auto waitEnd = answered + m_options.afterBanner;
+    PrefetchSource line(m_ports.Source());
+    line.Fill(m_clock, waitEnd, [this] { return StopRequested(); });
+    Pause(std::chrono::ceil<std::chrono::milliseconds>(waitEnd - m_clock.Now()));
     auto lastByte = m_clock.Now();
+    std::int32_t recordsTaken = 0; // header and event records
+    outcome.maxRecords = m_options.maxRecords;
     outcome.end = UploadEnd::Stopped;
     while (true) {
-        {
-            const std::lock_guard guard(m_lock);
-            if (m_stop) {
-                outcome.end = UploadEnd::Stopped;
-                break;
-            }
+        if (StopRequested()) {
+            outcome.end = UploadEnd::Stopped;
+            break;
         }
-        const BlockResult block = framer.ReadNextBlock(m_ports.Source());
+        const BlockResult block = framer.ReadNextBlock(line);
         const auto now = m_clock.Now();
         if (block.bytesReceived > 0) {
             lastByte = now;
             m_progress.bytes += block.bytesReceived;
         }
         if (block.kind == BlockKind::Header || block.kind == BlockKind::Event) {
+            ++recordsTaken;
             // The figure the agent watches is the one the end message gives: event records.
             m_progress.records = framer.Tally().RecordCount();
             Report();
@@ -288,6 +343,12 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
         }
         if (block.end == ReadEnd::PortDead) {
             outcome.end = UploadEnd::PortDead;
+            break;
+        }
+        // The limit counts event records; a stream of header records is held to it too.
+        if (framer.Tally().RecordCount() >= m_options.maxRecords ||
+            recordsTaken > m_options.maxRecords) {
+            outcome.end = UploadEnd::Limit;
             break;
         }
         if (!framer.RecordReceived() && now - answered >= m_options.firstRecordWait) {
@@ -300,6 +361,7 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
         }
     }
     outcome.closeFailed = !m_ports.Close();
+    outcome.recordReceived = framer.RecordReceived();
     outcome.headerReceived = !framer.SerialNo().empty();
     outcome.serialNo = framer.SerialNo();
     // The download is over: its tables move to the outcome rather than being copied.
@@ -309,8 +371,9 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     outcome.bytes = m_progress.bytes;
     if (framer.RecordReceived() && !m_options.archiveFolder.empty()) {
         outcome.archiveAttempted = true;
-        outcome.archive = WriteArchive(m_options.archiveFolder, framer.SerialNo(),
-                                       sink.UploadText(), std::chrono::system_clock::now());
+        const TextSnapshot text = sink.UploadText();
+        outcome.archive = WriteArchive(m_options.archiveFolder, framer.SerialNo(), text.Pieces(),
+                                       std::chrono::system_clock::now());
     }
 }
 

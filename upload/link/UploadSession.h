@@ -22,6 +22,11 @@
 
 namespace pelmar41 {
 
+// The most event records one upload takes: twenty times a very large device memory. The window
+// takes it from the setting Upload/MaxRecords, `pelmar41 upload` from
+// --max-records.
+inline constexpr std::int32_t kDefaultMaxRecords = 2'000'000;
+
 struct UploadOptions {
     std::vector<std::string> ports; // devices scanned as COM1, COM2, ... (at most 31)
     DisplayUnits units;             // reading unit and temperature scale of the log lines
@@ -31,6 +36,8 @@ struct UploadOptions {
     std::chrono::milliseconds silence{3000};          // the line silent this long ends the download
     std::chrono::milliseconds firstRecordWait{10000}; // no record this long after the banner: end
     std::filesystem::path archiveFolder;              // empty: no archive is written
+    std::int32_t maxRecords = kDefaultMaxRecords;     // this many records end the download
+    bool reportTables = true; // false: only the counts (for a caller that builds no report)
 };
 
 enum class UploadState { Idle, Scanning, Receiving, Finished };
@@ -50,19 +57,23 @@ enum class UploadEnd {
     NoRecord,  // the device answered but sent no record
     Stopped,   // the user stopped the download
     PortDead,  // hang-up or port error
+    Limit,     // the record limit was reached
 };
 
 struct UploadOutcome {
     UploadEnd end = UploadEnd::NoDevice;
-    std::string port;                        // where the device answered
-    std::size_t portsScanned = 0;            // how many ports each pass tried
-    std::vector<std::string> portsTried;     // those ports, "COM1 (/dev/ttyUSB0)", ...
-    std::vector<std::string> accessProblems; // ports that exist but may not be opened
-    std::int32_t records = 0;                // event records received
-    std::int32_t unrecognised = 0;           // of those: unknown code or impossible date
-    std::int32_t droppedBlocks = 0;          // blocks that were no record
+    std::string port;                      // where the device answered
+    std::size_t portsScanned = 0;          // how many ports each pass tried
+    std::vector<std::string> portsTried;   // those ports, "COM1 (/dev/ttyUSB0)", ...
+    std::vector<std::string> portProblems; // ports missing, no serial port, or not allowed
+    bool accessDenied = false;             // of those: a port this user may not open
+    std::int32_t records = 0;              // event records received
+    std::int32_t unrecognised = 0;         // of those: unknown code or impossible date
+    std::int32_t droppedBlocks = 0;        // blocks that were no record
+    bool recordReceived = false;           // a header or an event record arrived
     bool headerReceived = false;
-    std::size_t bytes = 0;
+    std::int32_t maxRecords = 0; // the limit of this upload
+    std::size_t bytes = 0;       // from the identification block on
     std::string serialNo;
     bool closeFailed = false; // "close comm false!"
     bool archiveAttempted = false;
@@ -79,6 +90,9 @@ struct UploadOutcome {
     std::string EndHeadline() const;
     // "COM1 (/dev/ttyUSB0), COM2 (/dev/ttyS0)".
     std::string PortsTriedText() const;
+    // For a device that sent no record: "The device on COM1 (...) sent its identification block
+    // and then nothing" (or "no record" when blocks came that were none).
+    std::string NothingSentText() const;
 };
 
 // What a session reports; every call comes from the worker thread.
@@ -124,6 +138,7 @@ private:
     void Finish(UploadOutcome& outcome);
     // Waits, ending early on a stop or cancel; true when the wait ran out normally.
     bool Pause(std::chrono::milliseconds duration);
+    bool StopRequested();
     bool ScanCancelled();
     void Report();
 

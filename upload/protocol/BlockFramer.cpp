@@ -8,7 +8,8 @@
 
 namespace pelmar41 {
 
-BlockFramer::BlockFramer(ILogSink& sink, DisplayUnits units) : m_sink(sink), m_units(units) {
+BlockFramer::BlockFramer(ILogSink& sink, DisplayUnits units, EventTally::Keep keep)
+    : m_sink(sink), m_units(units), m_tally(keep) {
     m_line.reserve(128);
 }
 

@@ -37,7 +37,8 @@ struct BlockResult {
 
 class BlockFramer {
 public:
-    BlockFramer(ILogSink& sink, DisplayUnits units);
+    BlockFramer(ILogSink& sink, DisplayUnits units,
+                EventTally::Keep keep = EventTally::Keep::Tables);
 
     // Shows the identification block found by the port scan (T(b) of each byte) in the log.
     void AppendIdentificationBlock(std::span<const std::uint8_t> block);

@@ -2,6 +2,7 @@
 // or the fuzzer's input. The protocol code only ever sees this interface.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +28,14 @@ public:
     // received, or n + 500 ms after the call at the latest, with whatever has arrived; at once
     // (PortDead) when the port is gone.
     virtual ReadResult ReadTimed(std::uint8_t* buf, std::size_t n) = 0;
+
+    // Reads what has arrived, up to n bytes, without waiting for more: returns as soon as any byte
+    // is there, after `wait` with nothing, or at once (PortDead) when the port is gone. A source
+    // whose reads never wait (bytes in memory) may keep this default.
+    virtual ReadResult ReadAvailable(std::uint8_t* buf, std::size_t n,
+                                     std::chrono::milliseconds /*wait*/) {
+        return ReadTimed(buf, n);
+    }
 };
 
 } // namespace pelmar41

@@ -1,8 +1,8 @@
 #include "upload/protocol/EventTally.h"
 
 #include "upload/protocol/DecimalText.h"
-#include "upload/protocol/RecordLayout.h"
 #include "upload/protocol/EventLogBuilder.h"
+#include "upload/protocol/RecordLayout.h"
 
 #include <algorithm>
 
@@ -129,14 +129,21 @@ void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
     const std::int32_t recordNumber = ++m_recordCount;
     if (line.size() < kDataPosition) {
         ++m_uncountedCount;
-        AddEventToLog(m_log, line, lineNumber, -1, false);
+        if (m_keep == Keep::Tables) {
+            AddEventToLog(m_log, line, lineNumber, -1, false);
+        }
         return;
     }
     const int label = LabelIndex(line[kCode.position], line[kCode.position + 1]);
     const int day = ParseDay(line);
-    AddEventToLog(m_log, line, lineNumber, label, label >= 0 && day >= 0);
+    if (m_keep == Keep::Tables) {
+        AddEventToLog(m_log, line, lineNumber, label, label >= 0 && day >= 0);
+    }
     if (label < 0 || day < 0) {
         ++m_uncountedCount;
+        return;
+    }
+    if (m_keep == Keep::CountsOnly) {
         return;
     }
     if (day != m_cache.day || m_cache.counts == nullptr) {
@@ -161,11 +168,15 @@ void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
 }
 
 void EventTally::AddUnrecognisedLine(std::string_view line, std::int32_t lineNumber) {
-    AddUnrecognisedLineToLog(m_log, line, lineNumber);
+    if (m_keep == Keep::Tables) {
+        AddUnrecognisedLineToLog(m_log, line, lineNumber);
+    }
 }
 
 void EventTally::AddDroppedBytes(std::int32_t afterLine, std::int32_t count) {
-    m_log.droppedBytes.push_back({afterLine, count});
+    if (m_keep == Keep::Tables) {
+        m_log.droppedBytes.push_back({afterLine, count});
+    }
 }
 
 ReportTables EventTally::Tables() const {
@@ -181,7 +192,7 @@ ReportTables EventTally::TakeTables() {
     FillCounts(tables);
     tables.exceptionalEvents = std::move(m_exceptional);
     tables.eventLog = std::move(m_log);
-    *this = EventTally();
+    *this = EventTally(m_keep);
     return tables;
 }
 

@@ -16,6 +16,13 @@ std::optional<std::string_view> EventLabelForCode(std::string_view code);
 
 class EventTally {
 public:
+    enum class Keep {
+        Tables,     // the report tables
+        CountsOnly, // the record counts alone: no per-day counts, no exceptional rows, no event log
+    };
+
+    explicit EventTally(Keep keep = Keep::Tables) : m_keep(keep) {}
+
     // One rendered event line without its line end: the 24 record characters
     // ("Z2025-03-14 08:15:02 PT "), then the reading and temperature as shown. Every line counts
     // in recordCount and gets the next record number; a line whose code is unknown or whose date
@@ -69,6 +76,7 @@ private:
     EventLog m_log;
     std::int32_t m_recordCount = 0;
     std::int32_t m_uncountedCount = 0;
+    Keep m_keep = Keep::Tables;
 };
 
 } // namespace pelmar41

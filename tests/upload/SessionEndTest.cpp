@@ -110,8 +110,9 @@ TEST(SessionEnd, EachEndConditionOnTheSessionsOwnClock) {
          0, UploadEnd::Silence, 3, milliseconds(1000 + 3000)},
         {"the device answers but sends no record", ScriptedPort::kDevice, false, 0, Ending::Silent,
          0, UploadEnd::NoRecord, 0, milliseconds(10000)},
+        // A line that is gone ends the wait after the banner: nothing more can come.
         {"the port goes dead after a record", ScriptedPort::kDevice, true, 1, Ending::Dead, 0,
-         UploadEnd::PortDead, 1, milliseconds(1000)},
+         UploadEnd::PortDead, 1, milliseconds(0)},
         {"Stop Upload during the records", ScriptedPort::kDevice, true, 5, Ending::StopAtRead, 4,
          UploadEnd::Stopped, 2, milliseconds(1000)},
         {"no device on the port scanned", "/dev/nothing-here", true, 1, Ending::Silent, 0,
@@ -156,6 +157,9 @@ TEST(SessionEnd, EachEndConditionOnTheSessionsOwnClock) {
         EXPECT_GE(clock.Now() - start, c.leastElapsed);
         // The session decides on its clock alone: a silent line ends within a few reads of the
         // silence, not after the first-record wait.
+        if (c.end == UploadEnd::PortDead) {
+            EXPECT_LT(clock.Now() - start, milliseconds(1000));
+        }
         if (c.end == UploadEnd::Silence) {
             EXPECT_LT(clock.Now() - start, milliseconds(1000 + 3000 + 500));
         }

@@ -96,13 +96,13 @@ TEST(UploadCommand, ExitsOneWheneverNoLogIsSaved) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {{"--hangup-after", "banner", "--hangup-wait", "0.9"},
+        {{"--hangup-after", "banner", "--hangup-wait", "30"},
          "",
          1,
          -1,
          {"sent its identification block and then nothing.", "the device was unplugged"}},
         {{"--header-delay", "0", "--count", "30", "--fast", "--hangup-after", "10", "--hangup-wait",
-          "0.9"},
+          "30"},
          "",
          0,
          10,

@@ -187,7 +187,8 @@ TEST(UploadSession, HangUpKeepsTheRecordsBeforeItAndEndsTheDownload) {
 
 // A device that hangs up soon after it answered, before the download's wait after the
 // identification block is over: what it sent is kept. The simulator hangs up as soon as the
-// program has read what was sent (at the latest 0.9 s after it was sent).
+// program has read what was sent, and at the latest after 10 s, well inside the program's 30 s wait
+// here: a program that did not read during that wait loses what was sent to the hang-up.
 TEST(UploadSession, AHangUpDuringTheWaitAfterTheBannerKeepsWhatWasSent) {
     struct Case {
         std::vector<std::string> simArgs;
@@ -205,12 +206,12 @@ TEST(UploadSession, AHangUpDuringTheWaitAfterTheBannerKeepsWhatWasSent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         std::vector<std::string> args = c.simArgs;
-        args.insert(args.end(), {"--hangup-wait", "0.9"});
+        args.insert(args.end(), {"--hangup-wait", "10"});
         SimProcess sim(args);
         test::TempFolder folder;
         RecordingObserver observer;
         UploadOptions options = test::QuickOptions({sim.Port()});
-        options.afterBanner = std::chrono::milliseconds(1000); // longer than the device waits
+        options.afterBanner = std::chrono::seconds(30); // far longer than the device waits
         options.archiveFolder = folder.Path();
         const UploadOutcome outcome = test::RunUpload(options, observer);
         EXPECT_EQ(outcome.end, UploadEnd::PortDead);

@@ -317,7 +317,9 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     const auto waitEnd = answered + m_options.afterBanner;
     PrefetchSource line(m_ports.Source());
     line.Fill(m_clock, waitEnd, [this] { return StopRequested(); });
-    Pause(std::chrono::ceil<std::chrono::milliseconds>(waitEnd - m_clock.Now()));
+    if (!line.LineDead()) { // a line that hung up has nothing more to give: no need to wait on
+        Pause(std::chrono::ceil<std::chrono::milliseconds>(waitEnd - m_clock.Now()));
+    }
     auto lastByte = m_clock.Now();
     std::int32_t recordsTaken = 0; // header and event records
     outcome.maxRecords = m_options.maxRecords;

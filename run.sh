@@ -11,7 +11,7 @@ ROOT=$(pwd)
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
-  libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev libzip-dev
   clang libclang-rt-14-dev
   python3 python3-openpyxl
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito poppler-utils

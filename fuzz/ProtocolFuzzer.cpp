@@ -1,6 +1,7 @@
 // libFuzzer target over the download: framing, translation, event lines, tallies and the log text
 // reader. Input: one byte choosing the units, one byte choosing how the line delivers its bytes,
 // the identification block (35 bytes), then the bytes of the line.
+#include "fuzz/TableChecks.h"
 #include "upload/protocol/BlockFramer.h"
 #include "upload/protocol/BufferByteSource.h"
 #include "upload/protocol/LogTextReader.h"
@@ -8,53 +9,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <numeric>
 
 namespace {
 
 using namespace pelmar41;
+using fuzz::Check;
+using fuzz::CheckTables;
 
 constexpr const char* kShowUnits[] = {"%", "g/L", "mg/L", "mg/100mL", "ppm"};
 constexpr const char* kTempUnits[] = {"C", "F", ""};
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-std::int32_t Sum(const LabelCounts& counts) {
-    return std::accumulate(counts.begin(), counts.end(), std::int32_t{0},
-                           [](std::int32_t sum, const auto& entry) { return sum + entry.second; });
-}
-
-// What must hold for any tables, whatever bytes they came from.
-void CheckTables(const ReportTables& tables) {
-    Check(tables.uncountedCount >= 0 && tables.uncountedCount <= tables.recordCount);
-    Check(tables.monthlyCounts.size() == tables.monthDetail.size());
-    std::int32_t counted = 0;
-    std::int32_t exceptional = 0;
-    for (const auto& [month, counts] : tables.monthlyCounts) {
-        Check(counts.size() == kEventLabels.size());
-        const DayCounts& days = tables.monthDetail.at(month);
-        Check(days.size() >= 28 && days.size() <= 31);
-        std::int32_t dayTotal = 0;
-        for (const auto& [day, dayCounts] : days) {
-            Check(dayCounts.size() == kEventLabels.size());
-            Check(day.compare(0, month.size(), month) == 0);
-            dayTotal += Sum(dayCounts);
-        }
-        Check(dayTotal == Sum(counts));
-        counted += Sum(counts);
-        for (const EventCode& event : kEventCodes) {
-            const auto found = counts.find(event.label);
-            Check(found != counts.end());
-            exceptional += event.exceptional ? found->second : 0;
-        }
-    }
-    Check(counted == tables.recordCount - tables.uncountedCount);
-    Check(exceptional == static_cast<std::int32_t>(tables.exceptionalEvents.size()));
-}
 
 // Collects the log text and notes whether every piece appended was one whole line: then the
 // saved text reads back to exactly the tables and serial number of the live download.

@@ -13,7 +13,9 @@ set_target_properties(pelmar41_xlsx_test_support PROPERTIES AUTOMOC OFF)
 
 add_executable(test_engine
   engine/AutomationTest.cpp
+  engine/CellTextTest.cpp
   engine/DesktopViewerTest.cpp
+  engine/ReplaceFileTest.cpp
   engine/ReportFrameTest.cpp
   engine/TemplateLayoutTest.cpp
   engine/WorkbookModelTest.cpp

@@ -1,5 +1,6 @@
 #include "app/shell/CMainFrame.h"
 
+#include "app/shell/CMessageDlg.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
 #include "reports/forms/ReportRegistry.h"
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -169,10 +171,16 @@ QAction* CMainFrame::Action(int id) const {
 }
 
 bool CMainFrame::OnCommand(int id) {
-    for (CCmdTarget* target : m_route) {
-        if (target->OnCmdMsg(id, CCmdTarget::Call::Execute)) {
-            return true;
+    // A command that runs out of memory (a huge log) ends with a message; the window goes on.
+    try {
+        for (CCmdTarget* target : m_route) {
+            if (target->OnCmdMsg(id, CCmdTarget::Call::Execute)) {
+                return true;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        CMessageDlg::Show(this, QStringLiteral("Not enough memory: the command was stopped."));
+        return true;
     }
     return false;
 }

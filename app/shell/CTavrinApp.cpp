@@ -4,14 +4,38 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinDoc.h"
 #include "app/shell/CommandIds.h"
+#include "reports/engine/DesktopViewer.h"
+#include "reports/forms/ReportRegistry.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+// The shown reports' files are named after their sheets.
+std::vector<std::string_view> ReportSheetNames() {
+    std::vector<std::string_view> names;
+    for (const pelmar41::ReportEntry& report : pelmar41::Reports()) {
+        names.push_back(report.frame.sheetName);
+    }
+    return names;
+}
+
+} // namespace
 
 CTavrinApp::CTavrinApp() = default;
-CTavrinApp::~CTavrinApp() = default;
+
+// The reports shown in this run hold a client's data: they go with the program.
+CTavrinApp::~CTavrinApp() {
+    pelmar41::RemoveShownWorkbooks();
+}
 
 bool CTavrinApp::InitInstance() {
+    // What a run that ended without cleaning up (killed, logged out) left a day ago or earlier.
+    pelmar41::RemoveStaleWorkbooks(pelmar41::DefaultReportWorkFolder(), ReportSheetNames(),
+                                   std::chrono::system_clock::now() - std::chrono::hours(24));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pelmar41/pelmar41.png")));
     m_doc = std::make_unique<CTavrinDoc>();
     m_pMainWnd = std::make_unique<CMainFrame>(std::vector<CCmdTarget*>{m_doc.get(), this});

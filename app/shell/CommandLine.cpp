@@ -7,6 +7,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace pelmar41 {
 namespace {
@@ -70,7 +71,14 @@ int RunHeadless(int argc, char* argv[]) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first.front() != '-') {
         if (const Subcommand* subcommand = FindSubcommand(first)) {
-            return subcommand->run(argc - 1, argv + 1);
+            // Out of memory (a huge log): a message and exit 1, not an abort.
+            try {
+                return subcommand->run(argc - 1, argv + 1);
+            } catch (const std::bad_alloc&) {
+                std::fprintf(stderr, "pelmar41: not enough memory: the %.*s command was stopped\n",
+                             static_cast<int>(first.size()), first.data());
+                return 1;
+            }
         }
         std::fprintf(stderr, "pelmar41: unknown command '%.*s'\nTry 'pelmar41 --help'.\n",
                      static_cast<int>(first.size()), first.data());

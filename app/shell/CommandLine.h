@@ -24,7 +24,7 @@ std::span<const Subcommand> Subcommands();
 bool WantsGui(int argc, char* argv[]);
 
 // Runs a subcommand or --help / --version without a display; returns the exit code
-// (kUsageError for an unknown subcommand or option).
+// (kUsageError for an unknown subcommand or option, 1 when a subcommand ran out of memory).
 int RunHeadless(int argc, char* argv[]);
 
 } // namespace pelmar41

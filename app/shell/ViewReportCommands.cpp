@@ -4,6 +4,7 @@
 #include "app/shell/CTavrinView.h"
 #include "reports/engine/DesktopViewer.h"
 #include "reports/engine/PdfConversion.h"
+#include "reports/engine/ReplaceFile.h"
 #include "reports/forms/ReportRegistry.h"
 #include "reports/forms/ReportShowHook.h"
 #include "reports/ui/CMonthSelectDlg.h"
@@ -90,7 +91,6 @@ private:
             m_parent, QStringLiteral("Save report"), suggested,
             QStringLiteral("Excel workbook (*.xlsx);;") + pdfFilter, &filter);
         if (target.isEmpty()) {
-            QFile::remove(exported);
             return;
         }
         if (filter == pdfFilter && target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
@@ -103,10 +103,14 @@ private:
             SaveAsPdf(exported, target);
             return;
         }
-        if (QFile::exists(target)) {
-            QFile::remove(target);
-        }
-        if (QFile::copy(exported, target)) {
+        // The report replaces a file of that name only once it is whole there.
+        const ReplaceResult saved =
+            ReplaceFile(target.toStdString(), [&exported](const std::filesystem::path& temporary) {
+                const QString copy = QString::fromStdString(temporary.string());
+                QFile::remove(copy); // QFile::copy does not overwrite
+                return QFile::copy(exported, copy) ? std::string() : std::string("copy failed");
+            });
+        if (saved.ok()) {
             QFile::remove(exported);
             ShowMessage("report saved to \"" + target.toStdString() + "\"");
         } else {

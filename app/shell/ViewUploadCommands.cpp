@@ -286,6 +286,10 @@ void CTavrinView::OnFileOpen() {
     setPlainText(ForView(opened.text));
     SetReportTables(std::make_shared<const ReportTables>(opened.contents.tables),
                     opened.contents.uploadFirstLine);
-    emit statusChanged(
-        QStringLiteral("Opened %1: %2 records").arg(file).arg(opened.contents.tables.recordCount));
+    QString status =
+        QStringLiteral("Opened %1: %2 records").arg(file).arg(opened.contents.tables.recordCount);
+    if (const std::int32_t overlong = opened.contents.overlongLineCount; overlong > 0) {
+        status += QStringLiteral(", %1 too long for a report left out").arg(overlong);
+    }
+    emit statusChanged(status);
 }

@@ -34,8 +34,12 @@ std::string ReportPeriod(const ReportInfo& report, const MonthlyCounts& months,
     return first == last ? first : first + " to " + last;
 }
 
-std::string ReportUi::WorkFolder() const {
+std::string DefaultReportWorkFolder() {
     return QDir::tempPath().toStdString();
+}
+
+std::string ReportUi::WorkFolder() const {
+    return DefaultReportWorkFolder();
 }
 
 // ReportSheet

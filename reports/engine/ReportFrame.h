@@ -96,6 +96,9 @@ public:
     virtual void GridBlocks(ReportSheet& sheet) = 0;
 };
 
+// The system's temporary folder: where a report is kept while it is shown.
+std::string DefaultReportWorkFolder();
+
 // The user-facing side of a report command.
 class ReportUi {
 public:

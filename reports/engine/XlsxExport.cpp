@@ -1,5 +1,7 @@
 #include "reports/engine/XlsxExport.h"
 
+#include "reports/engine/CellText.h"
+#include "reports/engine/ReplaceFile.h"
 #include "reports/engine/RowHeights.h"
 
 #include <algorithm>
@@ -267,11 +269,22 @@ lxw_error WriteLayout(lxw_worksheet* worksheet, const WorksheetModel& sheet,
     return LXW_NO_ERROR;
 }
 
+// The text as a cell can hold it (see CellText.h), as libxlsxwriter takes it; scratch holds the
+// cleaned copy when one is needed.
+const char* CellCString(const std::string& text, std::string& scratch) {
+    if (IsCellText(text)) {
+        return text.c_str();
+    }
+    scratch = ToCellText(text);
+    return scratch.c_str();
+}
+
 lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
                      const std::vector<WorksheetModel::UsedCell>& cells, FormatCache& formats) {
     const auto row = [](CellPos cell) { return static_cast<lxw_row_t>(cell.row - 1); };
     const auto col = [](CellPos cell) { return static_cast<lxw_col_t>(cell.column - 1); };
     CellFormat adjusted;
+    std::string scratch;
     // Merges first, in the order they were made: libxlsxwriter writes the whole block with the
     // top-left cell's format, then every covered cell is written again below with its own
     // borders. Every merged cell is a used cell, and the used cells are in order.
@@ -286,7 +299,7 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
         const std::string text(used.Displayed());
         if (const lxw_error error = worksheet_merge_range(
                 worksheet, row(merged.first), col(merged.first), row(merged.last), col(merged.last),
-                text.c_str(), formats.For(ExportedLook(used, text, adjusted)));
+                CellCString(text, scratch), formats.For(ExportedLook(used, text, adjusted)));
             error != LXW_NO_ERROR) {
             return error;
         }
@@ -303,7 +316,7 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
         const lxw_error error =
             text.empty() ? worksheet_write_blank(worksheet, row(used.cell), col(used.cell), format)
                          : worksheet_write_string(worksheet, row(used.cell), col(used.cell),
-                                                  used.text->c_str(), format);
+                                                  CellCString(*used.text, scratch), format);
         if (error != LXW_NO_ERROR) {
             return error;
         }
@@ -329,12 +342,8 @@ std::vector<const WorksheetModel*> SheetsToWrite(const WorkbookModel& workbook) 
     return sheets;
 }
 
-} // namespace
-
-ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path) {
-    const auto fail = [&path](const std::string& reason) {
-        return ExportResult{"cannot write the workbook \"" + path + "\": " + reason};
-    };
+// Writes the workbook to path; why it failed, or empty.
+std::string ExportReason(const WorkbookModel& workbook, const std::string& path) {
     // libxlsxwriter assembles the parts in temporary files beside the target.
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (folder.empty()) {
@@ -344,7 +353,7 @@ ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::stri
     options.tmpdir = folder.data();
     lxw_workbook* file = workbook_new_opt(path.c_str(), &options);
     if (file == nullptr) {
-        return fail("out of memory");
+        return "out of memory";
     }
     FormatCache formats(file);
     for (const auto& sheet : SheetsToWrite(workbook)) {
@@ -360,18 +369,44 @@ ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::stri
             workbook_close(file); // frees it; the partial file is of no use
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
-            return fail(std::string("sheet \"") + sheet->Name() + "\": " + lxw_strerror(error));
+            return std::string("sheet \"") + sheet->Name() + "\": " + lxw_strerror(error);
         }
     }
     errno = 0;
     if (const lxw_error error = workbook_close(file); error != LXW_NO_ERROR) {
-        // A file that cannot be created is the usual failure: the system's reason says it best.
+        // A file that cannot be created is the usual failure: the system's reason says it best;
+        // for the others (a full disk while the parts are packed) it follows the library's.
         const bool fileError =
             error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE;
-        return fail(fileError && errno != 0 ? std::string(std::strerror(errno))
-                                            : std::string(lxw_strerror(error)));
+        if (fileError && errno != 0) {
+            return std::strerror(errno);
+        }
+        std::string reason = lxw_strerror(error);
+        if (errno != 0) {
+            reason += std::string(" (") + std::strerror(errno) + ")";
+        }
+        return reason;
     }
     return {};
+}
+
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+    return "cannot write the workbook \"" + path + "\": " + reason;
+}
+
+} // namespace
+
+ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path) {
+    const std::string reason = ExportReason(workbook, path);
+    return reason.empty() ? ExportResult{} : ExportResult{CannotWrite(path, reason)};
+}
+
+ExportResult WriteWorkbookFile(const WorkbookModel& workbook, const std::string& target) {
+    const ReplaceResult replaced =
+        ReplaceFile(target, [&workbook](const std::filesystem::path& temporary) {
+            return ExportReason(workbook, temporary.string());
+        });
+    return replaced.ok() ? ExportResult{} : ExportResult{CannotWrite(target, replaced.error)};
 }
 
 } // namespace pelmar41

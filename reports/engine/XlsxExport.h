@@ -15,6 +15,11 @@ struct ExportResult {
     bool ok() const { return error.empty(); }
 };
 
+// Writes the workbook to path (a new file, or one that may be lost if the export fails).
 ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path);
+
+// Writes the workbook as the file target, whole or not at all: an existing target is replaced
+// only by a complete workbook (ReplaceFile), and stays as it was on every failure.
+ExportResult WriteWorkbookFile(const WorkbookModel& workbook, const std::string& target);
 
 } // namespace pelmar41

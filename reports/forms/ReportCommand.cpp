@@ -1,8 +1,10 @@
 #include "reports/forms/ReportCommand.h"
 
 #include "reports/engine/PdfConversion.h"
+#include "reports/engine/ReplaceFile.h"
 #include "reports/engine/XlsxExport.h"
 #include "upload/link/LogFiles.h"
+#include "upload/protocol/LogFileBytes.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <QCoreApplication>
@@ -103,7 +105,7 @@ public:
         ExportResult result;
         {
             const QuietLibraryOutput quiet;
-            result = ExportWorkbookToXlsx(workbook, m_outPath);
+            result = WriteWorkbookFile(workbook, m_outPath);
         }
         if (!result.ok()) {
             ShowMessage(result.error);
@@ -164,17 +166,21 @@ std::string MonthReportNames() {
 
 // Reads the log and checks that it holds an interlock log with the month asked for.
 std::optional<LogTextContents> LoadLog(const std::string& path, const std::string& month) {
-    QFile log(QString::fromStdString(path));
-    if (!log.open(QIODevice::ReadOnly)) {
-        Say("cannot read the log \"" + path + "\": " + log.errorString().toStdString());
+    const LogFileBytes log = ReadLogFileBytes(path);
+    if (!log.ok()) {
+        Say("cannot read the log \"" + path + "\": " + log.error);
         return std::nullopt;
     }
-    const QByteArray bytes = log.readAll();
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string_view text = log.bytes;
     LogTextContents contents = ReadLogText(text);
     if (!HoldsInterlockLog(text, contents)) {
         Say("\"" + path + "\" holds no interlock log (no banner, header or event line)");
         return std::nullopt;
+    }
+    if (const std::int32_t overlong = contents.overlongLineCount; overlong > 0) {
+        Say(std::to_string(overlong) + (overlong == 1 ? " line" : " lines") +
+            " of the log left out: longer than a spreadsheet cell holds (" +
+            std::to_string(kLongestCellText) + " characters after the event type)");
     }
     const MonthlyCounts& months = contents.tables.monthlyCounts;
     if (!month.empty() && !months.empty() && !months.contains(month)) {
@@ -393,6 +399,9 @@ int RunReportSubcommand(int argc, char* argv[]) {
     if (!month.empty() && !report->frame.asksForMonth) {
         return Usage("--month is for the " + MonthReportNames() + " reports only; the " +
                      std::string(which) + " report covers the whole log");
+    }
+    if (IsSameFile(logPath, outPath)) {
+        return Usage("--out names the --log file");
     }
     if (!EndsWith(outPath, ".xlsx") && !EndsWith(outPath, ".pdf")) {
         return Usage("--out must name a .xlsx or a .pdf file");

@@ -1,10 +1,13 @@
 // The reports of one uploaded log, built by the window's report commands and by
 // `pelmar41 report`, are the same workbooks; the command line's errors are clear.
+#include "app/shell/CMainFrame.h"
+#include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
 #include "reports/engine/XlsxExport.h"
 #include "reports/forms/ReportShowHook.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/engine/XlsxDump.h"
+#include "tests/forms/CliRun.h"
 #include "tools/SimLog.h"
 #include "upload/link/UploadGlobals.h"
 #include "upload/protocol/LogTextReader.h"
@@ -17,6 +20,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace pelmar41::test {
@@ -37,25 +42,6 @@ std::string DemoLogText() {
         }
     }
     return text;
-}
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCli(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PELMAR41_EXE), arguments);
-    CliRun run;
-    if (!process.waitForFinished(120000)) {
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
 }
 
 void ExpectSameSheet(const DumpedSheet& gui, const DumpedSheet& cli) {
@@ -286,6 +272,59 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
     const DumpedWorkbook book = ReadXlsx(saved.toStdString());
     ASSERT_TRUE(book.error.empty()) << book.error;
     EXPECT_EQ(book.sheets.front().name, "Cumulative Montyly Summary");
+}
+
+// The reports the window showed hold a client's data: their files go with the program, and what
+// an earlier run could not remove goes a day later, when the program starts.
+TEST_F(ReportCommandsTest, ShownReportFilesGoWithTheProgram) {
+    namespace fs = std::filesystem;
+    const QString work = folder.filePath(QStringLiteral("work"));
+    const QString applications = folder.filePath(QStringLiteral("applications"));
+    ASSERT_TRUE(QDir().mkpath(work) && QDir().mkpath(applications));
+    {
+        QFile opener(QDir(applications).filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nexit 0\n");
+        opener.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const fs::path workFolder = work.toStdString();
+    const fs::path stale = workFolder / "Montyly Summary-Ab12Cd.xlsx";
+    const fs::path recent = workFolder / "Montyly Summary-Ef34Gh.xlsx"; // another run's, shown
+    for (const fs::path& left : {stale, recent}) {
+        QFile file(QString::fromStdString(left.string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("PATH", applications.toLocal8Bit());
+    qputenv("TMPDIR", work.toLocal8Bit());
+
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    std::vector<std::string> during;
+    {
+        CTavrinApp app;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_FALSE(fs::exists(stale));
+        app.MainFrame()->View().SetReportTables(
+            std::make_shared<const ReportTables>(ReadLogText(log.readAll().toStdString()).tables));
+        MessageRecorder messages;
+        app.MainFrame()->View().OnCumulativeMonthlySummary();
+        app.MainFrame()->View().OnExceptionalEvents();
+        EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
+        for (const fs::directory_entry& entry : fs::directory_iterator(workFolder)) {
+            during.push_back(entry.path().filename().string());
+        }
+    }
+    qputenv("PATH", path);
+    qputenv("TMPDIR", tmp);
+    EXPECT_EQ(during.size(), 3U); // the two shown reports and the other run's
+    std::vector<std::string> after;
+    for (const fs::directory_entry& entry : fs::directory_iterator(workFolder)) {
+        after.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(after, std::vector<std::string>{recent.filename().string()});
 }
 
 } // namespace

@@ -120,6 +120,28 @@ TEST(LogTextReader, AcceptsBareLineFeedsAndCountsLinesItCannotRead) {
     EXPECT_EQ(saved.tables, live);
 }
 
+// A saved log may come from elsewhere: each byte is its Latin-1 character, and a line too long for
+// a spreadsheet cell is left out and counted, while the lines around it are read as usual.
+TEST(LogTextReader, ForeignBytesAreLatin1AndOverlongLinesAreLeftOut) {
+    const auto line = [](std::string_view time, std::string_view data) {
+        return "Z2025-03-01 " + std::string(time) + " BV " + std::string(data) + "\r\n";
+    };
+    const std::string longest(kLongestCellText, 'x'); // just fits a cell
+    const std::string text = "A banner\r\n" + line("00:00:01", "0.023mg/L \xE9+40.0C\x01") +
+                             line("00:00:02", longest) + line("00:00:03", longest + "y") +
+                             line("00:00:04", "\xFF\x80");
+    const LogTextContents saved = ReadLogText(text);
+    EXPECT_EQ(saved.overlongLineCount, 1);
+    EXPECT_EQ(saved.tables.recordCount, 3);
+    const ExceptionalEvents& rows = saved.tables.exceptionalEvents;
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows.at("2025-03-01 00:00:01 #000001").data, "0.023mg/L \u00E9+40.0C\x01");
+    EXPECT_EQ(rows.at("2025-03-01 00:00:02 #000002").data.size(), kLongestCellText);
+    EXPECT_EQ(rows.at("2025-03-01 00:00:04 #000003").data, "\u00FF\u0080");
+    // A later upload starts the count afresh, as its tables do.
+    EXPECT_EQ(ReadLogText(text + "A banner\r\n").overlongLineCount, 0);
+}
+
 TEST(LogTextReader, TextWithoutRecordsGivesEmptyTables) {
     const std::string_view texts[] = {"", "\r\n", "no log here", "C short\r\n"};
     for (const std::string_view text : texts) {

@@ -2,9 +2,9 @@
 
 #include "upload/link/SafeFiles.h"
 #include "upload/link/UploadGlobals.h"
+#include "upload/protocol/LogFileBytes.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cerrno>
@@ -17,10 +17,6 @@ namespace {
 
 std::mutex g_folderLock;
 std::filesystem::path g_dataFolder; // set by SetDataFolder
-
-QString ToQString(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 // Temporary files beside the log text file and in an archive folder.
 constexpr std::string_view kLogTempPrefix = ".log-";
@@ -176,13 +172,12 @@ FileResult WriteArchive(const std::filesystem::path& folder, std::string_view se
 
 OpenedLog OpenLogFile(const std::filesystem::path& file) {
     OpenedLog opened;
-    QFile in(ToQString(file));
-    if (!in.open(QIODevice::ReadOnly)) {
-        opened.message = "Cannot open " + file.string() + ": " + in.errorString().toStdString();
+    LogFileBytes read = ReadLogFileBytes(file);
+    if (!read.ok()) {
+        opened.message = "Cannot open " + file.string() + ": " + read.error;
         return opened;
     }
-    const QByteArray bytes = in.readAll();
-    opened.text.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    opened.text = std::move(read.bytes);
     opened.contents = ReadLogText(opened.text);
     opened.ok = true;
     return opened;

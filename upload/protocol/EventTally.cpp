@@ -46,7 +46,7 @@ int DaysInMonth(int year, int month) {
 constexpr Field kDate = kInterlockLayout.date; // "YYYY-MM-DD"
 constexpr Field kTime = kInterlockLayout.time; // "hh:mm:ss"
 constexpr Field kCode = kInterlockLayout.code;
-constexpr std::size_t kDataPosition = kInterlockLayout.textLength;
+constexpr std::size_t kDataPosition = kEventDataPosition;
 
 // The day of the line as yyyymmdd, or -1 when date or time is not a real one.
 int ParseDay(std::string_view line) {
@@ -68,6 +68,23 @@ int ParseDay(std::string_view line) {
         return -1;
     }
     return (year * 100 + month) * 100 + day;
+}
+
+// The line's bytes are Latin-1 characters (a saved log may come from anywhere): each byte above
+// 0x7F becomes its two-byte UTF-8 form, so every byte has a character and the text is valid UTF-8.
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text.push_back(c);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return text;
 }
 
 std::string MonthLabel(int year, int month) {
@@ -164,7 +181,7 @@ void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
     m_exceptional.emplace_hint(m_exceptional.end(), std::move(key),
                                EventRow{std::string(date), std::string(time),
                                         std::string(kEventLabels[static_cast<std::size_t>(label)]),
-                                        std::string(line.substr(kDataPosition))});
+                                        Latin1ToUtf8(line.substr(kDataPosition))});
 }
 
 void EventTally::AddUnrecognisedLine(std::string_view line, std::int32_t lineNumber) {

@@ -1,6 +1,7 @@
 // Counts the event records of one upload (or one saved log) into the report tables.
 #pragma once
 
+#include "upload/protocol/RecordLayout.h"
 #include "upload/protocol/ReportTables.h"
 
 #include <array>
@@ -10,6 +11,9 @@
 #include <string_view>
 
 namespace pelmar41 {
+
+// Where the Data field (reading and temperature as shown) starts in an event line.
+inline constexpr std::size_t kEventDataPosition = kInterlockLayout.textLength;
 
 // The label of a two-letter event code ("PT" -> "Pass test"), or nothing for an unknown code.
 std::optional<std::string_view> EventLabelForCode(std::string_view code);
@@ -28,6 +32,8 @@ public:
     // in recordCount and gets the next record number; a line whose code is unknown or whose date
     // or time is impossible counts in uncountedCount and nowhere else. Every line also goes to
     // the event log under its line number (lines of the upload's text, its banner being line 1).
+    // The line's bytes are read as Latin-1 characters: the Data field of an exceptional row is
+    // their UTF-8 text.
     void AddEventLine(std::string_view line, std::int32_t lineNumber = 0);
 
     // The evidence the event log keeps besides the event lines: a line that is no banner, header

@@ -27,13 +27,19 @@ LogTextContents ReadLogText(std::string_view text) {
         if (kind == kInterlockLayout.identificationKind) { // a new upload begins
             tally = EventTally();
             contents.uploadFirstLine = lineNumber;
+            contents.overlongLineCount = 0;
         } else if (kind == kInterlockLayout.headerKind) {
             const Field serialNo = kInterlockLayout.serialNo;
             contents.serialNo.assign(line.size() > serialNo.position
                                          ? line.substr(serialNo.position, serialNo.length)
                                          : std::string_view());
         } else if (kind == kInterlockLayout.eventKind) {
-            tally.AddEventLine(line, uploadLine);
+            if (line.size() > kEventDataPosition + kLongestCellText) {
+                ++contents.overlongLineCount; // no event line: kept as evidence only
+                tally.AddUnrecognisedLine(line, uploadLine);
+            } else {
+                tally.AddEventLine(line, uploadLine);
+            }
         } else {
             ++contents.unreadableLineCount;
             tally.AddUnrecognisedLine(line, uploadLine);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -36,6 +37,9 @@ using DayCounts = std::map<std::string, LabelCounts, std::less<>>;
 
 // Month label -> the month's days.
 using MonthDetail = std::map<std::string, DayCounts, std::less<>>;
+
+// The most characters a spreadsheet cell holds.
+inline constexpr std::size_t kLongestCellText = 32767;
 
 // One exceptional event as the report lists it.
 struct EventRow {

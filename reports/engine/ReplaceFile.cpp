@@ -1,0 +1,144 @@
+#include "reports/engine/ReplaceFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace pelmar41 {
+namespace {
+
+// A file descriptor closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    // Closes now; errno's text on failure, else empty.
+    std::string Close() {
+        const int fd = std::exchange(m_fd, -1);
+        return ::close(fd) == 0 ? std::string() : std::strerror(errno);
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes the file when it goes, unless kept.
+class RemovedUnlessKept {
+public:
+    explicit RemovedUnlessKept(std::filesystem::path path) : m_path(std::move(path)) {}
+    ~RemovedUnlessKept() {
+        if (!m_kept) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    RemovedUnlessKept(const RemovedUnlessKept&) = delete;
+    RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
+
+    void Keep() { m_kept = true; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_kept = false;
+};
+
+std::string RandomSuffix() {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937 engine{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    std::string suffix(6, ' ');
+    for (char& c : suffix) {
+        c = kLetters[pick(engine)];
+    }
+    return suffix;
+}
+
+// Names stay well below the 255 bytes a file name may have.
+constexpr std::size_t kLongestKeptName = 200;
+
+std::string Fsync(const std::filesystem::path& path, int flags) {
+    Descriptor file(::open(path.c_str(), flags | O_CLOEXEC));
+    if (file.Get() < 0) {
+        return std::strerror(errno);
+    }
+    if (::fsync(file.Get()) != 0 && errno != EINVAL) { // EINVAL: nothing to flush
+        return std::strerror(errno);
+    }
+    return file.Close();
+}
+
+} // namespace
+
+ReplaceResult ReplaceFile(const std::filesystem::path& target, const FileWriter& write) {
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string name = target.filename().string().substr(0, kLongestKeptName);
+    if (name.empty() || name == "." || name == "..") {
+        return {"not a file name"};
+    }
+    std::filesystem::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder / ("." + name + "-" + RandomSuffix());
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return {std::strerror(errno)};
+        }
+    }
+    if (fd < 0) {
+        return {"no free temporary name"};
+    }
+    Descriptor created(fd);
+    RemovedUnlessKept cleanup(temporary);
+    struct stat old {};
+    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::fchmod(created.Get(), old.st_mode & 07777) != 0) {
+        return {std::strerror(errno)};
+    }
+    if (std::string error = created.Close(); !error.empty()) {
+        return {error};
+    }
+    if (std::string error = write(temporary); !error.empty()) {
+        return {error};
+    }
+    if (std::string error = Fsync(temporary, O_RDONLY); !error.empty()) {
+        return {error};
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return {std::strerror(errno)};
+    }
+    cleanup.Keep();
+    // The new name on the disk too; the file is in place whether or not this succeeds.
+    Fsync(folder, O_RDONLY | O_DIRECTORY);
+    return {};
+}
+
+bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {
+    struct stat a {};
+    struct stat b {};
+    const bool firstExists = ::stat(first.c_str(), &a) == 0;
+    const bool secondExists = ::stat(second.c_str(), &b) == 0;
+    if (firstExists && secondExists) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+    if (firstExists || secondExists) {
+        return false;
+    }
+    return std::filesystem::absolute(first).lexically_normal() ==
+           std::filesystem::absolute(second).lexically_normal();
+}
+
+} // namespace pelmar41

@@ -77,27 +77,31 @@ private:
     bool m_written = false;
 };
 
-// What a spreadsheet shows of a stored text: "_xHHHH_" is the character HHHH, and line ends are
-// line feeds (XML reads a carriage return as one).
+// What a spreadsheet shows of a stored text: "_xHHHH_" is the character HHHH; line ends compared
+// as line feeds (XML reads a carriage return written as it is as one).
 std::u16string Shown(const QString& stored) {
-    std::u16string shown;
+    std::u16string decoded;
     const std::u16string text = stored.toStdU16String();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
             bool ok = false;
             const uint code = QString::fromStdU16String(text.substr(i + 2, 4)).toUInt(&ok, 16);
             if (ok) {
-                shown.push_back(static_cast<char16_t>(code));
+                decoded.push_back(static_cast<char16_t>(code));
                 i += 6;
                 continue;
             }
         }
-        if (text[i] == u'\r') {
+        decoded.push_back(text[i]);
+    }
+    std::u16string shown;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        if (decoded[i] == u'\r') {
             shown.push_back(u'\n');
-            i += i + 1 < text.size() && text[i + 1] == u'\n' ? 1 : 0;
-            continue;
+            i += i + 1 < decoded.size() && decoded[i + 1] == u'\n' ? 1 : 0;
+        } else {
+            shown.push_back(decoded[i]);
         }
-        shown.push_back(text[i]);
     }
     return shown;
 }

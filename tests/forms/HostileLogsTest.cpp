@@ -50,7 +50,7 @@ std::vector<std::string> Names(const fs::path& folder) {
     return names;
 }
 
-enum class LogFile { Text, Fifo, DevZero, Huge };
+enum class LogFile { Text, Fifo, DevZero, Large, OverLimit };
 enum class Before { Nothing, OldReport, LinkElsewhere };
 enum class After { OldReport, Workbook };
 
@@ -87,9 +87,11 @@ void RunCase(const HostileCase& test) {
     case LogFile::DevZero:
         log = "/dev/zero";
         break;
-    case LogFile::Huge: // sparse: no disk space taken
+    case LogFile::Large: // sparse: no disk space taken
+    case LogFile::OverLimit:
         Put(log, kGoodLog);
-        fs::resize_file(log, 256ULL * 1024 * 1024 + 1);
+        fs::resize_file(log, test.logFile == LogFile::Large ? 200ULL * 1024 * 1024
+                                                            : 256ULL * 1024 * 1024 + 1);
         break;
     }
     const fs::path out = test.outIsLog ? log : outFolder / "report.xlsx";
@@ -196,9 +198,16 @@ TEST(HostileLogsTest, EveryRunLeavesAWholeWorkbookOrTheOldFile) {
          .message = "not a regular file",
          .after = After::OldReport},
         {.name = "a log over 256 MB",
-         .logFile = LogFile::Huge,
+         .logFile = LogFile::OverLimit,
          .exitCode = 1,
          .message = "larger than 256 MB",
+         .after = After::OldReport},
+        // The program starts in less than 100 MB; reading the log needs 200 MB more.
+        {.name = "memory runs out",
+         .logFile = LogFile::Large,
+         .shellSetup = "ulimit -v 153600",
+         .exitCode = 1,
+         .message = "not enough memory",
          .after = After::OldReport},
     };
     for (const HostileCase& test : cases) {

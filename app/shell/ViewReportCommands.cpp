@@ -91,6 +91,7 @@ private:
             m_parent, QStringLiteral("Save report"), suggested,
             QStringLiteral("Excel workbook (*.xlsx);;") + pdfFilter, &filter);
         if (target.isEmpty()) {
+            QFile::remove(exported);
             return;
         }
         if (filter == pdfFilter && target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {

@@ -106,11 +106,7 @@ private:
         }
         // The report replaces a file of that name only once it is whole there.
         const ReplaceResult saved =
-            ReplaceFile(target.toStdString(), [&exported](const std::filesystem::path& temporary) {
-                const QString copy = QString::fromStdString(temporary.string());
-                QFile::remove(copy); // QFile::copy does not overwrite
-                return QFile::copy(exported, copy) ? std::string() : std::string("copy failed");
-            });
+            ReplaceFileWithCopy(target.toStdString(), exported.toStdString());
         if (saved.ok()) {
             QFile::remove(exported);
             ShowMessage("report saved to \"" + target.toStdString() + "\"");

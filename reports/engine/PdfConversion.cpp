@@ -1,10 +1,11 @@
 #include "reports/engine/PdfConversion.h"
 
+#include "reports/engine/ReplaceFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -59,35 +60,6 @@ bool IsWholePdf(const QString& path) {
     return file.readAll().contains("%%EOF");
 }
 
-// Moves the finished PDF over the target: a rename in the same folder, else a copy into a file
-// beside the target that is renamed into place when whole.
-QString MoveIntoPlace(const QString& made, const QString& target) {
-    std::error_code error;
-    const std::filesystem::path from = made.toStdString();
-    const std::filesystem::path to = target.toStdString();
-    if (std::filesystem::absolute(from).parent_path().parent_path() ==
-        std::filesystem::absolute(to).parent_path()) {
-        std::filesystem::rename(from, to, error);
-        return error ? QString::fromStdString(error.message()) : QString();
-    }
-    QFile in(made);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return in.errorString();
-    }
-    if (!out.open(QIODevice::WriteOnly)) {
-        return out.errorString();
-    }
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return out.errorString().isEmpty() ? in.errorString() : out.errorString();
-        }
-    }
-    return out.commit() ? QString() : out.errorString();
-}
-
 } // namespace
 
 PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::string& workFolder) {
@@ -103,13 +75,12 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     if (!profile.isValid() || !WriteProfile(profile.path())) {
         return {"cannot make a LibreOffice profile in \"" + workFolder + "\""};
     }
-    // The PDFs are made beside the (first) target, so that they are renamed into place.
-    const QString targetFolder =
-        QFileInfo(QString::fromStdString(jobs.front().pdfPath)).absolutePath();
-    QTemporaryDir made(QDir(targetFolder).filePath(QStringLiteral(".pelmar41-pdf-XXXXXX")));
+    // The PDFs are made in the private work folder and copied into place one by one, each beside
+    // its target and renamed over it when whole.
+    QTemporaryDir made(QDir(QString::fromStdString(workFolder))
+                           .filePath(QStringLiteral("pelmar41-pdf-XXXXXX")));
     if (!made.isValid()) {
-        return {"cannot write in \"" + targetFolder.toStdString() +
-                "\": " + made.errorString().toStdString()};
+        return {"cannot write in \"" + workFolder + "\": " + made.errorString().toStdString()};
     }
 
     QStringList arguments = {
@@ -154,7 +125,8 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
         if (!IsWholePdf(pdf)) {
             problem = QStringLiteral("LibreOffice made no PDF of it");
         } else {
-            problem = MoveIntoPlace(pdf, QString::fromStdString(job.pdfPath));
+            problem = QString::fromStdString(
+                ReplaceFileWithCopy(job.pdfPath, pdf.toStdString()).error);
         }
         if (!problem.isEmpty()) {
             failed += (failed.empty() ? "" : "\n") + std::string("cannot write \"") + job.pdfPath +

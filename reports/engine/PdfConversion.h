@@ -23,10 +23,11 @@ struct PdfResult {
     bool ok() const { return error.empty(); }
 };
 
-// Converts every workbook in one LibreOffice run. Each PDF is made in a folder beside its target
-// and renamed into place when it is whole, so an existing file is replaced only by a complete
-// PDF; a target whose conversion failed is left as it was. LibreOffice is "soffice" (or
-// "libreoffice") on the PATH; workFolder holds its profile while it runs.
+// Converts every workbook in one LibreOffice run. Each PDF is made in workFolder (which also holds
+// LibreOffice's profile while it runs), then copied beside its target and renamed over it when
+// whole, so an existing file is replaced only by a complete PDF; a target whose conversion failed
+// is left as it was, and a symbolic link at a target is replaced, never followed. LibreOffice is
+// "soffice" (or "libreoffice") on the PATH.
 PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::string& workFolder);
 
 } // namespace pelmar41

@@ -1,5 +1,6 @@
 #include "reports/engine/ReplaceFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace pelmar41 {
 namespace {
@@ -124,6 +126,42 @@ ReplaceResult ReplaceFile(const std::filesystem::path& target, const FileWriter&
     // The new name on the disk too; the file is in place whether or not this succeeds.
     Fsync(folder, O_RDONLY | O_DIRECTORY);
     return {};
+}
+
+ReplaceResult ReplaceFileWithCopy(const std::filesystem::path& target,
+                                  const std::filesystem::path& source) {
+    return ReplaceFile(target, [&source](const std::filesystem::path& temporary) -> std::string {
+        Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+        if (in.Get() < 0) {
+            return std::strerror(errno);
+        }
+        Descriptor out(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+        if (out.Get() < 0) {
+            return std::strerror(errno);
+        }
+        std::vector<char> chunk(1 << 20);
+        while (true) {
+            const ssize_t got = ::read(in.Get(), chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return std::strerror(errno);
+            }
+            if (got == 0) {
+                break;
+            }
+            for (ssize_t put = 0; put < got;) {
+                const ssize_t wrote = ::write(out.Get(), chunk.data() + put,
+                                              static_cast<std::size_t>(got - put));
+                if (wrote < 0 && errno != EINTR) {
+                    return std::strerror(errno);
+                }
+                put += std::max<ssize_t>(wrote, 0);
+            }
+        }
+        return out.Close();
+    });
 }
 
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) {

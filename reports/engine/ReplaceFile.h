@@ -25,6 +25,11 @@ struct ReplaceResult {
 // meanwhile leaves target as it was too, and at worst the dotted temporary file beside it.
 ReplaceResult ReplaceFile(const std::filesystem::path& target, const FileWriter& write);
 
+// ReplaceFile with a copy of the bytes of source (a finished file elsewhere); the new file's
+// permissions are chosen as ReplaceFile chooses them, not taken from source.
+ReplaceResult ReplaceFileWithCopy(const std::filesystem::path& target,
+                                  const std::filesystem::path& source);
+
 // The same file reached by both paths (links followed), or the same path when neither exists.
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
 

@@ -77,8 +77,8 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     }
     // The PDFs are made in the private work folder and copied into place one by one, each beside
     // its target and renamed over it when whole.
-    QTemporaryDir made(QDir(QString::fromStdString(workFolder))
-                           .filePath(QStringLiteral("pelmar41-pdf-XXXXXX")));
+    QTemporaryDir made(
+        QDir(QString::fromStdString(workFolder)).filePath(QStringLiteral("pelmar41-pdf-XXXXXX")));
     if (!made.isValid()) {
         return {"cannot write in \"" + workFolder + "\": " + made.errorString().toStdString()};
     }
@@ -125,8 +125,8 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
         if (!IsWholePdf(pdf)) {
             problem = QStringLiteral("LibreOffice made no PDF of it");
         } else {
-            problem = QString::fromStdString(
-                ReplaceFileWithCopy(job.pdfPath, pdf.toStdString()).error);
+            problem =
+                QString::fromStdString(ReplaceFileWithCopy(job.pdfPath, pdf.toStdString()).error);
         }
         if (!problem.isEmpty()) {
             failed += (failed.empty() ? "" : "\n") + std::string("cannot write \"") + job.pdfPath +

@@ -152,8 +152,8 @@ ReplaceResult ReplaceFileWithCopy(const std::filesystem::path& target,
                 break;
             }
             for (ssize_t put = 0; put < got;) {
-                const ssize_t wrote = ::write(out.Get(), chunk.data() + put,
-                                              static_cast<std::size_t>(got - put));
+                const ssize_t wrote =
+                    ::write(out.Get(), chunk.data() + put, static_cast<std::size_t>(got - put));
                 if (wrote < 0 && errno != EINTR) {
                     return std::strerror(errno);
                 }

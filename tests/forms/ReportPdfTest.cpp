@@ -229,7 +229,12 @@ TEST(ReportOutTest, ExtensionsAllAndMissingLibreOffice) {
         QStringList written; // file names in the case's folder
         const char* message; // on standard error
         const char* magic;   // the first bytes of every written file
+        // What is at the first --out file before: nothing, an old file that a failure leaves as
+        // it was, or a link to a file elsewhere that is replaced while that file stays as it was.
+        enum class Before { Nothing, OldFile, LinkElsewhere } before = Before::Nothing;
     };
+    using Before = Case::Before;
+    const QByteArray kOld = "an old report";
     const Case cases[] = {
         {"workbook", {"monthly", "--out", "{out}/m.xlsx"}, true, 0, {"m.xlsx"}, "", "PK"},
         {"pdf, any case", {"monthly", "--out", "{out}/m.PDF"}, true, 0, {"m.PDF"}, "", "%PDF-"},
@@ -265,6 +270,30 @@ TEST(ReportOutTest, ExtensionsAllAndMissingLibreOffice) {
          {},
          "libreoffice-calc-nogui",
          ""},
+        {"pdf over an old one",
+         {"compliance", "--out", "{out}/c.pdf"},
+         true,
+         0,
+         {"c.pdf"},
+         "",
+         "%PDF-",
+         Before::OldFile},
+        {"pdf without LibreOffice keeps the old one",
+         {"compliance", "--out", "{out}/c.pdf"},
+         false,
+         1,
+         {"c.pdf"},
+         "libreoffice-calc-nogui",
+         "an old",
+         Before::OldFile},
+        {"pdf over a link to a file elsewhere",
+         {"compliance", "--out", "{out}/c.pdf"},
+         true,
+         0,
+         {"c.pdf"},
+         "",
+         "%PDF-",
+         Before::LinkElsewhere},
         {"all without LibreOffice",
          {"all", "--out", "{out}", "--pdf"},
          false,
@@ -278,6 +307,16 @@ TEST(ReportOutTest, ExtensionsAllAndMissingLibreOffice) {
         SCOPED_TRACE(c.name);
         const QString out = folder.filePath(QString::number(++index));
         ASSERT_TRUE(QDir().mkpath(out));
+        const QString elsewhere = folder.filePath(QStringLiteral("elsewhere-%1").arg(index));
+        const QString firstOut = QString(c.arguments.at(2)).replace(QStringLiteral("{out}"), out);
+        if (c.before != Before::Nothing) {
+            QFile old(c.before == Before::OldFile ? firstOut : elsewhere);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(kOld);
+        }
+        if (c.before == Before::LinkElsewhere) {
+            ASSERT_TRUE(QFile::link(elsewhere, firstOut));
+        }
         QStringList arguments = {QStringLiteral("report"), c.arguments.front(),
                                  QStringLiteral("--log"), logPath};
         for (QString argument : c.arguments.mid(1)) {
@@ -295,7 +334,13 @@ TEST(ReportOutTest, ExtensionsAllAndMissingLibreOffice) {
             QFile file(QDir(out).filePath(name));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_TRUE(file.read(8).startsWith(c.magic)) << name.toStdString();
-            EXPECT_TRUE(run.out.contains(QFileInfo(file).absoluteFilePath()));
+            EXPECT_FALSE(QFileInfo(file).isSymLink()) << name.toStdString();
+            EXPECT_EQ(run.out.contains(QFileInfo(file).absoluteFilePath()), c.exitCode == 0);
+        }
+        if (c.before == Before::LinkElsewhere) {
+            QFile old(elsewhere);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), kOld);
         }
         // Nothing is left behind: no folder of PDFs being made.
         EXPECT_TRUE(

@@ -4,7 +4,6 @@
 // first and the last event line were shown. Driven by bench/upload_bench.sh.
 #include "app/shell/AppIdentity.h"
 #include "app/shell/CMainFrame.h"
-#include "app/shell/CMessageDlg.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
@@ -68,12 +67,26 @@ int main(int argc, char* argv[]) {
         }
         cpuLast = cpu;
     });
-    CMessageDlg::SetInterceptor([&](const QString& message) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        if (message.startsWith(QStringLiteral("Upload finished"))) {
-            QTimer::singleShot(0, &app, &QApplication::quit);
+    // The window's messages go to standard error; the end of the upload ends the run.
+    class Presenter final : public pelmar41::IViewPresenter {
+    public:
+        explicit Presenter(QApplication& application) : m_application(application) {}
+        void ShowMessage(QWidget* /*parent*/, const QString& message) override {
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            if (message.startsWith(QStringLiteral("Upload finished"))) {
+                QTimer::singleShot(0, &m_application, &QApplication::quit);
+            }
         }
-    });
+        pelmar41::ShowResult ShowReport(const pelmar41::WorkbookModel& /*workbook*/,
+                                        const pelmar41::ReportInfo& /*report*/,
+                                        const std::string& /*workFolder*/) override {
+            return {{}, false, "no reports in this benchmark"};
+        }
+
+    private:
+        QApplication& m_application;
+    } presenter(app);
+    view.SetPresenter(presenter);
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&answer] {
         if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(QApplication::activeModalWidget())) {

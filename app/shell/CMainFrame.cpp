@@ -1,6 +1,5 @@
 #include "app/shell/CMainFrame.h"
 
-#include "app/shell/CMessageDlg.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
 #include "reports/forms/ReportRegistry.h"
@@ -179,7 +178,8 @@ bool CMainFrame::OnCommand(int id) {
             }
         }
     } catch (const std::bad_alloc&) {
-        CMessageDlg::Show(this, QStringLiteral("Not enough memory: the command was stopped."));
+        m_view->Presenter().ShowMessage(
+            this, QStringLiteral("Not enough memory: the command was stopped."));
         return true;
     }
     return false;

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -22,11 +21,6 @@ constexpr int kOkX = 90;
 constexpr int kOkY = 31;
 // A long unbreakable word (a file path) widens the dialog up to this many units.
 constexpr int kMaxTextWidth = 400;
-
-CMessageDlg::Interceptor& CurrentInterceptor() {
-    static CMessageDlg::Interceptor interceptor;
-    return interceptor;
-}
 
 } // namespace
 
@@ -76,15 +70,7 @@ void CMessageDlg::LayOut() {
 }
 
 void CMessageDlg::Show(QWidget* parent, const QString& text) {
-    if (const Interceptor& interceptor = CurrentInterceptor()) {
-        interceptor(text);
-        return;
-    }
     CMessageDlg dialog(parent);
     dialog.SetMessage(text);
     dialog.exec();
-}
-
-CMessageDlg::Interceptor CMessageDlg::SetInterceptor(Interceptor interceptor) {
-    return std::exchange(CurrentInterceptor(), std::move(interceptor));
 }

@@ -1,6 +1,5 @@
 #include "app/shell/CTavrinView.h"
 
-#include "app/shell/CMessageDlg.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/ViewSettings.h"
 #include "reports/reviewui/ReviewWindow.h"

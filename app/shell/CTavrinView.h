@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/shell/CCmdTarget.h"
+#include "app/shell/ViewPresenter.h"
 #include "reports/engine/Automation.h"
 #include "reports/forms/ReportRegistry.h"
 #include "upload/protocol/ReportTables.h"
@@ -40,6 +41,13 @@ public:
     void SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables,
                          std::int32_t firstLine = 1);
     const std::shared_ptr<const pelmar41::ReportTables>& Tables() const { return m_tables; }
+
+    // What tells the agent things and shows the finished reports (the desktop's unless another
+    // is handed in). The presenter must outlive its use by this view.
+    void SetPresenter(pelmar41::IViewPresenter& presenter) { m_presenter = &presenter; }
+    pelmar41::IViewPresenter& Presenter() const { return *m_presenter; }
+    // Tells the agent `text` through the presenter.
+    void Tell(const QString& text) { m_presenter->ShowMessage(this, text); }
 
     // Shows `font` in the view and keeps it in the settings for the next start.
     void ApplyFont(const QFont& font);
@@ -113,6 +121,8 @@ private:
     bool ReportsWaitForUpload();
     // An open review window follows new tables (ViewReviewCommand.cpp).
     void RefreshReviewWindow();
+
+    pelmar41::IViewPresenter* m_presenter = &pelmar41::DesktopPresenter(); // not owned
 
     // The tables of the last upload; the three pointers point into them (null until then).
     std::shared_ptr<const pelmar41::ReportTables> m_tables;

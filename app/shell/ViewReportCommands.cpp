@@ -1,12 +1,9 @@
 // The view's report commands: the report frame with the window's side of it (the message
 // dialog, the month dialog, the workbook shown in the desktop's spreadsheet application).
-#include "app/shell/CMessageDlg.h"
 #include "app/shell/CTavrinView.h"
-#include "reports/engine/DesktopViewer.h"
 #include "reports/engine/PdfConversion.h"
 #include "reports/engine/ReplaceFile.h"
 #include "reports/forms/ReportRegistry.h"
-#include "reports/forms/ReportShowHook.h"
 #include "reports/ui/CMonthSelectDlg.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadGlobals.h"
@@ -26,11 +23,12 @@ namespace {
 
 class ViewReportUi final : public ReportUi {
 public:
-    ViewReportUi(QWidget* parent, const ReportData& data, const ReportEntry& entry)
-        : m_parent(parent), m_data(data), m_entry(entry) {}
+    ViewReportUi(QWidget* parent, IViewPresenter& presenter, const ReportData& data,
+                 const ReportEntry& entry)
+        : m_parent(parent), m_presenter(presenter), m_data(data), m_entry(entry) {}
 
     void ShowMessage(const std::string& text) override {
-        CMessageDlg::Show(m_parent, QString::fromStdString(text));
+        m_presenter.ShowMessage(m_parent, QString::fromStdString(text));
     }
 
     std::optional<std::string> ChooseMonth(const std::vector<std::string>& months) override {
@@ -40,11 +38,7 @@ public:
     }
 
     void ShowWorkbook(const WorkbookModel& workbook, const ReportInfo& report) override {
-        if (const ReportShowHook& hook = CurrentReportShowHook()) {
-            hook(workbook, report);
-            return;
-        }
-        const ShowResult shown = ShowWorkbookOnDesktop(workbook, WorkFolder(), report.sheetName);
+        const ShowResult shown = m_presenter.ShowReport(workbook, report, WorkFolder());
         if (shown.shown) {
             return;
         }
@@ -131,6 +125,7 @@ private:
     }
 
     QWidget* m_parent;
+    IViewPresenter& m_presenter;
     const ReportData& m_data;
     const ReportEntry& m_entry; // the report's row of the registry
     std::string m_month;        // the month chosen for this report (none for a whole-log report)
@@ -142,8 +137,8 @@ bool CTavrinView::ReportsWaitForUpload() {
     if (!UploadRunning()) {
         return false;
     }
-    CMessageDlg::Show(this, QStringLiteral("An upload is in progress: the reports are ready when "
-                                           "it ends."));
+    Tell(QStringLiteral("An upload is in progress: the reports are ready when "
+                        "it ends."));
     return true;
 }
 
@@ -185,7 +180,7 @@ void CTavrinView::RunReportCommand(ReportKind kind) {
     const ReportData tables{m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail,
                             g_strSerialNo.Copy()};
     const ReportEntry& report = ReportFor(kind);
-    ViewReportUi ui(this, tables, report);
+    ViewReportUi ui(this, *m_presenter, tables, report);
     const std::unique_ptr<ReportForm> form = report.makeForm();
     RunReport(report.frame, *form,
               ReportRun{ReportSet(kind), tables, m_monthList,

@@ -1,6 +1,5 @@
 // The view's "Review Events..." command: the non-modal review window over the report tables, and
 // moving the view to the log line the window points at.
-#include "app/shell/CMessageDlg.h"
 #include "app/shell/CTavrinView.h"
 #include "reports/engine/ReportFrame.h"
 #include "reports/reviewui/ReviewWindow.h"
@@ -15,13 +14,13 @@ void CTavrinView::OnReviewEvents() {
         return;
     }
     if (m_pMonthlyCounts == nullptr) {
-        CMessageDlg::Show(this, QString::fromUtf8(kMsgPleaseUpload.data(),
-                                                  static_cast<qsizetype>(kMsgPleaseUpload.size())));
+        Tell(QString::fromUtf8(kMsgPleaseUpload.data(),
+                               static_cast<qsizetype>(kMsgPleaseUpload.size())));
         return;
     }
     if (m_pMonthlyCounts->empty()) {
-        CMessageDlg::Show(this, QString::fromUtf8(kMsgUploadNull.data(),
-                                                  static_cast<qsizetype>(kMsgUploadNull.size())));
+        Tell(QString::fromUtf8(kMsgUploadNull.data(),
+                               static_cast<qsizetype>(kMsgUploadNull.size())));
         return;
     }
     if (!m_reviewWindow) {

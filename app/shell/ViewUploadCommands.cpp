@@ -1,6 +1,5 @@
 // The view's upload and file commands: Upload, Stop Upload, SaveTxtFile, and the log text through
 // Ctrl+S (save where the user chooses) and Ctrl+O (open a saved log or archive).
-#include "app/shell/CMessageDlg.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/ViewSettings.h"
@@ -142,7 +141,7 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
         // The window closes now; only a log that could not be archived holds it open.
         m_archiveFailedOnClose = outcome.archiveAttempted && !outcome.archive.ok;
         if (m_archiveFailedOnClose) {
-            CMessageDlg::Show(this, QString::fromStdString(outcome.archive.message));
+            Tell(QString::fromStdString(outcome.archive.message));
         }
         return;
     }
@@ -152,7 +151,7 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
         outcome.DeviceFound() || outcome.accessDenied || outcome.portsScanned == 0;
     const std::string message = outcome.Message();
     if (worthSaying && !message.empty()) {
-        CMessageDlg::Show(this, QString::fromStdString(message));
+        Tell(QString::fromStdString(message));
     }
 }
 
@@ -177,8 +176,8 @@ bool CTavrinView::CanCloseFrame() {
 
 void CTavrinView::OnUpload() {
     if (UploadRunning() || UploadSession::AnyRunning()) {
-        CMessageDlg::Show(this, QStringLiteral("An upload is already running. Wait for it to end, "
-                                               "or stop it with Com > Stop Upload."));
+        Tell(QStringLiteral("An upload is already running. Wait for it to end, "
+                            "or stop it with Com > Stop Upload."));
         return;
     }
     CSetProjectInfoDlg settings(this);
@@ -216,7 +215,7 @@ void CTavrinView::OnUpload() {
     // The view keeps the earlier log until the device answers: then the new log replaces it.
     m_searchDlg->Arm();
     if (!m_upload->Start(std::move(options))) {
-        CMessageDlg::Show(this, QStringLiteral("An upload is already running."));
+        Tell(QStringLiteral("An upload is already running."));
         return;
     }
     emit commandStateChanged();
@@ -244,15 +243,15 @@ QString CTavrinView::SavedMessage(const FileResult& saved) const {
 }
 
 void CTavrinView::OnSaveTxtFile() {
-    CMessageDlg::Show(this, QStringLiteral("Save Txt File"));
+    Tell(QStringLiteral("Save Txt File"));
     const FileResult saved = SaveTxtFile(DataFolder());
-    CMessageDlg::Show(this, SavedMessage(saved));
+    Tell(SavedMessage(saved));
 }
 
 void CTavrinView::OnFileSave() {
     const LogTextSnapshot log = LogTextSnapshot::Take();
     if (log.text.Empty()) {
-        CMessageDlg::Show(this, QStringLiteral("Nothing to save: no log has been uploaded yet."));
+        Tell(QStringLiteral("Nothing to save: no log has been uploaded yet."));
         return;
     }
     const QString suggestion = FromPath(DataFolder() / (SafeFileStem(log.serialNo) + ".txt"));
@@ -264,12 +263,12 @@ void CTavrinView::OnFileSave() {
     if (saved.ok) {
         RememberLog(file);
     }
-    CMessageDlg::Show(this, SavedMessage(saved));
+    Tell(SavedMessage(saved));
 }
 
 void CTavrinView::OnFileOpen() {
     if (UploadRunning()) {
-        CMessageDlg::Show(this, QStringLiteral("An upload is running; open the log when it ends."));
+        Tell(QStringLiteral("An upload is running; open the log when it ends."));
         return;
     }
     const QString file = AskForLogFile(this, QFileDialog::AcceptOpen, {});
@@ -278,7 +277,7 @@ void CTavrinView::OnFileOpen() {
     }
     const OpenedLog opened = OpenLogFile(file.toStdString());
     if (!opened.ok) {
-        CMessageDlg::Show(this, QString::fromStdString(opened.message));
+        Tell(QString::fromStdString(opened.message));
         return;
     }
     RememberLog(file);

@@ -8,8 +8,29 @@
 
 namespace pelmar41::test {
 
-MessageRecorder::MessageRecorder()
-    : m_interceptor([this](const QString& text) { m_messages.append(text); }) {}
+RecordingPresenter::~RecordingPresenter() {
+    if (m_view) {
+        m_view->SetPresenter(DesktopPresenter());
+    }
+}
+
+void RecordingPresenter::HandTo(CTavrinView& view) {
+    m_view = &view;
+    view.SetPresenter(*this);
+}
+
+void RecordingPresenter::ShowMessage(QWidget* /*parent*/, const QString& text) {
+    m_messages.append(text);
+}
+
+ShowResult RecordingPresenter::ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
+                                          const std::string& workFolder) {
+    if (!onReport) {
+        return DesktopPresenter().ShowReport(workbook, report, workFolder);
+    }
+    onReport(workbook, report);
+    return {{}, true, {}};
+}
 
 void CloseModal(QWidget& modal) {
     if (auto* dialog = qobject_cast<QDialog*>(&modal)) {

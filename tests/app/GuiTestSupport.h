@@ -2,7 +2,8 @@
 // (or close) whatever modal dialog a command opens, without a person at the screen.
 #pragma once
 
-#include "app/shell/CMessageDlg.h"
+#include "app/shell/CTavrinView.h"
+#include "app/shell/ViewPresenter.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -13,16 +14,31 @@
 
 namespace pelmar41::test {
 
-// Records every message the program shows through CMessageDlg while it lives; no dialog opens.
-class MessageRecorder {
+// Handed to a view as its presenter: records every message the view would show (no dialog opens)
+// and hands each finished report to onReport, or, without one, to the desktop as the program does.
+// When it goes, the view gets the desktop's presenter back.
+class RecordingPresenter final : public IViewPresenter {
 public:
-    MessageRecorder();
+    RecordingPresenter() = default;
+    explicit RecordingPresenter(CTavrinView& view) { HandTo(view); }
+    ~RecordingPresenter() override;
+    RecordingPresenter(const RecordingPresenter&) = delete;
+    RecordingPresenter& operator=(const RecordingPresenter&) = delete;
+
+    void HandTo(CTavrinView& view);
+
     const QStringList& Messages() const { return m_messages; }
     void Clear() { m_messages.clear(); }
 
+    std::function<void(const WorkbookModel& workbook, const ReportInfo& report)> onReport;
+
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    ShowResult ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
+                          const std::string& workFolder) override;
+
 private:
     QStringList m_messages;
-    CMessageDlg::ScopedInterceptor m_interceptor;
+    QPointer<CTavrinView> m_view;
 };
 
 // Closes a modal widget as its Cancel (or window close) would.

@@ -1,4 +1,4 @@
-// The message dialog: its template, its growth for long texts, and the interceptor.
+// The message dialog: its template and its growth for long texts; the view's presenter.
 #include "app/shell/CMessageDlg.h"
 #include "tests/app/GuiTestSupport.h"
 #include "widgets/DialogUnits.h"
@@ -9,8 +9,8 @@
 
 using namespace pelmar41;
 using pelmar41::test::CloseModal;
-using pelmar41::test::MessageRecorder;
 using pelmar41::test::ModalWatcher;
+using pelmar41::test::RecordingPresenter;
 
 namespace {
 
@@ -64,15 +64,23 @@ TEST(MessageDlgTest, ShowRunsModallyUntilOk) {
     EXPECT_EQ(shown, "Save Txt File");
 }
 
-TEST(MessageDlgTest, InterceptorsNestAndRestore) {
-    MessageRecorder outer;
+// A view tells its own presenter, not another view's; without one handed in, the desktop's.
+TEST(MessageDlgTest, EachViewTellsThePresenterItWasHanded) {
+    CTavrinView first;
+    CTavrinView second;
+    EXPECT_EQ(&first.Presenter(), &DesktopPresenter());
     {
-        MessageRecorder inner;
-        CMessageDlg::Show(nullptr, QStringLiteral("first"));
-        EXPECT_EQ(inner.Messages(), QStringList{"first"});
+        RecordingPresenter toFirst(first);
+        RecordingPresenter toSecond(second);
+        first.OnExceptionalEvents();
+        second.OnReviewEvents();
+        second.OnMonthlySummary();
+        EXPECT_EQ(toFirst.Messages(), QStringList{"please upload data!"});
+        EXPECT_EQ(toSecond.Messages(), (QStringList{"please upload data!", "please upload data!"}));
+        EXPECT_EQ(&first.Presenter(), &toFirst);
     }
-    CMessageDlg::Show(nullptr, QStringLiteral("second"));
-    EXPECT_EQ(outer.Messages(), QStringList{"second"});
+    EXPECT_EQ(&first.Presenter(), &DesktopPresenter());
+    EXPECT_EQ(&second.Presenter(), &DesktopPresenter());
 }
 
 } // namespace

@@ -32,8 +32,8 @@
 
 using namespace pelmar41;
 using pelmar41::test::CloseModal;
-using pelmar41::test::MessageRecorder;
 using pelmar41::test::ModalWatcher;
+using pelmar41::test::RecordingPresenter;
 
 namespace {
 
@@ -145,7 +145,7 @@ TEST_F(ShellTest, CtrlNAndPaneKeysDoNothing) {
     EXPECT_FALSE(Action(ID_FILE_NEW).isEnabled());
     EXPECT_FALSE(Frame().OnCommand(ID_FILE_NEW));
     View().setPlainText(QStringLiteral("log line"));
-    MessageRecorder messages;
+    RecordingPresenter messages(View());
     ModalWatcher modals;
     for (const QKeyCombination keys :
          {Qt::CTRL | Qt::Key_N, QKeyCombination(Qt::Key_F6), Qt::SHIFT | Qt::Key_F6}) {
@@ -249,7 +249,7 @@ TEST_F(ShellTest, AboutBox) {
 TEST_F(ShellTest, ReportBeforeUploadAsksForData) {
     for (const ReportEntry& report : Reports()) {
         SCOPED_TRACE(report.menuText);
-        MessageRecorder messages;
+        RecordingPresenter messages(View());
         ModalWatcher modals;
         Action(report.commandId).trigger();
         EXPECT_EQ(messages.Messages(), QStringList{"please upload data!"});
@@ -261,12 +261,12 @@ TEST_F(ShellTest, ReportOnEmptyTablesSaysDataWasNull) {
     View().SetReportTables(std::make_shared<const ReportTables>());
     for (const ReportEntry& report : Reports()) {
         SCOPED_TRACE(report.menuText);
-        MessageRecorder messages;
+        RecordingPresenter messages(View());
         Action(report.commandId).trigger();
         EXPECT_EQ(messages.Messages(), QStringList{"upload data was null!"});
     }
     View().SetReportTables(nullptr);
-    MessageRecorder messages;
+    RecordingPresenter messages(View());
     Action(ReportFor(ReportKind::Monthly).commandId).trigger();
     EXPECT_EQ(messages.Messages(), QStringList{"please upload data!"})
         << "taking the tables away is the same as no upload";

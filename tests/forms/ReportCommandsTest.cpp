@@ -4,7 +4,6 @@
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
 #include "reports/engine/XlsxExport.h"
-#include "reports/forms/ReportShowHook.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/engine/XlsxDump.h"
 #include "tests/forms/CliRun.h"
@@ -89,7 +88,7 @@ TEST_F(ReportCommandsTest, CommandLineAndWindowBuildTheSameReports) {
 
     CTavrinView view;
     view.SetReportTables(std::make_shared<const ReportTables>(contents.tables));
-    MessageRecorder messages;
+    RecordingPresenter messages(view);
     // The month dialog is answered as the agent would: OK on the preselected (last) month.
     ModalWatcher okOnMonth([](QWidget& modal) {
         auto* ok = modal.findChild<QPushButton*>(QStringLiteral("IDOK"));
@@ -116,16 +115,12 @@ TEST_F(ReportCommandsTest, CommandLineAndWindowBuildTheSameReports) {
         const std::string guiPath =
             folder.filePath(QString::fromLatin1(command.name) + "-gui.xlsx").toStdString();
         bool shown = false;
-        {
-            const ScopedReportShowHook hook(
-                [&](const WorkbookModel& workbook, const ReportInfo& report) {
-                    EXPECT_EQ(&report, &ReportFor(command.kind).frame);
-                    shown = ExportWorkbookToXlsx(workbook, guiPath).ok();
-                });
-            // The menu's command id reaches the view's handler.
-            EXPECT_TRUE(
-                view.OnCmdMsg(ReportFor(command.kind).commandId, CCmdTarget::Call::Execute));
-        }
+        messages.onReport = [&](const WorkbookModel& workbook, const ReportInfo& report) {
+            EXPECT_EQ(&report, &ReportFor(command.kind).frame);
+            shown = ExportWorkbookToXlsx(workbook, guiPath).ok();
+        };
+        // The menu's command id reaches the view's handler.
+        EXPECT_TRUE(view.OnCmdMsg(ReportFor(command.kind).commandId, CCmdTarget::Call::Execute));
         ASSERT_TRUE(shown);
         EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
 
@@ -184,9 +179,9 @@ TEST_F(ReportCommandsTest, CommandLineMonthChoiceAndErrors) {
 
 TEST_F(ReportCommandsTest, WindowReportsBeforeAnUploadOrWithoutAMonthBuildNothing) {
     CTavrinView view;
-    MessageRecorder messages;
+    RecordingPresenter messages(view);
     int shown = 0;
-    const ScopedReportShowHook hook([&](const WorkbookModel&, const ReportInfo&) { ++shown; });
+    messages.onReport = [&](const WorkbookModel&, const ReportInfo&) { ++shown; };
     for (const ReportEntry& report : Reports()) {
         view.OnCmdMsg(report.commandId, CCmdTarget::Call::Execute);
     }
@@ -226,7 +221,7 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
     ASSERT_TRUE(QDir().mkpath(work));
     qputenv("PATH", folder.path().toLocal8Bit()); // nothing here opens .xlsx files
     qputenv("TMPDIR", work.toLocal8Bit());
-    MessageRecorder messages;
+    RecordingPresenter messages(view);
 
     const QString saved = folder.filePath(QStringLiteral("saved.xlsx"));
     const QString pdf = folder.filePath(QStringLiteral("saved.pdf"));
@@ -309,7 +304,7 @@ TEST_F(ReportCommandsTest, ShownReportFilesGoWithTheProgram) {
         EXPECT_FALSE(fs::exists(stale));
         app.MainFrame()->View().SetReportTables(
             std::make_shared<const ReportTables>(ReadLogText(log.readAll().toStdString()).tables));
-        MessageRecorder messages;
+        RecordingPresenter messages(app.MainFrame()->View());
         app.MainFrame()->View().OnCumulativeMonthlySummary();
         app.MainFrame()->View().OnExceptionalEvents();
         EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();

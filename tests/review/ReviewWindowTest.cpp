@@ -134,7 +134,7 @@ protected:
 };
 
 TEST_F(ReviewWindowTest, AsksForAnUploadFirstAsTheReportsDo) {
-    MessageRecorder messages;
+    RecordingPresenter messages(view);
     EXPECT_TRUE(view.OnCmdMsg(ID_REVIEW_EVENTS, CCmdTarget::Call::Execute));
     view.SetReportTables(std::make_shared<const ReportTables>());
     EXPECT_TRUE(view.OnCmdMsg(ID_REVIEW_EVENTS, CCmdTarget::Call::Execute));

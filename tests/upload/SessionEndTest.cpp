@@ -104,6 +104,7 @@ TEST(SessionEnd, EachEndConditionOnTheSessionsOwnClock) {
         UploadEnd end;
         std::int32_t records;
         milliseconds leastElapsed; // on the fake clock, from the start
+        std::int32_t maxRecords = 2000000;
     };
     const Case cases[] = {
         {"the line falls silent after the records", ScriptedPort::kDevice, true, 3, Ending::Silent,
@@ -117,6 +118,9 @@ TEST(SessionEnd, EachEndConditionOnTheSessionsOwnClock) {
          UploadEnd::Stopped, 2, milliseconds(1000)},
         {"no device on the port scanned", "/dev/nothing-here", true, 1, Ending::Silent, 0,
          UploadEnd::NoDevice, 0, milliseconds(0)},
+        // The limit counts event records; the download ends at once, the line still sending.
+        {"the record limit is reached", ScriptedPort::kDevice, true, 6, Ending::Silent, 0,
+         UploadEnd::Limit, 4, milliseconds(1000), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +149,7 @@ TEST(SessionEnd, EachEndConditionOnTheSessionsOwnClock) {
         UploadOptions options;
         options.ports = {c.port};
         options.passes = 1;
+        options.maxRecords = c.maxRecords;
         test::RecordingObserver observer;
         ASSERT_TRUE(session.Start(options, observer));
         session.Wait();
@@ -162,6 +167,9 @@ TEST(SessionEnd, EachEndConditionOnTheSessionsOwnClock) {
         }
         if (c.end == UploadEnd::Silence) {
             EXPECT_LT(clock.Now() - start, milliseconds(1000 + 3000 + 500));
+        }
+        if (c.end == UploadEnd::Limit) { // without waiting for the line to fall silent
+            EXPECT_LT(clock.Now() - start, milliseconds(1000 + 3000));
         }
     }
 }

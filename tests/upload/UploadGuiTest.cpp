@@ -38,8 +38,8 @@ namespace pelmar41 {
 namespace {
 
 using test::CloseModal;
-using test::MessageRecorder;
 using test::ModalWatcher;
+using test::RecordingPresenter;
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,6 +59,7 @@ protected:
         LogSnapshot::Replace("", "");
         SetDataFolder(m_data.Path());
         ASSERT_TRUE(m_app.InitInstance());
+        m_messages.HandTo(View());
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
     }
     void TearDown() override {
@@ -78,7 +79,7 @@ protected:
     }
 
     test::TempFolder m_data;
-    MessageRecorder m_messages;
+    RecordingPresenter m_messages;
     CTavrinApp m_app;
 };
 

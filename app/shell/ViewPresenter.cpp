@@ -1,0 +1,27 @@
+#include "app/shell/ViewPresenter.h"
+
+#include "app/shell/CMessageDlg.h"
+
+namespace pelmar41 {
+namespace {
+
+class Desktop final : public IViewPresenter {
+public:
+    void ShowMessage(QWidget* parent, const QString& text) override {
+        CMessageDlg::Show(parent, text);
+    }
+
+    ShowResult ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
+                          const std::string& workFolder) override {
+        return ShowWorkbookOnDesktop(workbook, workFolder, report.sheetName);
+    }
+};
+
+} // namespace
+
+IViewPresenter& DesktopPresenter() {
+    static Desktop desktop;
+    return desktop;
+}
+
+} // namespace pelmar41

@@ -1,0 +1,33 @@
+// How the window tells the agent something and shows a finished report. The view is handed one:
+// the program's own opens the message dialog and the desktop's spreadsheet application; a test's
+// records what it was given.
+#pragma once
+
+#include "reports/engine/DesktopViewer.h"
+#include "reports/engine/ReportFrame.h"
+
+#include <QString>
+#include <string>
+
+class QWidget;
+
+namespace pelmar41 {
+
+class IViewPresenter {
+public:
+    virtual ~IViewPresenter() = default;
+
+    // Tells the agent `text` over `parent`; returns when it has been read.
+    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+
+    // Shows a finished report. When nothing could show it, shown is false and path names the
+    // exported workbook (the window then offers to save it) or is empty (error says why).
+    virtual ShowResult ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
+                                  const std::string& workFolder) = 0;
+};
+
+// The program's own: the message dialog, and the workbook exported to the work folder and opened
+// in the desktop's spreadsheet application.
+IViewPresenter& DesktopPresenter();
+
+} // namespace pelmar41

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -195,6 +196,79 @@ TEST(UploadCommand, LogOnStandardOutputAndFilesInTheOutFolder) {
     EXPECT_NE(messages.find("25 records received, 0 not recognised"), std::string::npos);
     EXPECT_NE(messages.find(archive.string()), std::string::npos);
     EXPECT_NE(messages.find((out / "P41B00000000777.txt").string()), std::string::npos);
+}
+
+// Memory that runs out in the middle of an upload stops it with a message and exit 1, and keeps
+// every record that arrived: the log saved holds them, each whole. How much memory the program
+// needs to start differs between machines, so the address-space limit is found by halving: too
+// low and the command cannot start, too high and all the records fit.
+TEST(UploadCommand, RunningOutOfMemoryKeepsWhatArrivedAndExitsOne) {
+    constexpr int kRecords = 100000; // about 4 MB of log text
+    enum class Result { CannotStart, StoppedInTheUpload, AllReceived };
+    struct Probe {
+        Result result = Result::CannotStart;
+        std::string messages;
+        std::string saved; // <serial>.txt, when written
+        int exitCode = -1;
+        std::string out;
+    };
+    test::TempFolder folder;
+    const auto run = [&](long limitKb) {
+        test::SimProcess sim(
+            {"--header-delay", "0", "--count", std::to_string(kRecords), "--fast"});
+        const fs::path out = fs::path(folder.Path()) / ("out-" + std::to_string(limitKb));
+        const std::string err = folder.Path() + "/err";
+        const ProgramRun ran =
+            RunCommand("ulimit -v " + std::to_string(limitKb) + "; '" + PELMAR41_EXE +
+                           "' upload --silence 1 --max-records 100000000 --port " + sim.Port() +
+                           " --out '" + out.string() + "'",
+                       err);
+        Probe probe;
+        probe.exitCode = ran.exitCode;
+        probe.out = ran.out;
+        probe.messages = ReadFile(err);
+        probe.saved = ReadFile(out / "P41A00000012345.txt");
+        probe.result = probe.messages.find("Upload stopped: not enough memory") != std::string::npos
+                           ? Result::StoppedInTheUpload
+                       : ran.exitCode == 0 ? Result::AllReceived
+                                           : Result::CannotStart;
+        return probe;
+    };
+    long low = 16 * 1024;    // KB: far too little to start
+    long high = 1024 * 1024; // KB: all the records fit
+    std::optional<Probe> stopped;
+    while (!stopped && high - low > 1024) {
+        const long middle = (low + high) / 2;
+        Probe probe = run(middle);
+        SCOPED_TRACE(probe.messages);
+        ASSERT_NE(probe.exitCode, -1) << "the program must not abort at " << middle << " KB";
+        switch (probe.result) {
+        case Result::CannotStart:
+            // Said by the program, or by the system's loader before the program runs.
+            EXPECT_TRUE(probe.messages.find("not enough memory") != std::string::npos ||
+                        probe.messages.find("error while loading shared libraries") !=
+                            std::string::npos);
+            low = middle;
+            break;
+        case Result::AllReceived:
+            high = middle;
+            break;
+        case Result::StoppedInTheUpload:
+            stopped = std::move(probe);
+            break;
+        }
+    }
+    ASSERT_TRUE(stopped) << "no limit between " << low << " and " << high << " KB stops the upload";
+    EXPECT_EQ(stopped->exitCode, 1);
+    const std::string headline = "Upload stopped: not enough memory: ";
+    const std::size_t at = stopped->messages.find(headline);
+    const int records = std::atoi(stopped->messages.c_str() + at + headline.size());
+    if (records > 0) {
+        EXPECT_NE(stopped->messages.find("Log saved to"), std::string::npos) << stopped->messages;
+        EXPECT_EQ(test::CountLines(stopped->saved, 'Z'), records);
+        EXPECT_EQ(stopped->saved, stopped->out);
+        EXPECT_TRUE(stopped->saved.ends_with("\r\n") || stopped->saved.ends_with("\n"));
+    }
 }
 
 } // namespace

@@ -244,11 +244,13 @@ int RunUploadCommand(int argc, char** argv) {
     if (outcome.end == UploadEnd::Limit) {
         Say("a larger limit may be set with --max-records");
     }
-    bool complete = outcome.recordReceived;
+    // Memory that ran out stopped the upload before its end: what arrived is saved, but the log
+    // is not whole.
+    bool complete = outcome.recordReceived && outcome.end != UploadEnd::NoMemory;
     if (args.out && outcome.recordReceived) {
         const FileResult saved = SaveTxtFile(*args.out);
         Say(saved.message);
-        complete = saved.ok && (!outcome.archiveAttempted || outcome.archive.ok);
+        complete = complete && saved.ok && (!outcome.archiveAttempted || outcome.archive.ok);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         Say("the log could not be written to standard output");

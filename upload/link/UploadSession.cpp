@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <optional>
+#include <system_error>
 
 namespace pelmar41 {
 namespace {
@@ -72,6 +74,8 @@ std::string UploadOutcome::EndHeadline() const {
     case UploadEnd::Limit:
         return "Upload stopped at its limit of " + std::to_string(maxRecords) +
                " records (the device may hold more)";
+    case UploadEnd::NoMemory:
+        return "Upload stopped: not enough memory";
     case UploadEnd::NoDevice:
     case UploadEnd::Cancelled:
     case UploadEnd::NoRecord:
@@ -111,10 +115,12 @@ std::string UploadOutcome::Message() const {
     case UploadEnd::Stopped:
     case UploadEnd::PortDead:
     case UploadEnd::Limit:
+    case UploadEnd::NoMemory:
         text = recordReceived
                    ? EndHeadline() + ": " + std::to_string(records) + " records received, " +
                          std::to_string(unrecognised) + " not recognised."
-                   : NothingSentText() + ".";
+               : end == UploadEnd::NoMemory ? EndHeadline() + " (no record had arrived)."
+                                            : NothingSentText() + ".";
         if (!recordReceived && end == UploadEnd::PortDead) {
             text += "\nThen the device was unplugged (the port closed).";
         } else if (!recordReceived && end == UploadEnd::Stopped) {
@@ -150,10 +156,11 @@ std::string UploadOutcome::StatusText() const {
     case UploadEnd::Stopped:
     case UploadEnd::PortDead:
     case UploadEnd::Limit:
+    case UploadEnd::NoMemory:
         break;
     }
     if (!recordReceived) {
-        return NothingSentText();
+        return end == UploadEnd::NoMemory ? EndHeadline() : NothingSentText();
     }
     return EndHeadline() + ": " + std::to_string(records) + " records, " +
            std::to_string(unrecognised) + " not recognised";
@@ -188,7 +195,19 @@ bool UploadSession::Start(UploadOptions options, IUploadObserver& observer) {
     m_progress = UploadProgress{};
     m_running = true;
     m_ports.ClearInterrupt();
-    m_thread = std::thread(&UploadSession::UploadThreadProc, this);
+    try {
+        m_thread = std::thread(&UploadSession::UploadThreadProc, this);
+    } catch (const std::system_error&) {
+        // No thread to be had: the system is out of memory (or of threads). Nothing started.
+        {
+            const std::lock_guard guard(m_lock);
+            m_state = UploadState::Idle;
+        }
+        m_progress = UploadProgress{};
+        m_running = false;
+        g_anyRunning = false;
+        throw std::bad_alloc();
+    }
     return true;
 }
 
@@ -237,9 +256,15 @@ void UploadSession::Report() {
 
 void UploadSession::UploadThreadProc() {
     UploadOutcome outcome;
-    std::vector<std::uint8_t> banner(kIdentificationBlockLength);
-    if (FindDevice(banner, outcome)) {
-        Download(banner, outcome);
+    try {
+        std::vector<std::uint8_t> banner(kIdentificationBlockLength);
+        if (FindDevice(banner, outcome)) {
+            Download(banner, outcome);
+        }
+    } catch (const std::bad_alloc&) {
+        // Out of memory outside the download's loop, which ends by itself and keeps its records.
+        outcome.end = UploadEnd::NoMemory;
+        m_ports.Close();
     }
     Finish(outcome);
 }
@@ -329,7 +354,14 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
             outcome.end = UploadEnd::Stopped;
             break;
         }
-        const BlockResult block = framer.ReadNextBlock(line);
+        BlockResult block;
+        try {
+            block = framer.ReadNextBlock(line);
+        } catch (const std::bad_alloc&) {
+            // What arrived until now stays; the line is left (its next bytes have no room).
+            outcome.end = UploadEnd::NoMemory;
+            break;
+        }
         const auto now = m_clock.Now();
         if (block.bytesReceived > 0) {
             lastByte = now;

@@ -58,6 +58,7 @@ enum class UploadEnd {
     Stopped,   // the user stopped the download
     PortDead,  // hang-up or port error
     Limit,     // the record limit was reached
+    NoMemory,  // memory ran out: what arrived until then is kept
 };
 
 struct UploadOutcome {

@@ -1,6 +1,5 @@
 #include "reports/engine/ReplaceFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -66,6 +65,21 @@ std::string RandomSuffix() {
         c = kLetters[pick(engine)];
     }
     return suffix;
+}
+
+// Writes all of bytes; errno's text on failure, else empty.
+std::string WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote < 0) {
+            return std::strerror(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return {};
 }
 
 // Names stay well below the 255 bytes a file name may have.
@@ -151,14 +165,24 @@ ReplaceResult ReplaceFileWithCopy(const std::filesystem::path& target,
             if (got == 0) {
                 break;
             }
-            for (ssize_t put = 0; put < got;) {
-                const ssize_t wrote =
-                    ::write(out.Get(), chunk.data() + put, static_cast<std::size_t>(got - put));
-                if (wrote < 0 && errno != EINTR) {
-                    return std::strerror(errno);
-                }
-                put += std::max<ssize_t>(wrote, 0);
+            if (std::string error =
+                    WriteAll(out.Get(), {chunk.data(), static_cast<std::size_t>(got)});
+                !error.empty()) {
+                return error;
             }
+        }
+        return out.Close();
+    });
+}
+
+ReplaceResult ReplaceFileWithBytes(const std::filesystem::path& target, std::string_view bytes) {
+    return ReplaceFile(target, [bytes](const std::filesystem::path& temporary) -> std::string {
+        Descriptor out(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+        if (out.Get() < 0) {
+            return std::strerror(errno);
+        }
+        if (std::string error = WriteAll(out.Get(), bytes); !error.empty()) {
+            return error;
         }
         return out.Close();
     });

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace pelmar41 {
 
@@ -29,6 +30,9 @@ ReplaceResult ReplaceFile(const std::filesystem::path& target, const FileWriter&
 // permissions are chosen as ReplaceFile chooses them, not taken from source.
 ReplaceResult ReplaceFileWithCopy(const std::filesystem::path& target,
                                   const std::filesystem::path& source);
+
+// ReplaceFile with the given bytes.
+ReplaceResult ReplaceFileWithBytes(const std::filesystem::path& target, std::string_view bytes);
 
 // The same file reached by both paths (links followed), or the same path when neither exists.
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second);

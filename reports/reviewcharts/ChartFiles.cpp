@@ -1,12 +1,14 @@
 #include "reports/reviewcharts/ChartFiles.h"
 
+#include "reports/engine/ReplaceFile.h"
+
+#include <QBuffer>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace pelmar41::review {
 namespace {
@@ -36,6 +38,15 @@ QString Failed(const QString& path, const QString& reason) {
     return QStringLiteral("cannot write \"%1\": %2").arg(path, reason);
 }
 
+// The file is made beside path and takes its place when whole; a link at path is replaced, never
+// followed.
+QString WriteWhole(const QString& path, const QByteArray& bytes) {
+    const ReplaceResult written = ReplaceFileWithBytes(
+        path.toStdString(),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return written.ok() ? QString() : Failed(path, QString::fromStdString(written.error));
+}
+
 } // namespace
 
 QString WriteChartPng(QChart& chart, const QString& path, QSize size) {
@@ -45,20 +56,22 @@ QString WriteChartPng(QChart& chart, const QString& path, QSize size) {
         QPainter painter(&image);
         Paint(chart, painter, QRectF(QPointF(0, 0), QSizeF(size)), size);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        return Failed(path, file.errorString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        return Failed(path, QStringLiteral("the PNG could not be made"));
     }
-    return {};
+    return WriteWhole(path, bytes);
 }
 
 QString WriteChartPdf(QChart& chart, const QString& path, QSize size) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return Failed(path, file.errorString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly)) {
+        return Failed(path, buffer.errorString());
     }
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&buffer);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageOrientation(QPageLayout::Landscape);
         pdf.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
@@ -66,7 +79,6 @@ QString WriteChartPdf(QChart& chart, const QString& path, QSize size) {
         pdf.setCreator(QStringLiteral("Pelmar41"));
         QPainter painter;
         if (!painter.begin(&pdf)) {
-            file.cancelWriting();
             return Failed(path, QStringLiteral("the PDF could not be started"));
         }
         // Keep the chart's proportions on the page.
@@ -75,18 +87,12 @@ QString WriteChartPdf(QChart& chart, const QString& path, QSize size) {
         Paint(chart, painter, QRectF(page.topLeft(), fitted), size);
         painter.end();
     }
-    if (!file.commit()) {
-        return Failed(path, file.errorString());
-    }
-    return {};
+    buffer.close();
+    return WriteWhole(path, bytes);
 }
 
 QString WriteTextFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return Failed(path, file.errorString());
-    }
-    return {};
+    return WriteWhole(path, bytes);
 }
 
 } // namespace pelmar41::review

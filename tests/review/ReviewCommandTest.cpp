@@ -2,7 +2,9 @@
 // the files it writes.
 #include "ReviewLog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -141,6 +143,11 @@ TEST(ReviewCommand, WritesChartsAsPngAndPdfAndTheTableAsCsv) {
     const QTemporaryDir dir;
     const QString charts = dir.filePath("charts");
     const QString csv = dir.filePath("events.csv");
+    // Links where the files go are replaced by the files; what they point to stays as it was.
+    const QString elsewhere = WriteFile(dir, "elsewhere.txt", "not to be written");
+    ASSERT_TRUE(QDir().mkpath(charts));
+    ASSERT_TRUE(QFile::link(elsewhere, csv));
+    ASSERT_TRUE(QFile::link(elsewhere, charts + "/months.pdf"));
     const Outcome run =
         Review({"--log", WriteFile(dir, "log.txt", SmallLog()), "--charts", charts, "--csv", csv});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -158,6 +165,12 @@ TEST(ReviewCommand, WritesChartsAsPngAndPdfAndTheTableAsCsv) {
         EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
                         .contains(QRegularExpression("Pages:\\s+1\\n")));
     }
+    for (const QString& path : {csv, charts + "/months.pdf"}) {
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
+    }
+    QFile untouched(elsewhere);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), "not to be written");
     QFile table(csv);
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
     const QByteArray rows = table.readAll();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pelmar41: install what is missing, build, and run the demo, the tests or the benchmarks.
-#   ./run.sh demo    upload the simulated interlock and write the log and the four reports
+#   ./run.sh demo    upload the simulated interlock and write the log, the four reports and its review
 #   ./run.sh test    build and run every test through ctest
 #   ./run.sh tsan    the upload tests under ThreadSanitizer (separate build folder)
 #   ./run.sh bench   build and run the benchmarks

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo: a simulated interlock with a year of events is uploaded headless with
-# `pelmar41 upload --out`; the log text and the archive land in demo-output/. With a display, the
+# `pelmar41 upload --out`; the log text, the archive, the four reports and the review (its charts and
+# event table) land in demo-output/. With a display, the
 # window then opens with a second simulated interlock configured, so that Com > Upload works at once.
 set -euo pipefail
 BUILD=${1:?build folder}
@@ -52,6 +53,10 @@ if command -v soffice >/dev/null; then
   echo "== ... and as PDF (LibreOffice)"
   "$BIN" report all --log "$LOG_FILE" --out "$OUT" --pdf
 fi
+
+echo
+echo "== The review of that upload: events by type, months, integrity findings; its charts"
+"$BIN" review --log "$LOG_FILE" --charts "$OUT/review" --csv "$OUT/P41A00000012345-events.csv"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo

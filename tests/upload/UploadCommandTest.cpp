@@ -201,12 +201,14 @@ TEST(UploadCommand, LogOnStandardOutputAndFilesInTheOutFolder) {
 // Memory that runs out in the middle of an upload stops it with a message and exit 1, and keeps
 // every record that arrived: the log saved holds them, each whole. How much memory the program
 // needs to start differs between machines, so the address-space limit is found by halving: too
-// low and the command cannot start, too high and all the records fit.
+// low and no record arrives (the system's loader or a library may even fail before the program
+// runs), too high and all the records fit.
 TEST(UploadCommand, RunningOutOfMemoryKeepsWhatArrivedAndExitsOne) {
-    constexpr int kRecords = 100000; // about 4 MB of log text
-    enum class Result { CannotStart, StoppedInTheUpload, AllReceived };
+    constexpr int kRecords = 60000; // about 2.3 MB of log text
+    const std::string kStopped = "Upload stopped: not enough memory: ";
+    enum class Result { TooLow, StoppedWithRecords, AllReceived };
     struct Probe {
-        Result result = Result::CannotStart;
+        Result result = Result::TooLow;
         std::string messages;
         std::string saved; // <serial>.txt, when written
         int exitCode = -1;
@@ -228,47 +230,50 @@ TEST(UploadCommand, RunningOutOfMemoryKeepsWhatArrivedAndExitsOne) {
         probe.out = ran.out;
         probe.messages = ReadFile(err);
         probe.saved = ReadFile(out / "P41A00000012345.txt");
-        probe.result = probe.messages.find("Upload stopped: not enough memory") != std::string::npos
-                           ? Result::StoppedInTheUpload
+        probe.result = probe.messages.find(kStopped) != std::string::npos
+                           ? Result::StoppedWithRecords
                        : ran.exitCode == 0 ? Result::AllReceived
-                                           : Result::CannotStart;
+                                           : Result::TooLow;
         return probe;
     };
     long low = 16 * 1024;    // KB: far too little to start
-    long high = 1024 * 1024; // KB: all the records fit
+    long high = 512 * 1024; // KB: all the records fit
     std::optional<Probe> stopped;
-    while (!stopped && high - low > 1024) {
+    while (!stopped && high - low > 256) {
         const long middle = (low + high) / 2;
         Probe probe = run(middle);
-        SCOPED_TRACE(probe.messages);
-        ASSERT_NE(probe.exitCode, -1) << "the program must not abort at " << middle << " KB";
+        SCOPED_TRACE(std::to_string(middle) + " KB: " + probe.messages);
+        // Once the program has found the device, running out of memory is its to handle.
+        if (probe.messages.find("device found") != std::string::npos) {
+            ASSERT_NE(probe.exitCode, -1) << "the upload aborted";
+            EXPECT_TRUE(probe.result != Result::TooLow ||
+                        probe.messages.find("not enough memory") != std::string::npos);
+        }
         switch (probe.result) {
-        case Result::CannotStart:
-            // Said by the program, or by the system's loader before the program runs.
-            EXPECT_TRUE(probe.messages.find("not enough memory") != std::string::npos ||
-                        probe.messages.find("error while loading shared libraries") !=
-                            std::string::npos);
+        case Result::TooLow:
             low = middle;
             break;
         case Result::AllReceived:
             high = middle;
             break;
-        case Result::StoppedInTheUpload:
+        case Result::StoppedWithRecords:
             stopped = std::move(probe);
             break;
         }
     }
     ASSERT_TRUE(stopped) << "no limit between " << low << " and " << high << " KB stops the upload";
     EXPECT_EQ(stopped->exitCode, 1);
-    const std::string headline = "Upload stopped: not enough memory: ";
-    const std::size_t at = stopped->messages.find(headline);
-    const int records = std::atoi(stopped->messages.c_str() + at + headline.size());
-    if (records > 0) {
-        EXPECT_NE(stopped->messages.find("Log saved to"), std::string::npos) << stopped->messages;
-        EXPECT_EQ(test::CountLines(stopped->saved, 'Z'), records);
-        EXPECT_EQ(stopped->saved, stopped->out);
-        EXPECT_TRUE(stopped->saved.ends_with("\r\n") || stopped->saved.ends_with("\n"));
-    }
+    const std::size_t at = stopped->messages.find(kStopped);
+    const int records = std::atoi(stopped->messages.c_str() + at + kStopped.size());
+    EXPECT_GT(records, 0);
+    EXPECT_LE(records, kRecords); // memory may run out after the last record, too
+    EXPECT_NE(stopped->messages.find("Log saved to"), std::string::npos) << stopped->messages;
+    EXPECT_EQ(test::CountLines(stopped->saved, 'Z'), records);
+    // The same whole lines on standard output and in the file (compared without a diff: the log
+    // is megabytes long).
+    EXPECT_TRUE(stopped->saved == stopped->out) << stopped->saved.size() << " bytes saved, "
+                                                << stopped->out.size() << " on standard output";
+    EXPECT_TRUE(stopped->saved.ends_with("\r\n"));
 }
 
 } // namespace

@@ -6,9 +6,19 @@
 namespace pelmar41 {
 
 void ChunkedText::Append(std::string_view text) {
+    // All or nothing: the chunks the text needs are made before any byte is copied, so running
+    // out of memory leaves the text as it was (never half a line).
+    const std::size_t room = m_chunks.empty() ? 0 : kChunkCapacity - m_chunks.back()->used;
+    const std::size_t overflow = text.size() > room ? text.size() - room : 0;
+    std::vector<std::shared_ptr<Chunk>> made((overflow + kChunkCapacity - 1) / kChunkCapacity);
+    for (std::shared_ptr<Chunk>& chunk : made) {
+        chunk = std::make_shared<Chunk>();
+    }
+    m_chunks.reserve(m_chunks.size() + made.size());
+    auto next = made.begin();
     while (!text.empty()) {
         if (m_chunks.empty() || m_chunks.back()->used == kChunkCapacity) {
-            m_chunks.push_back(std::make_shared<Chunk>());
+            m_chunks.push_back(std::move(*next++)); // cannot throw: the room is reserved
         }
         Chunk& last = *m_chunks.back();
         const std::size_t n = std::min(text.size(), kChunkCapacity - last.used);

@@ -17,6 +17,7 @@ class ChunkedText {
 public:
     static constexpr std::size_t kChunkCapacity = std::size_t{1} << 20;
 
+    // Appends all of text, or (when memory runs out) nothing.
     void Append(std::string_view text);
     void Clear();
     std::size_t Size() const { return m_size; }

@@ -20,8 +20,9 @@ void BlockFramer::AppendIdentificationBlock(std::span<const std::uint8_t> block)
 }
 
 void BlockFramer::AppendLine() {
-    m_lineEnds += static_cast<std::int32_t>(std::count(m_line.begin(), m_line.end(), '\n'));
+    const auto lineEnds = static_cast<std::int32_t>(std::count(m_line.begin(), m_line.end(), '\n'));
     m_sink.AppendText(m_line);
+    m_lineEnds += lineEnds;
 }
 
 BlockResult BlockFramer::ReadNextBlock(IByteSource& source) {
@@ -84,9 +85,12 @@ void BlockFramer::HandleEvent() {
     ApplyUnprintableRule(m_buffer);
     m_line.clear();
     const std::size_t body = RenderEventLine(m_buffer, m_units, m_line);
-    m_tally.AddEventLine(std::string_view(m_line).substr(0, body), m_lineEnds + 1);
+    // The line goes into the log first: when memory runs out, a record is in the log and counted,
+    // or in neither.
+    const std::int32_t lineNumber = m_lineEnds + 1;
     AppendLine();
     m_recordReceived = true;
+    m_tally.AddEventLine(std::string_view(m_line).substr(0, body), lineNumber);
 }
 
 void BlockFramer::KeepFromNextEventRecord(std::size_t from, std::size_t received) {

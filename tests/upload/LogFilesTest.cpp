@@ -309,6 +309,14 @@ TEST_F(UploadFiles, SavedLogAndArchiveGiveTheUploadsTables) {
         EXPECT_TRUE(opened.contents.tables == *outcome.tables) << file;
     }
     EXPECT_FALSE(OpenLogFile(fs::path(m_folder.Path()) / "missing.txt").ok);
+    // Only regular files are read (Ctrl+O): a FIFO would wait forever, /dev/zero never ends.
+    const fs::path fifo = fs::path(m_folder.Path()) / "fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& file : {fifo, fs::path("/dev/zero")}) {
+        const OpenedLog opened = OpenLogFile(file);
+        EXPECT_FALSE(opened.ok) << file;
+        EXPECT_NE(opened.message.find("not a regular file"), std::string::npos) << opened.message;
+    }
 }
 
 TEST_F(UploadFiles, SavesDuringAnUploadAreConsistent) {

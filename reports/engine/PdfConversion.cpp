@@ -70,29 +70,25 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     if (office.isEmpty()) {
         return {std::string(kPdfNeedsLibreOffice)};
     }
-    QTemporaryDir profile(QDir(QString::fromStdString(workFolder))
-                              .filePath(QStringLiteral("pelmar41-libreoffice-XXXXXX")));
-    if (!profile.isValid() || !WriteProfile(profile.path())) {
+    // One private folder for the run: LibreOffice's profile, and the PDFs it makes, which are then
+    // copied into place one by one, each beside its target and renamed over it when whole.
+    QTemporaryDir run(QDir(QString::fromStdString(workFolder))
+                          .filePath(QStringLiteral("pelmar41-libreoffice-XXXXXX")));
+    const QString made = run.filePath(QStringLiteral("pdf"));
+    if (!run.isValid() || !WriteProfile(run.path()) || !QDir().mkpath(made)) {
         return {"cannot make a LibreOffice profile in \"" + workFolder + "\""};
-    }
-    // The PDFs are made in the private work folder and copied into place one by one, each beside
-    // its target and renamed over it when whole.
-    QTemporaryDir made(
-        QDir(QString::fromStdString(workFolder)).filePath(QStringLiteral("pelmar41-pdf-XXXXXX")));
-    if (!made.isValid()) {
-        return {"cannot write in \"" + workFolder + "\": " + made.errorString().toStdString()};
     }
 
     QStringList arguments = {
         QStringLiteral("-env:UserInstallation=") +
-            QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),
+            QUrl::fromLocalFile(run.path()).toString(QUrl::FullyEncoded),
         QStringLiteral("--headless"),
         QStringLiteral("--norestore"),
         QStringLiteral("--nolockcheck"),
         QStringLiteral("--convert-to"),
         QStringLiteral("pdf"),
         QStringLiteral("--outdir"),
-        made.path(),
+        made,
     };
     for (const PdfJob& job : jobs) {
         arguments << QString::fromStdString(job.workbookPath);
@@ -117,10 +113,9 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
 
     std::string failed;
     for (const PdfJob& job : jobs) {
-        const QString pdf =
-            QDir(made.path())
-                .filePath(QFileInfo(QString::fromStdString(job.workbookPath)).completeBaseName() +
-                          QStringLiteral(".pdf"));
+        const QString pdf = QDir(made).filePath(
+            QFileInfo(QString::fromStdString(job.workbookPath)).completeBaseName() +
+            QStringLiteral(".pdf"));
         QString problem;
         if (!IsWholePdf(pdf)) {
             problem = QStringLiteral("LibreOffice made no PDF of it");

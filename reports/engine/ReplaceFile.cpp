@@ -1,9 +1,10 @@
 #include "reports/engine/ReplaceFile.h"
 
+#include "upload/protocol/PosixFiles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,29 +13,6 @@
 
 namespace pelmar41 {
 namespace {
-
-// A file descriptor closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    // Closes now; errno's text on failure, else empty.
-    std::string Close() {
-        const int fd = std::exchange(m_fd, -1);
-        return ::close(fd) == 0 ? std::string() : std::strerror(errno);
-    }
-
-private:
-    int m_fd;
-};
 
 // Removes the file when it goes, unless kept.
 class RemovedUnlessKept {
@@ -55,45 +33,28 @@ private:
     bool m_kept = false;
 };
 
-std::string RandomSuffix() {
-    static constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static thread_local std::mt19937 engine{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-    std::string suffix(6, ' ');
-    for (char& c : suffix) {
-        c = kLetters[pick(engine)];
-    }
-    return suffix;
+// errno's text, or empty for 0.
+std::string ErrorText(int error) {
+    return error == 0 ? std::string() : std::strerror(error);
 }
 
-// Writes all of bytes; errno's text on failure, else empty.
-std::string WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote < 0) {
-            return std::strerror(errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return {};
+// Opens the empty temporary file that ReplaceFile made, for a writer to fill.
+FileDescriptor OpenToFill(const std::filesystem::path& temporary) {
+    return FileDescriptor(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
 }
 
 // Names stay well below the 255 bytes a file name may have.
 constexpr std::size_t kLongestKeptName = 200;
 
 std::string Fsync(const std::filesystem::path& path, int flags) {
-    Descriptor file(::open(path.c_str(), flags | O_CLOEXEC));
+    FileDescriptor file(::open(path.c_str(), flags | O_CLOEXEC));
     if (file.Get() < 0) {
         return std::strerror(errno);
     }
     if (::fsync(file.Get()) != 0 && errno != EINVAL) { // EINVAL: nothing to flush
         return std::strerror(errno);
     }
-    return file.Close();
+    return ErrorText(file.Close());
 }
 
 } // namespace
@@ -108,7 +69,7 @@ ReplaceResult ReplaceFile(const std::filesystem::path& target, const FileWriter&
     std::filesystem::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder / ("." + name + "-" + RandomSuffix());
+        temporary = folder / ("." + name + "-" + RandomNameLetters(6));
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) {
             return {std::strerror(errno)};
@@ -117,15 +78,15 @@ ReplaceResult ReplaceFile(const std::filesystem::path& target, const FileWriter&
     if (fd < 0) {
         return {"no free temporary name"};
     }
-    Descriptor created(fd);
+    FileDescriptor created(fd);
     RemovedUnlessKept cleanup(temporary);
     struct stat old {};
     if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
         ::fchmod(created.Get(), old.st_mode & 07777) != 0) {
         return {std::strerror(errno)};
     }
-    if (std::string error = created.Close(); !error.empty()) {
-        return {error};
+    if (const int error = created.Close(); error != 0) {
+        return {std::strerror(error)};
     }
     if (std::string error = write(temporary); !error.empty()) {
         return {error};
@@ -145,11 +106,11 @@ ReplaceResult ReplaceFile(const std::filesystem::path& target, const FileWriter&
 ReplaceResult ReplaceFileWithCopy(const std::filesystem::path& target,
                                   const std::filesystem::path& source) {
     return ReplaceFile(target, [&source](const std::filesystem::path& temporary) -> std::string {
-        Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+        const FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
         if (in.Get() < 0) {
             return std::strerror(errno);
         }
-        Descriptor out(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+        FileDescriptor out = OpenToFill(temporary);
         if (out.Get() < 0) {
             return std::strerror(errno);
         }
@@ -165,26 +126,26 @@ ReplaceResult ReplaceFileWithCopy(const std::filesystem::path& target,
             if (got == 0) {
                 break;
             }
-            if (std::string error =
+            if (const int error =
                     WriteAll(out.Get(), {chunk.data(), static_cast<std::size_t>(got)});
-                !error.empty()) {
-                return error;
+                error != 0) {
+                return std::strerror(error);
             }
         }
-        return out.Close();
+        return ErrorText(out.Close());
     });
 }
 
 ReplaceResult ReplaceFileWithBytes(const std::filesystem::path& target, std::string_view bytes) {
     return ReplaceFile(target, [bytes](const std::filesystem::path& temporary) -> std::string {
-        Descriptor out(::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
+        FileDescriptor out = OpenToFill(temporary);
         if (out.Get() < 0) {
             return std::strerror(errno);
         }
-        if (std::string error = WriteAll(out.Get(), bytes); !error.empty()) {
-            return error;
+        if (const int error = WriteAll(out.Get(), bytes); error != 0) {
+            return std::strerror(error);
         }
-        return out.Close();
+        return ErrorText(out.Close());
     });
 }
 

@@ -1,10 +1,11 @@
 #include "upload/link/SafeFiles.h"
 
+#include "upload/protocol/PosixFiles.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -29,29 +30,13 @@ mode_t CurrentUmask() {
 }
 
 std::string RandomSuffix() {
-    static constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 engine{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-    std::string suffix;
-    for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
-        suffix += kLetters[pick(engine)];
-    }
-    return suffix;
+    return RandomNameLetters(kTempSuffixLength);
 }
 
 int WriteAll(int fd, FilePieces pieces) {
     for (const std::string_view piece : pieces) {
-        std::size_t written = 0;
-        while (written < piece.size()) {
-            const ssize_t w = ::write(fd, piece.data() + written, piece.size() - written);
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return errno;
-            }
-            written += static_cast<std::size_t>(w);
+        if (const int error = pelmar41::WriteAll(fd, piece); error != 0) {
+            return error;
         }
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "upload/protocol/LogFileBytes.h"
 
+#include "upload/protocol/PosixFiles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,22 +10,6 @@
 
 namespace pelmar41 {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 LogFileBytes Failed(std::string error) {
     return {{}, std::move(error)};
@@ -38,7 +24,7 @@ std::string TooLarge() {
 
 LogFileBytes ReadLogFileBytes(const std::filesystem::path& file) {
     // Not blocking: opening a FIFO would wait for a writer.
-    const Descriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.Get() < 0) {
         return Failed(std::strerror(errno));
     }

@@ -1,6 +1,8 @@
 // Writing a file whole or not at all: what is at the target before and after each kind of write.
 #include "reports/engine/ReplaceFile.h"
 
+#include "tests/TestFiles.h"
+
 #include <QTemporaryDir>
 #include <csignal>
 #include <fstream>
@@ -13,34 +15,18 @@
 namespace pelmar41 {
 namespace {
 
+using test::FileNames;
+using test::ReadFile;
+using test::WriteFile;
+
 namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Put(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
 
 // The writer of the new contents; fails with reason when it is not empty, after writing part.
 FileWriter Writer(std::string contents, std::string reason = {}) {
     return [contents = std::move(contents), reason = std::move(reason)](const fs::path& temp) {
-        Put(temp, reason.empty() ? contents : contents.substr(0, contents.size() / 2));
+        WriteFile(temp, reason.empty() ? contents : contents.substr(0, contents.size() / 2));
         return reason;
     };
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class ReplaceFileTest : public ::testing::Test {
@@ -76,23 +62,23 @@ TEST_F(ReplaceFileTest, ATargetIsReplacedOnlyByACompleteFile) {
         SCOPED_TRACE(test.name);
         fs::remove(target);
         if (test.existed) {
-            Put(target, "old report");
+            WriteFile(target, "old report");
             fs::permissions(target,
                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         }
         const ReplaceResult result = ReplaceFile(target, Writer("new report", test.failure));
         EXPECT_EQ(result.error, test.failure);
         if (test.failure.empty()) {
-            EXPECT_EQ(Contents(target), "new report");
+            EXPECT_EQ(ReadFile(target), "new report");
         } else if (test.existed) {
-            EXPECT_EQ(Contents(target), "old report");
+            EXPECT_EQ(ReadFile(target), "old report");
         } else {
             EXPECT_FALSE(fs::exists(target));
         }
         // Nothing else is left in the folder.
-        EXPECT_EQ(Names(folder), test.existed || test.failure.empty()
-                                     ? std::vector<std::string>{"report.xlsx"}
-                                     : std::vector<std::string>{});
+        EXPECT_EQ(FileNames(folder), test.existed || test.failure.empty()
+                                         ? std::vector<std::string>{"report.xlsx"}
+                                         : std::vector<std::string>{});
         if (test.existed) { // the permissions of the file it replaces
             EXPECT_EQ(fs::status(target).permissions(),
                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -125,16 +111,16 @@ TEST_F(ReplaceFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
     for (const fs::path& pointee : {named, dangling}) {
         SCOPED_TRACE(pointee.string());
         fs::remove(target);
-        Put(named, "someone else's file");
+        WriteFile(named, "someone else's file");
         fs::create_symlink(pointee, target);
         for (const std::string failure : {"disk full", ""}) {
             const ReplaceResult result = ReplaceFile(target, Writer("new report", failure));
             EXPECT_EQ(result.error, failure);
             EXPECT_EQ(fs::is_symlink(target), !failure.empty());
-            EXPECT_EQ(Contents(named), "someone else's file");
+            EXPECT_EQ(ReadFile(named), "someone else's file");
             EXPECT_FALSE(fs::exists(dangling));
         }
-        EXPECT_EQ(Contents(target), "new report");
+        EXPECT_EQ(ReadFile(target), "new report");
     }
 }
 
@@ -152,19 +138,19 @@ TEST_F(ReplaceFileTest, ATargetThatCannotBeAFileIsAnErrorThatLeavesNothing) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.target.string());
         EXPECT_EQ(ReplaceFile(test.target, Writer("new report")).error, test.error);
-        EXPECT_EQ(Names(folder), std::vector<std::string>{"report.xlsx"});
+        EXPECT_EQ(FileNames(folder), std::vector<std::string>{"report.xlsx"});
         EXPECT_TRUE(fs::is_directory(target / "inside"));
     }
 }
 
 // A process killed while it writes leaves the old file whole.
 TEST_F(ReplaceFileTest, AKillWhileWritingLeavesTheOldFile) {
-    Put(target, "old report");
+    WriteFile(target, "old report");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ReplaceFile(target, [](const fs::path& temp) {
-            Put(temp, "half a rep");
+            WriteFile(temp, "half a rep");
             ::raise(SIGKILL);
             return std::string();
         });
@@ -173,15 +159,15 @@ TEST_F(ReplaceFileTest, AKillWhileWritingLeavesTheOldFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(Contents(target), "old report");
+    EXPECT_EQ(ReadFile(target), "old report");
 }
 
 TEST(IsSameFileTest, LinksAndSpellingsOfOnePathAreTheSameFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const fs::path folder = dir.path().toStdString();
-    Put(folder / "log.txt", "A\r\n");
-    Put(folder / "other.txt", "A\r\n");
+    WriteFile(folder / "log.txt", "A\r\n");
+    WriteFile(folder / "other.txt", "A\r\n");
     fs::create_symlink(folder / "log.txt", folder / "link.txt");
     fs::create_hard_link(folder / "log.txt", folder / "hard.txt");
     EXPECT_TRUE(IsSameFile(folder / "log.txt", folder / "." / "log.txt"));

@@ -1,5 +1,6 @@
 // `pelmar41 report` on logs edited or come from elsewhere, and on outputs that fail: the exit
 // status, the file at --out before and after, and the workbook read back by openpyxl.
+#include "tests/TestFiles.h"
 #include "tests/engine/XlsxDump.h"
 #include "tests/forms/CliRun.h"
 
@@ -30,26 +31,6 @@ const std::string kGoodLog =
     kBanner + Event("01", "BV", "0.023mg/L +23.5C") + Event("02", "PT", "0.000mg/L +23.5C");
 const std::string kTooLong(40000, 'x');
 
-std::string Contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Put(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 enum class LogFile { Text, Fifo, DevZero, Large, OverLimit };
 enum class Before { Nothing, OldReport, LinkElsewhere };
 enum class After { OldReport, Workbook };
@@ -79,7 +60,7 @@ void RunCase(const HostileCase& test) {
     fs::path log = root / "log.txt";
     switch (test.logFile) {
     case LogFile::Text:
-        Put(log, test.log);
+        WriteFile(log, test.log);
         break;
     case LogFile::Fifo:
         ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
@@ -89,16 +70,16 @@ void RunCase(const HostileCase& test) {
         break;
     case LogFile::Large: // sparse: no disk space taken
     case LogFile::OverLimit:
-        Put(log, kGoodLog);
+        WriteFile(log, kGoodLog);
         fs::resize_file(log, test.logFile == LogFile::Large ? 200ULL * 1024 * 1024
                                                             : 256ULL * 1024 * 1024 + 1);
         break;
     }
     const fs::path out = test.outIsLog ? log : outFolder / "report.xlsx";
     if (test.before == Before::OldReport && !test.outIsLog) {
-        Put(out, kOldReport);
+        WriteFile(out, kOldReport);
     } else if (test.before == Before::LinkElsewhere) {
-        Put(elsewhere / "client.xlsx", kOtherFile);
+        WriteFile(elsewhere / "client.xlsx", kOtherFile);
         fs::create_symlink(elsewhere / "client.xlsx", out);
     }
 
@@ -110,9 +91,9 @@ void RunCase(const HostileCase& test) {
     EXPECT_EQ(run.out, test.exitCode == 0 ? out.string() + "\n" : "");
 
     if (test.outIsLog) {
-        EXPECT_EQ(Contents(log), test.log);
+        EXPECT_EQ(ReadFile(log), test.log);
     } else if (test.after == After::OldReport) {
-        EXPECT_EQ(Contents(out), kOldReport);
+        EXPECT_EQ(ReadFile(out), kOldReport);
     } else {
         EXPECT_FALSE(fs::is_symlink(out));
         const DumpedWorkbook book = ReadXlsx(out.string());
@@ -129,11 +110,11 @@ void RunCase(const HostileCase& test) {
         }
     }
     if (test.before == Before::LinkElsewhere) {
-        EXPECT_EQ(Contents(elsewhere / "client.xlsx"), kOtherFile);
+        EXPECT_EQ(ReadFile(elsewhere / "client.xlsx"), kOtherFile);
     }
     // Nothing but the report in its folder, unless the writer was killed.
     if (test.exitCode != -1 && !test.outIsLog) {
-        EXPECT_EQ(Names(outFolder), std::vector<std::string>{"report.xlsx"});
+        EXPECT_EQ(FileNames(outFolder), std::vector<std::string>{"report.xlsx"});
     }
 }
 

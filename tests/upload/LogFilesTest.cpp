@@ -2,6 +2,7 @@
 // upload runs, hostile serial numbers, unwritable folders, and reading a saved log back.
 #include "upload/link/LogFiles.h"
 
+#include "tests/TestFiles.h"
 #include "tests/upload/UploadFixture.h"
 
 #include <csignal>
@@ -20,17 +21,12 @@
 namespace pelmar41 {
 namespace {
 
+using test::ReadFile;
+
 namespace fs = std::filesystem;
 using test::RecordingObserver;
 using test::SimProcess;
 using test::TempFolder;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 TEST(SafeFileStem, PlainNamesStayAndEveryOtherByteIsEncoded) {
     const std::pair<std::string, const char*> cases[] = {

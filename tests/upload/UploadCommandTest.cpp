@@ -1,4 +1,5 @@
 // `pelmar41 upload` as a program: exit codes, the log on standard output, the files of --out.
+#include "tests/TestFiles.h"
 #include "tests/upload/SimProcess.h"
 
 #include <array>
@@ -13,6 +14,8 @@
 
 namespace pelmar41 {
 namespace {
+
+using test::ReadFile;
 
 namespace fs = std::filesystem;
 
@@ -42,13 +45,6 @@ ProgramRun RunCommand(const std::string& shellCommand, const std::string& errFil
 // Runs pelmar41 with the arguments (quoted for the shell by the caller).
 ProgramRun RunPelmar41(const std::string& args, const std::string& errFile) {
     return RunCommand(std::string("'") + PELMAR41_EXE + "' " + args, errFile);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 TEST(UploadCommand, UsageErrorsExitTwo) {
@@ -236,7 +232,7 @@ TEST(UploadCommand, RunningOutOfMemoryKeepsWhatArrivedAndExitsOne) {
                                            : Result::TooLow;
         return probe;
     };
-    long low = 16 * 1024;    // KB: far too little to start
+    long low = 16 * 1024;   // KB: far too little to start
     long high = 512 * 1024; // KB: all the records fit
     std::optional<Probe> stopped;
     while (!stopped && high - low > 256) {

@@ -6,6 +6,7 @@
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
 #include "reports/forms/ReportRegistry.h"
+#include "tests/TestFiles.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/upload/SimProcess.h"
 #include "upload/link/LogFiles.h"
@@ -37,16 +38,11 @@
 namespace pelmar41 {
 namespace {
 
+using test::ReadFile;
+
 using test::CloseModal;
 using test::ModalWatcher;
 using test::RecordingPresenter;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 QString WithoutCr(std::string text) {
     std::erase(text, '\r');

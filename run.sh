@@ -9,8 +9,7 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 # libreoffice-calc: Calc with its window shows the reports on the desktop and makes the PDFs
-# headless. fonts-wqy-microhei: the full-width colon of the units dialog. xvfb, twm: the README's
-# pictures of the windows (tools/readme_pictures.sh).
+# headless. fonts-wqy-microhei: the full-width colon of the units dialog.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
@@ -19,7 +18,6 @@ PACKAGES=(
   python3 python3-openpyxl
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito poppler-utils
   libreoffice-calc fonts-wqy-microhei
-  xvfb twm
 )
 
 install_packages() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The README's pictures: the first page of each report of the demo log, as LibreOffice prints it,
 # rendered with poppler's pdftoppm (80 dpi); and the main window and the review window over that
-# log, with their title bars, on an Xvfb display with twm (packages xvfb and twm).
+# log, with the titles the program gives them.
 #   tools/readme_pictures.sh BUILD
 set -euo pipefail
 BUILD=${1:?build folder}
@@ -16,7 +16,5 @@ for report in exceptional compliance monthly cumulative; do
   echo "$ROOT/docs/report-$report.png"
 done
 
-# The windows: twm places them where the program asks and draws their titles.
-printf 'RandomPlacement\nUsePPosition "on"\nNoGrabServer\n' >"$WORK/twmrc"
-xvfb-run -a -s "-screen 0 1320x960x24" bash -c 'twm -f "$1" & "$2" "$3" "$4"; kill %1' \
-  windows "$WORK/twmrc" "$BUILD/bin/review_screenshots" "$LOG" "$ROOT/docs"
+# The windows over the same log, offscreen.
+"$BUILD/bin/review_screenshots" "$LOG" "$ROOT/docs"

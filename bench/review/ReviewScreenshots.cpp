@@ -1,7 +1,7 @@
-// The README's pictures of the windows over a log opened as Ctrl+O opens it: the main window
-// with its title, the review window, and the months and readings charts. On a display with a
-// window manager (tools/readme_pictures.sh runs one under Xvfb) the pictures show the windows'
-// title bars; elsewhere the windows alone.
+// The README's pictures of the windows over a log opened as Ctrl+O opens it: the main window and
+// the review window (months, readings and weekday charts), grabbed on the offscreen platform. The
+// offscreen platform has no window manager, so each picture gets a plain title bar drawn above the
+// window with the title the program set, where a desktop would draw its own.
 //   review_screenshots LOG OUTDIR
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinApp.h"
@@ -13,21 +13,30 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QScreen>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdio>
 
 namespace {
 
-// The window as the screen shows it, with the window manager's frame; without one, itself.
-QPixmap Picture(QWidget& window) {
+constexpr int kTitleHeight = 26;
+
+// The window under a title bar that shows its title.
+QImage Picture(QWidget& window) {
     QCoreApplication::processEvents();
-    const QRect frame = window.frameGeometry();
-    if (QGuiApplication::platformName() != QStringLiteral("xcb") || frame == window.geometry()) {
-        return window.grab();
-    }
-    return window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QPixmap content = window.grab();
+    QImage picture(content.width(), content.height() + kTitleHeight, QImage::Format_RGB32);
+    picture.fill(QColor(0x3C, 0x3F, 0x44));
+    QPainter painter(&picture);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, content.width(), kTitleHeight), Qt::AlignCenter,
+                     window.windowTitle());
+    painter.drawPixmap(0, kTitleHeight, content);
+    return picture;
 }
 
 bool Save(QWidget& window, const QString& folder, const char* name) {
@@ -40,19 +49,6 @@ bool Save(QWidget& window, const QString& folder, const char* name) {
     return true;
 }
 
-// Shown, and framed by the window manager if there is one (it reparents the window a moment
-// after it is shown).
-void ShowFramed(QWidget& window, QPoint at) {
-    window.move(at);
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
-    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-        (void)QTest::qWaitFor([&window] { return window.frameGeometry() != window.geometry(); },
-                              3000);
-        (void)QTest::qWaitFor([] { return false; }, 300); // the frame's first paint
-    }
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -60,9 +56,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: review_screenshots LOG OUTDIR\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QString logPath = QString::fromLocal8Bit(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]);
@@ -86,18 +80,16 @@ int main(int argc, char* argv[]) {
     view.SetReportTables(std::make_shared<const pelmar41::ReportTables>(std::move(contents.tables)),
                          contents.uploadFirstLine, contents.serialNo,
                          QFileInfo(logPath).fileName());
-    frame.hide();
-    frame.resize(820, 420);
-    ShowFramed(frame, {10, 10});
+    frame.resize(640, 240);
+    (void)QTest::qWaitForWindowExposed(&frame);
     if (!Save(frame, folder, "window-title.png")) {
         return 1;
     }
 
     view.OnReviewEvents();
     pelmar41::review::ReviewWindow& window = *view.ReviewWindow();
-    window.hide();
     window.resize(1280, 900);
-    ShowFramed(window, {10, 10});
+    (void)QTest::qWaitForWindowExposed(&window);
     const char* names[] = {"review-months.png", "review-readings.png", "review-weekday-hour.png"};
     for (int tab = 0; tab < 3; ++tab) {
         window.ChartTabs().setCurrentIndex(tab);

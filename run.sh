@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
+# libreoffice-calc: Calc with its window shows the reports on the desktop and makes the PDFs
+# headless. fonts-wqy-microhei: the full-width colon of the units dialog.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
@@ -15,7 +17,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   python3 python3-openpyxl
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito poppler-utils
-  libreoffice-calc-nogui
+  libreoffice-calc fonts-wqy-microhei
 )
 
 install_packages() {

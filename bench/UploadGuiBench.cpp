@@ -79,7 +79,8 @@ int main(int argc, char* argv[]) {
         }
         pelmar41::ShowResult ShowReport(const pelmar41::WorkbookModel& /*workbook*/,
                                         const pelmar41::ReportInfo& /*report*/,
-                                        const std::string& /*workFolder*/) override {
+                                        const std::string& /*workFolder*/,
+                                        pelmar41::ViewerEnded /*whenNotShown*/) override {
             return {{}, false, "no reports in this benchmark"};
         }
 

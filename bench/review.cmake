@@ -7,4 +7,4 @@ add_dependencies(bench_review pelmar41)
 
 # The README's pictures of the review window.
 add_executable(review_screenshots ${CMAKE_CURRENT_LIST_DIR}/review/ReviewScreenshots.cpp)
-target_link_libraries(review_screenshots PRIVATE pelmar41_review_ui Qt6::Test pelmar41_warnings)
+target_link_libraries(review_screenshots PRIVATE pelmar41_gui Qt6::Test pelmar41_warnings)

@@ -5,7 +5,8 @@ add_executable(test_forms
   forms/FormsTestSupport.cpp forms/FormsTestSupport.h
   forms/ExceptionalEventsReportTest.cpp
   forms/ComplianceAssessmentReportTest.cpp
-  forms/SummaryReportsTest.cpp)
+  forms/SummaryReportsTest.cpp
+  forms/SerialNumberFieldTest.cpp)
 target_link_libraries(test_forms PRIVATE pelmar41_forms pelmar41_xlsx_test_support
                       GTest::gtest_main pelmar41_warnings)
 set_target_properties(test_forms PROPERTIES AUTOMOC OFF)

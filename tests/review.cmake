@@ -21,7 +21,8 @@ add_dependencies(test_review_cli pelmar41)
 gtest_discover_tests(test_review_cli DISCOVERY_MODE PRE_TEST PROPERTIES LABELS review)
 
 # The charts and the window on the offscreen platform.
-add_executable(test_review_gui ${CMAKE_CURRENT_LIST_DIR}/review/ReviewWindowTest.cpp)
+add_executable(test_review_gui ${CMAKE_CURRENT_LIST_DIR}/review/ReviewWindowTest.cpp
+                               ${CMAKE_CURRENT_LIST_DIR}/review/ChartScalesTest.cpp)
 target_include_directories(test_review_gui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/review)
 target_link_libraries(test_review_gui PRIVATE pelmar41_gui_test_support pelmar41_review_ui
                                               pelmar41_warnings)

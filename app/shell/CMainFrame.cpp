@@ -146,14 +146,22 @@ void CMainFrame::BuildStatusLine() {
     m_uploadStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // A permanent part: the tips of menu items (temporary messages) leave it alone.
     statusBar()->addPermanentWidget(m_uploadStatus, 1);
-    connect(m_view, &CTavrinView::statusChanged, this, [this](const QString& text) {
-        m_uploadStatus->setText(text);
-        m_uploadStatus->setToolTip(text); // a long list of ports may not fit
-    });
+    connect(m_view, &CTavrinView::statusChanged, this,
+            [this](const QString& text, const QString& details) {
+                m_uploadStatus->setText(text);
+                // A long list of ports may not fit; the tip has it, and the reasons behind it.
+                m_uploadStatus->setToolTip(details.isEmpty() || details == text
+                                               ? text
+                                               : text + QStringLiteral("\n\n") + details);
+            });
 }
 
 QString CMainFrame::UploadStatus() const {
     return m_uploadStatus->text();
+}
+
+QString CMainFrame::UploadStatusTip() const {
+    return m_uploadStatus->toolTip();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

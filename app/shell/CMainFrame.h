@@ -34,6 +34,8 @@ public:
     // The state of the upload (or the opened log), in a part of the status line that menu tips
     // do not overwrite.
     QString UploadStatus() const;
+    // Its tooltip: the whole text, and why (the ports a search could not open, and how to fix it).
+    QString UploadStatusTip() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,7 @@
 #include "app/shell/CTavrinView.h"
 
 #include "app/shell/CommandIds.h"
+#include "app/shell/LogWindowTitle.h"
 #include "app/shell/ViewSettings.h"
 #include "reports/reviewui/ReviewWindow.h"
 #include "upload/ui/CSearchDeviceDlg.h"
@@ -72,9 +73,16 @@ bool CTavrinView::OnCmdMsg(int id, Call call) {
 }
 
 void CTavrinView::SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables,
-                                  std::int32_t firstLine) {
+                                  std::int32_t firstLine, const std::string& serialNo,
+                                  const QString& openedFile) {
     m_tables = std::move(tables);
     m_tablesFirstLine = firstLine;
+    m_serialNo = m_tables ? serialNo : std::string();
+    if (window() != this) {
+        window()->setWindowTitle(LogWindowTitle(
+            LogIdentity::Of(m_serialNo, m_tables ? &m_tables->monthlyCounts : nullptr),
+            openedFile));
+    }
     m_pExceptionalEvents = m_tables ? &m_tables->exceptionalEvents : nullptr;
     m_pMonthlyCounts = m_tables ? &m_tables->monthlyCounts : nullptr;
     m_pMonthDetail = m_tables ? &m_tables->monthDetail : nullptr;
@@ -101,8 +109,15 @@ void CTavrinView::OnFormatFont() {
 QPrinter& CTavrinView::Printer() {
     if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setDocName(QStringLiteral("Pelmar41"));
     }
+    // The print dialog names a PDF after the document: the interlock and the log's months.
+    const LogIdentity identity =
+        LogIdentity::Of(m_serialNo, m_tables ? &m_tables->monthlyCounts : nullptr);
+    std::string name = identity.serialNo;
+    if (const std::string period = identity.Period(); !period.empty()) {
+        name += (name.empty() ? "" : " ") + period;
+    }
+    m_printer->setDocName(name.empty() ? QStringLiteral("Pelmar41") : QString::fromStdString(name));
     return *m_printer;
 }
 

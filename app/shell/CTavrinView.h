@@ -37,9 +37,12 @@ public:
     bool OnCmdMsg(int id, Call call) override;
 
     // Hands over the tables of an upload (or an opened log); null takes them away. firstLine: the
-    // line of the view's text on which that upload begins.
+    // line of the view's text on which that upload begins; serialNo: the interlock's; openedFile:
+    // the file the log was opened from ("" for an upload). The window's title says whose log it
+    // is.
     void SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables,
-                         std::int32_t firstLine = 1);
+                         std::int32_t firstLine = 1, const std::string& serialNo = {},
+                         const QString& openedFile = {});
     const std::shared_ptr<const pelmar41::ReportTables>& Tables() const { return m_tables; }
 
     // What tells the agent things and shows the finished reports (the desktop's unless another
@@ -92,8 +95,9 @@ public:
 signals:
     // A command's enabled state may have changed (the frame refreshes its actions).
     void commandStateChanged();
-    // The state of the upload (or of the opened log) for the status line.
-    void statusChanged(const QString& text);
+    // The state of the upload (or of the opened log) for the status line; details: the whole
+    // story (why a search found nothing), for the line's tooltip.
+    void statusChanged(const QString& text, const QString& details = QString());
 
 private:
     struct CommandEntry {
@@ -119,6 +123,11 @@ private:
     QString SavedMessage(const pelmar41::FileResult& saved) const;
     // True (after saying so) while an upload runs: the reports wait for its tables.
     bool ReportsWaitForUpload();
+    // Says once per log, in the status line, how many integrity findings it has (if any).
+    void TellIntegrityFindings();
+    // At the end of an upload: the log saved during it is saved again, whole; what to add to the
+    // end message.
+    QString UpdateLogSavedDuringUpload();
     // An open review window follows new tables (ViewReviewCommand.cpp).
     void RefreshReviewWindow();
 
@@ -130,6 +139,7 @@ private:
     const pelmar41::MonthlyCounts* m_pMonthlyCounts = nullptr;
     const pelmar41::MonthDetail* m_pMonthDetail = nullptr;
     std::int32_t m_tablesFirstLine = 1; // where the tables' upload begins in the view's text
+    std::string m_serialNo;             // of the interlock whose log the tables come from
     // The month labels offered by the month selection.
     std::vector<std::string> m_monthList;
     // The four report automation sets, one per report.
@@ -142,6 +152,11 @@ private:
     // upload ends before the dialog goes).
     std::unique_ptr<CSearchDeviceDlg> m_searchDlg;
     std::unique_ptr<pelmar41::UploadController> m_upload;
+    // The log was saved with SaveTxtFile while this upload ran: its file is brought up to date
+    // when the upload ends.
+    bool m_savedDuringUpload = false;
+    // The tables whose integrity findings the status line has told of.
+    std::weak_ptr<const pelmar41::ReportTables> m_findingsToldFor;
     // The window is closing: the end of the upload is not shown in a dialog.
     bool m_closing = false;
     // The upload stopped for closing could not be archived: the window stays open.

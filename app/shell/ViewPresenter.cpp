@@ -2,6 +2,8 @@
 
 #include "app/shell/CMessageDlg.h"
 
+#include <utility>
+
 namespace pelmar41 {
 namespace {
 
@@ -12,8 +14,9 @@ public:
     }
 
     ShowResult ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
-                          const std::string& workFolder) override {
-        return ShowWorkbookOnDesktop(workbook, workFolder, report.sheetName);
+                          const std::string& workFolder, ViewerEnded whenNotShown) override {
+        return ShowWorkbookOnDesktop(workbook, workFolder, report.sheetName,
+                                     std::move(whenNotShown));
     }
 };
 

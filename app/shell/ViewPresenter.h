@@ -21,9 +21,11 @@ public:
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
 
     // Shows a finished report. When nothing could show it, shown is false and path names the
-    // exported workbook (the window then offers to save it) or is empty (error says why).
+    // exported workbook (the window then offers to save it) or is empty (error says why). When
+    // the application started on it fails later, whenNotShown is called (from the event loop)
+    // with what happened, and the window offers to save it then.
     virtual ShowResult ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
-                                  const std::string& workFolder) = 0;
+                                  const std::string& workFolder, ViewerEnded whenNotShown) = 0;
 };
 
 // The program's own: the message dialog, and the workbook exported to the work folder and opened

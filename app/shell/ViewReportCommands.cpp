@@ -4,6 +4,8 @@
 #include "reports/engine/PdfConversion.h"
 #include "reports/engine/ReplaceFile.h"
 #include "reports/forms/ReportRegistry.h"
+#include "reports/review/ReviewModel.h"
+#include "reports/reviewui/ReviewSettings.h"
 #include "reports/ui/CMonthSelectDlg.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadGlobals.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -21,24 +24,101 @@ using namespace pelmar41;
 
 namespace {
 
+// The offer to keep a report that no application showed: the agent is told why first, then may
+// keep it as a file, the workbook itself or a PDF of it. Made when the report is finished, or
+// later, when the spreadsheet application started on it fails.
+class SaveOffer {
+public:
+    SaveOffer(CTavrinView& view, QString suggestedName, std::string workFolder)
+        : m_view(&view), m_suggestedName(std::move(suggestedName)),
+          m_workFolder(std::move(workFolder)) {}
+
+    void Make(const QString& exported, const std::string& why) const {
+        if (m_view.isNull()) {
+            return;
+        }
+        Tell(why + "\nChoose where to save it, as a workbook or as a PDF; you can open it later "
+                   "on another computer.");
+        const QString suggested = QDir::home().filePath(m_suggestedName);
+        const QString pdfFilter = QStringLiteral("PDF document (*.pdf)");
+        QString filter;
+        QString target = QFileDialog::getSaveFileName(
+            m_view, QStringLiteral("Save report"), suggested,
+            QStringLiteral("Excel workbook (*.xlsx);;") + pdfFilter, &filter);
+        if (target.isEmpty()) {
+            QFile::remove(exported);
+            return;
+        }
+        if (filter == pdfFilter && target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+            target.chop(5);
+        }
+        if (filter == pdfFilter && !target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+            target += QStringLiteral(".pdf");
+        }
+        if (target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+            SaveAsPdf(exported, target);
+            return;
+        }
+        // The report replaces a file of that name only once it is whole there.
+        const ReplaceResult saved =
+            ReplaceFileWithCopy(target.toStdString(), exported.toStdString());
+        if (saved.ok()) {
+            QFile::remove(exported);
+            Tell("report saved to \"" + target.toStdString() + "\"");
+        } else {
+            Tell("cannot save the report to \"" + target.toStdString() + "\"; it is kept in \"" +
+                 exported.toStdString() + "\"");
+        }
+    }
+
+private:
+    void Tell(const std::string& text) const {
+        if (!m_view.isNull()) {
+            m_view->Tell(QString::fromStdString(text));
+        }
+    }
+
+    void SaveAsPdf(const QString& exported, const QString& target) const {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const PdfResult converted =
+            ConvertWorkbooksToPdf({{exported.toStdString(), target.toStdString()}}, m_workFolder);
+        QApplication::restoreOverrideCursor();
+        if (converted.ok()) {
+            QFile::remove(exported);
+            Tell("report saved to \"" + target.toStdString() + "\"");
+        } else {
+            Tell(converted.error + "\nThe workbook is kept in \"" + exported.toStdString() + "\".");
+        }
+    }
+
+    QPointer<CTavrinView> m_view;
+    QString m_suggestedName;
+    std::string m_workFolder;
+};
+
 class ViewReportUi final : public ReportUi {
 public:
-    ViewReportUi(QWidget* parent, IViewPresenter& presenter, const ReportData& data,
-                 const ReportEntry& entry)
-        : m_parent(parent), m_presenter(presenter), m_data(data), m_entry(entry) {}
+    ViewReportUi(CTavrinView& view, const ReportData& data, const ReportEntry& entry)
+        : m_view(view), m_data(data), m_entry(entry) {}
 
     void ShowMessage(const std::string& text) override {
-        m_presenter.ShowMessage(m_parent, QString::fromStdString(text));
+        m_view.Tell(QString::fromStdString(text));
     }
 
     std::optional<std::string> ChooseMonth(const std::vector<std::string>& months) override {
-        auto chosen = ChooseMonthInDialog(months, m_parent);
+        auto chosen = ChooseMonthInDialog(months, &m_view);
         m_month = chosen.value_or(std::string());
         return chosen;
     }
 
     void ShowWorkbook(const WorkbookModel& workbook, const ReportInfo& report) override {
-        const ShowResult shown = m_presenter.ShowReport(workbook, report, WorkFolder());
+        const SaveOffer offer(m_view, SuggestedFileName(), WorkFolder());
+        const ShowResult shown = m_view.Presenter().ShowReport(
+            workbook, report, WorkFolder(), [offer](const ViewerOutcome& outcome) {
+                offer.Make(QString::fromStdString(outcome.path),
+                           "The spreadsheet application could not show the report: " +
+                               outcome.problem + ".");
+            });
         if (shown.shown) {
             return;
         }
@@ -46,7 +126,9 @@ public:
             ShowMessage(shown.error);
             return;
         }
-        OfferToSave(QString::fromStdString(shown.path));
+        // Nothing on this desktop opens .xlsx files.
+        offer.Make(QString::fromStdString(shown.path),
+                   "No application on this computer can show the report (an .xlsx workbook).");
     }
 
 private:
@@ -72,60 +154,7 @@ private:
         return parts.join(QLatin1Char(' ')) + QStringLiteral(".xlsx");
     }
 
-    // Nothing on this desktop opens .xlsx files: the agent is told so first, then may keep the
-    // report as a file, the workbook itself or a PDF of it.
-    void OfferToSave(const QString& exported) {
-        ShowMessage("No application on this computer can show the report (an .xlsx workbook).\n"
-                    "Choose where to save it, as a workbook or as a PDF; you can open it later "
-                    "on another computer.");
-        const QString suggested = QDir::home().filePath(SuggestedFileName());
-        const QString pdfFilter = QStringLiteral("PDF document (*.pdf)");
-        QString filter;
-        QString target = QFileDialog::getSaveFileName(
-            m_parent, QStringLiteral("Save report"), suggested,
-            QStringLiteral("Excel workbook (*.xlsx);;") + pdfFilter, &filter);
-        if (target.isEmpty()) {
-            QFile::remove(exported);
-            return;
-        }
-        if (filter == pdfFilter && target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-            target.chop(5);
-        }
-        if (filter == pdfFilter && !target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-            target += QStringLiteral(".pdf");
-        }
-        if (target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-            SaveAsPdf(exported, target);
-            return;
-        }
-        // The report replaces a file of that name only once it is whole there.
-        const ReplaceResult saved =
-            ReplaceFileWithCopy(target.toStdString(), exported.toStdString());
-        if (saved.ok()) {
-            QFile::remove(exported);
-            ShowMessage("report saved to \"" + target.toStdString() + "\"");
-        } else {
-            ShowMessage("cannot save the report to \"" + target.toStdString() +
-                        "\"; it is kept in \"" + exported.toStdString() + "\"");
-        }
-    }
-
-    void SaveAsPdf(const QString& exported, const QString& target) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const PdfResult converted =
-            ConvertWorkbooksToPdf({{exported.toStdString(), target.toStdString()}}, WorkFolder());
-        QApplication::restoreOverrideCursor();
-        if (converted.ok()) {
-            QFile::remove(exported);
-            ShowMessage("report saved to \"" + target.toStdString() + "\"");
-        } else {
-            ShowMessage(converted.error + "\nThe workbook is kept in \"" + exported.toStdString() +
-                        "\".");
-        }
-    }
-
-    QWidget* m_parent;
-    IViewPresenter& m_presenter;
+    CTavrinView& m_view;
     const ReportData& m_data;
     const ReportEntry& m_entry; // the report's row of the registry
     std::string m_month;        // the month chosen for this report (none for a whole-log report)
@@ -140,6 +169,23 @@ bool CTavrinView::ReportsWaitForUpload() {
     Tell(QStringLiteral("An upload is in progress: the reports are ready when "
                         "it ends."));
     return true;
+}
+
+void CTavrinView::TellIntegrityFindings() {
+    if (!m_tables || m_findingsToldFor.lock() == m_tables) {
+        return;
+    }
+    m_findingsToldFor = m_tables;
+    const std::size_t count =
+        review::BuildReview(m_tables, review::ReviewSettingsForToday(m_tablesFirstLine - 1))
+            .findings.size();
+    if (count > 0) {
+        // So that a form is not printed unaware of what the log's records show.
+        emit statusChanged(QStringLiteral("this log has %1 integrity finding%2: Reports > Review "
+                                          "Events")
+                               .arg(count)
+                               .arg(count == 1 ? QString() : QStringLiteral("s")));
+    }
 }
 
 void CTavrinView::OnExceptionalEvents() {
@@ -179,8 +225,9 @@ void CTavrinView::RunReportCommand(ReportKind kind) {
     // log), for the page footer.
     const ReportData tables{m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail,
                             g_strSerialNo.Copy()};
+    TellIntegrityFindings();
     const ReportEntry& report = ReportFor(kind);
-    ViewReportUi ui(this, *m_presenter, tables, report);
+    ViewReportUi ui(*this, tables, report);
     const std::unique_ptr<ReportForm> form = report.makeForm();
     RunReport(report.frame, *form,
               ReportRun{ReportSet(kind), tables, m_monthList,

@@ -27,7 +27,7 @@ void CTavrinView::OnReviewEvents() {
         m_reviewWindow = std::make_unique<review::ReviewWindow>(this);
         connect(m_reviewWindow.get(), &review::ReviewWindow::lineRequested, this,
                 &CTavrinView::GoToLine);
-        m_reviewWindow->SetTables(m_tables, m_tablesFirstLine);
+        m_reviewWindow->SetTables(m_tables, m_tablesFirstLine, m_serialNo);
     }
     m_reviewWindow->show();
     m_reviewWindow->raise();
@@ -36,7 +36,7 @@ void CTavrinView::OnReviewEvents() {
 
 void CTavrinView::RefreshReviewWindow() {
     if (m_reviewWindow && m_tables) {
-        m_reviewWindow->SetTables(m_tables, m_tablesFirstLine);
+        m_reviewWindow->SetTables(m_tables, m_tablesFirstLine, m_serialNo);
     }
 }
 

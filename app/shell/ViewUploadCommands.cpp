@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace pelmar41;
 
@@ -132,11 +133,14 @@ void CTavrinView::AppendLogText(const QString& text) {
 
 void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     if (outcome.DeviceFound()) {
-        SetReportTables(outcome.tables);
+        SetReportTables(outcome.tables, 1, g_strSerialNo.Copy());
     } else {
         emit commandStateChanged();
     }
-    emit statusChanged(QString::fromStdString(outcome.StatusText()));
+    const QString savedNote = UpdateLogSavedDuringUpload();
+    const std::string message = outcome.Message();
+    emit statusChanged(QString::fromStdString(outcome.StatusText()),
+                       QString::fromStdString(message));
     if (m_closing) {
         // The window closes now; only a log that could not be archived holds it open.
         m_archiveFailedOnClose = outcome.archiveAttempted && !outcome.archive.ok;
@@ -149,10 +153,25 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     // something about it.
     const bool worthSaying =
         outcome.DeviceFound() || outcome.accessDenied || outcome.portsScanned == 0;
-    const std::string message = outcome.Message();
     if (worthSaying && !message.empty()) {
-        Tell(QString::fromStdString(message));
+        Tell(QString::fromStdString(message) + savedNote);
     }
+}
+
+QString CTavrinView::UpdateLogSavedDuringUpload() {
+    if (!std::exchange(m_savedDuringUpload, false)) {
+        return {};
+    }
+    // The file saved part-way holds only part of the log: it takes the whole log now.
+    const FileResult saved = SaveTxtFile(DataFolder());
+    if (saved.ok) {
+        return QStringLiteral("\nThe log saved during the upload now holds all %1 records: %2")
+            .arg(saved.records)
+            .arg(QString::fromStdString(saved.path.string()));
+    }
+    return QStringLiteral("\nThe log saved during the upload holds only part of it and could not "
+                          "be brought up to date: %1\nSave it again with Com > SaveTxtFile.")
+        .arg(QString::fromStdString(saved.message));
 }
 
 bool CTavrinView::CanCloseFrame() {
@@ -245,6 +264,7 @@ QString CTavrinView::SavedMessage(const FileResult& saved) const {
 void CTavrinView::OnSaveTxtFile() {
     Tell(QStringLiteral("Save Txt File"));
     const FileResult saved = SaveTxtFile(DataFolder());
+    m_savedDuringUpload = m_savedDuringUpload || (saved.ok && UploadRunning());
     Tell(SavedMessage(saved));
 }
 
@@ -284,7 +304,8 @@ void CTavrinView::OnFileOpen() {
     LogSnapshot::Replace(opened.text, opened.contents.serialNo);
     setPlainText(ForView(opened.text));
     SetReportTables(std::make_shared<const ReportTables>(opened.contents.tables),
-                    opened.contents.uploadFirstLine);
+                    opened.contents.uploadFirstLine, opened.contents.serialNo,
+                    QFileInfo(file).fileName());
     QString status =
         QStringLiteral("Opened %1: %2 records").arg(file).arg(opened.contents.tables.recordCount);
     if (const std::int32_t overlong = opened.contents.overlongLineCount; overlong > 0) {

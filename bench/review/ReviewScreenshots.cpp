@@ -1,14 +1,55 @@
-// The README's pictures of the review window: the window over a log, one picture per chart tab,
-// grabbed on the offscreen platform.
+// The README's pictures of the windows over a log opened as Ctrl+O opens it: the main window and
+// the review window (months, readings and weekday charts), grabbed on the offscreen platform. The
+// offscreen platform has no window manager, so each picture gets a plain title bar drawn above the
+// window with the title the program set, where a desktop would draw its own.
 //   review_screenshots LOG OUTDIR
+#include "app/shell/CMainFrame.h"
+#include "app/shell/CTavrinApp.h"
+#include "app/shell/CTavrinView.h"
 #include "reports/reviewui/ReviewWindow.h"
+#include "upload/link/UploadGlobals.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdio>
+
+namespace {
+
+constexpr int kTitleHeight = 26;
+
+// The window under a title bar that shows its title.
+QImage Picture(QWidget& window) {
+    QCoreApplication::processEvents();
+    const QPixmap content = window.grab();
+    QImage picture(content.width(), content.height() + kTitleHeight, QImage::Format_RGB32);
+    picture.fill(QColor(0x3C, 0x3F, 0x44));
+    QPainter painter(&picture);
+    QFont font = QApplication::font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, content.width(), kTitleHeight), Qt::AlignCenter,
+                     window.windowTitle());
+    painter.drawPixmap(0, kTitleHeight, content);
+    return picture;
+}
+
+bool Save(QWidget& window, const QString& folder, const char* name) {
+    const QString path = folder + "/" + name;
+    if (!Picture(window).save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    std::printf("%s\n", path.toLocal8Bit().constData());
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {
@@ -17,7 +58,9 @@ int main(int argc, char* argv[]) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QFile file(QString::fromLocal8Bit(argv[1]));
+    const QString logPath = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    QFile file(logPath);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
@@ -25,19 +68,32 @@ int main(int argc, char* argv[]) {
     const QByteArray text = file.readAll();
     pelmar41::LogTextContents contents = pelmar41::ReadLogText(
         std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    pelmar41::review::ReviewWindow window;
-    window.SetTables(std::make_shared<const pelmar41::ReportTables>(std::move(contents.tables)),
-                     contents.uploadFirstLine);
+
+    CTavrinApp app;
+    if (!app.InitInstance()) {
+        return 1;
+    }
+    CMainFrame& frame = *app.MainFrame();
+    CTavrinView& view = frame.View();
+    view.setPlainText(QString::fromLatin1(text).remove(QLatin1Char('\r')));
+    pelmar41::LogSnapshot::Replace(text.toStdString(), contents.serialNo);
+    view.SetReportTables(std::make_shared<const pelmar41::ReportTables>(std::move(contents.tables)),
+                         contents.uploadFirstLine, contents.serialNo,
+                         QFileInfo(logPath).fileName());
+    frame.resize(640, 240);
+    (void)QTest::qWaitForWindowExposed(&frame);
+    if (!Save(frame, folder, "window-title.png")) {
+        return 1;
+    }
+
+    view.OnReviewEvents();
+    pelmar41::review::ReviewWindow& window = *view.ReviewWindow();
     window.resize(1280, 900);
-    window.show();
     (void)QTest::qWaitForWindowExposed(&window);
     const char* names[] = {"review-months.png", "review-readings.png", "review-weekday-hour.png"};
     for (int tab = 0; tab < 3; ++tab) {
         window.ChartTabs().setCurrentIndex(tab);
-        QCoreApplication::processEvents();
-        const QString path = QString::fromLocal8Bit(argv[2]) + "/" + names[tab];
-        if (!window.grab().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+        if (!Save(window, folder, names[tab])) {
             return 1;
         }
     }

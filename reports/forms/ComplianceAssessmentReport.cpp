@@ -107,6 +107,7 @@ namespace pelmar41 {
 void ComplianceAssessmentForm::BuildBody(ReportSheet& sheet, const ReportInput& input) {
     forms::MergeBlocks(sheet, forms::kMerges);
     forms::WriteTexts(sheet, forms::kTexts);
+    forms::WriteSerialNumber(sheet, "G6", input.data);
     // The frame reports only a month of the month table; a label the month lacks counts 0.
     const LabelCounts* counts = nullptr;
     if (input.data.monthlyCounts != nullptr) {

@@ -6,7 +6,7 @@
 namespace pelmar41 {
 
 void CumulativeMonthlySummaryForm::BuildBody(ReportSheet& sheet, const ReportInput& input) {
-    forms::BuildSummaryHead(sheet, "Cumulative Monthly Summary Report\t");
+    forms::BuildSummaryHead(sheet, "Cumulative Monthly Summary Report\t", input.data);
     m_monthCount = 0;
     forms::SummaryCounters counters;
     if (input.data.monthlyCounts != nullptr) {

@@ -44,6 +44,7 @@ namespace pelmar41 {
 void ExceptionalEventsForm::BuildBody(ReportSheet& sheet, const ReportInput& input) {
     forms::MergeBlocks(sheet, forms::kMerges);
     forms::WriteTexts(sheet, forms::kTexts);
+    forms::WriteSerialNumber(sheet, "C5", input.data);
     if (input.data.exceptionalEvents == nullptr) {
         return;
     }

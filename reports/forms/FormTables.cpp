@@ -22,6 +22,12 @@ void WriteTexts(ReportSheet& sheet, std::span<const FormText> texts) {
     }
 }
 
+void WriteSerialNumber(ReportSheet& sheet, std::string_view cell, const ReportData& data) {
+    if (!data.serialNo.empty()) {
+        sheet.WriteText(cell, data.serialNo);
+    }
+}
+
 void SetFonts(ReportSheet& sheet, std::span<const FormFont> fonts) {
     for (const FormFont& font : fonts) {
         sheet.SetBlockFont(font.first, font.last, kReportFontName, font.bold, font.size,

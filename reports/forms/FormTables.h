@@ -47,6 +47,9 @@ std::int32_t CountOf(const LabelCounts& counts, std::string_view label);
 void MergeBlocks(ReportSheet& sheet, std::span<const FormMerge> merges);
 // Writes the texts in order, each into its cell.
 void WriteTexts(ReportSheet& sheet, std::span<const FormText> texts);
+// Writes the interlock's serial number into the form's serial-number field, so that a form handed
+// on names the interlock it was made for; without one the field stays blank for the agent.
+void WriteSerialNumber(ReportSheet& sheet, std::string_view cell, const ReportData& data);
 // Sets the block fonts in order.
 void SetFonts(ReportSheet& sheet, std::span<const FormFont> fonts);
 

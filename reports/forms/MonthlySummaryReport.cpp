@@ -5,7 +5,7 @@
 namespace pelmar41 {
 
 void MonthlySummaryForm::BuildBody(ReportSheet& sheet, const ReportInput& input) {
-    forms::BuildSummaryHead(sheet, "Monthly Summary Reports\t\t");
+    forms::BuildSummaryHead(sheet, "Monthly Summary Reports\t\t", input.data);
     // A month the detail table lacks shows no day rows.
     m_dayCount = 0;
     forms::SummaryCounters counters;

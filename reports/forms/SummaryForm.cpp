@@ -167,12 +167,13 @@ void SummaryCounters::WriteTotals(ReportSheet& sheet, int row) const {
     sheet.WriteText(row, 1, "Total:\t");
 }
 
-void BuildSummaryHead(ReportSheet& sheet, std::string_view title) {
+void BuildSummaryHead(ReportSheet& sheet, std::string_view title, const ReportData& data) {
     MergeBlocks(sheet, kMerges);
     const std::array<FormText, 3> titles = {FormText{"A1", kProgramTitle},
                                             FormText{"I1", kProviderLines}, FormText{"A2", title}};
     WriteTexts(sheet, titles);
     WriteTexts(sheet, kParticulars);
+    WriteSerialNumber(sheet, "K7", data);
     WriteTexts(sheet, kHeadings);
 }
 

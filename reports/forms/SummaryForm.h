@@ -21,8 +21,8 @@ inline constexpr int kSummaryColumns = 17; // A to Q
 
 std::span<const FormFont> SummaryFonts();
 
-// The merges, the fixed texts (A2: the report's title) and the column heading.
-void BuildSummaryHead(ReportSheet& sheet, std::string_view title);
+// The merges, the fixed texts (A2: the report's title), the serial number and the column heading.
+void BuildSummaryHead(ReportSheet& sheet, std::string_view title, const ReportData& data);
 
 // One text written to a column of the current row.
 struct ColumnText {

@@ -1,6 +1,7 @@
 #include "reports/review/Findings.h"
 
 #include "reports/review/DateText.h"
+#include "upload/protocol/RecordLayout.h"
 
 #include <algorithm>
 
@@ -43,6 +44,36 @@ std::string RecordText(const EventLog& log, const LoggedEvent& event) {
     return record;
 }
 
+// Whether the field of the record's text reads as its pattern: 'd' a digit, others themselves.
+bool FieldMatches(std::string_view text, Field field, std::string_view pattern) {
+    if (text.size() < field.End()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = text[field.position + i];
+        if (pattern[i] == 'd' ? (c < '0' || c > '9') : c != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A record whose code reads as no event: the first field that is not as the layout has it (a
+// dropped or added byte in the date shifts the code too), else the code itself.
+std::string DamagedRecordEvidence(std::string_view text) {
+    const std::string quoted = "\"" + std::string(text) + "\"";
+    if (!FieldMatches(text, kInterlockLayout.date, "dddd-dd-dd")) {
+        return "the date is damaged: " + quoted;
+    }
+    if (!FieldMatches(text, kInterlockLayout.time, "dd:dd:dd")) {
+        return "the time is damaged: " + quoted;
+    }
+    const Field code = kInterlockLayout.code;
+    return "unknown event code \"" +
+           std::string(text.size() >= code.End() ? text.substr(code.position, code.length) : "") +
+           "\": " + quoted;
+}
+
 bool SameRecord(const EventLog& log, const LoggedEvent& a, const LoggedEvent& b) {
     return a.day == b.day && a.second == b.second && a.label == b.label &&
            log.TextOf(a) == log.TextOf(b);
@@ -57,10 +88,7 @@ public:
     void Event(std::size_t index) {
         const LoggedEvent& event = m_log.events[index];
         if (event.label < 0) {
-            const std::string_view text = m_log.TextOf(event);
-            Add(FindingKind::Damaged, event.line,
-                "unknown event code " + Quoted(text.size() >= 23 ? text.substr(21, 2) : "") + ": " +
-                    Quoted(text));
+            Add(FindingKind::Damaged, event.line, DamagedRecordEvidence(m_log.TextOf(event)));
             return;
         }
         if (event.day == LoggedEvent::kNoDay || event.second < 0) {
@@ -209,6 +237,41 @@ std::vector<Finding> FindFindings(const EventLog& log, const FindingRules& rules
     }
     collector.Duplicates();
     return collector.Take();
+}
+
+std::vector<FindingGroup> GroupFindings(const std::vector<Finding>& findings) {
+    std::vector<FindingGroup> groups;
+    for (const Finding& finding : findings) {
+        if (!groups.empty() && groups.back().kind == finding.kind) {
+            groups.back().lastLine = finding.line;
+            ++groups.back().count;
+            continue;
+        }
+        groups.push_back({finding.kind, finding.line, finding.line, 1, finding.evidence});
+    }
+    return groups;
+}
+
+std::string FindingGroupText(const FindingGroup& group) {
+    const std::string kind(FindingKindName(group.kind));
+    if (group.count == 1) {
+        return "line " + std::to_string(group.firstLine) + ": " + kind + ": " + group.evidence;
+    }
+    return "lines " + ThousandsText(group.firstLine) + " to " + ThousandsText(group.lastLine) +
+           ": " + kind + " (" + ThousandsText(static_cast<std::int64_t>(group.count)) +
+           " records), the first: " + group.evidence;
+}
+
+std::string ThousandsText(std::int64_t number) {
+    const std::string digits = std::to_string(number < 0 ? -number : number);
+    std::string text = number < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text.push_back(',');
+        }
+        text.push_back(digits[i]);
+    }
+    return text;
 }
 
 std::string FindingsText(const std::vector<Finding>& findings) {

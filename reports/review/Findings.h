@@ -45,6 +45,27 @@ inline constexpr int kLastDeviceYear = 2099;
 // The findings in the order of their lines.
 std::vector<Finding> FindFindings(const EventLog& log, const FindingRules& rules);
 
+// Findings of one kind that follow each other (a log running into 2039 has one per record).
+struct FindingGroup {
+    FindingKind kind = FindingKind::Damaged;
+    std::int32_t firstLine = 0;
+    std::int32_t lastLine = 0;
+    std::size_t count = 0;
+    std::string evidence; // of the first
+
+    bool operator==(const FindingGroup&) const = default;
+};
+
+// Consecutive findings of the same kind as one group each, in the findings' order.
+std::vector<FindingGroup> GroupFindings(const std::vector<Finding>& findings);
+
+// "line 12: Gap: ..." for one finding; "lines 120 to 4,500: Date out of range (4,381 records),
+// the first: ..." for more.
+std::string FindingGroupText(const FindingGroup& group);
+
+// "4,381".
+std::string ThousandsText(std::int64_t number);
+
 // "line 12: Clock set back: ..." one a line; "no findings" when there are none.
 std::string FindingsText(const std::vector<Finding>& findings);
 

@@ -1,19 +1,20 @@
 #include "reports/reviewcharts/ReviewCharts.h"
 
 #include "reports/review/DateText.h"
+#include "reports/reviewcharts/ChartScales.h"
 #include "reports/reviewcharts/ReadingsLayer.h"
 #include "reports/reviewcharts/WeekdayHourGrid.h"
 
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QPainter>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace pelmar41::review {
@@ -73,6 +74,67 @@ private:
     std::unordered_map<std::int32_t, int> m_offsets;
 };
 
+constexpr int kValueTicks = 8; // at most, on a value axis
+constexpr int kTimeTicks = 10; // at most, on the readings' time axis
+
+// The label format for ticks of this step: whole numbers, or as many decimals as the step has.
+QString LabelFormatFor(double step) {
+    if (step >= 1 && std::abs(step - std::round(step)) < 1e-9) {
+        return QStringLiteral("%d");
+    }
+    int decimals = 1;
+    while (decimals < 4 && std::abs(step * std::pow(10, decimals) -
+                                    std::round(step * std::pow(10, decimals))) > 1e-6) {
+        ++decimals;
+    }
+    return QStringLiteral("%.%1f").arg(decimals);
+}
+
+void SetTickStep(QValueAxis& axis, double step) {
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(0);
+    axis.setTickInterval(step);
+    axis.setMinorTickCount(0);
+    axis.setLabelFormat(LabelFormatFor(step));
+}
+
+// Ticks on round values from 0 to the scale's top; a zoom keeps them round.
+void SetRoundTicks(QValueAxis& axis, const NiceScale& scale) {
+    axis.setRange(0, scale.top);
+    SetTickStep(axis, scale.step);
+    QObject::connect(&axis, &QValueAxis::rangeChanged, &axis, [&axis](qreal min, qreal max) {
+        const double step = NiceStep(max - min, kValueTicks);
+        if (step != axis.tickInterval()) {
+            SetTickStep(axis, step);
+        }
+    });
+}
+
+// Labels the time axis at month starts (or days or hours) within its range, again after a zoom.
+void LabelTimeAxis(QCategoryAxis& axis) {
+    const QStringList old = axis.categoriesLabels();
+    for (const QString& label : old) {
+        axis.remove(label);
+    }
+    const qreal min = axis.min();
+    const qreal max = axis.max();
+    axis.setStartValue(min);
+    for (const TimeTick& tick :
+         TimeTicks(static_cast<qint64>(min), static_cast<qint64>(max), kTimeTicks)) {
+        axis.append(tick.label, static_cast<qreal>(tick.msecs));
+    }
+    if (axis.min() != min || axis.max() != max) {
+        axis.setRange(min, max);
+    }
+}
+
+// The chart's title, and on a line below it whose log it shows.
+void SetTitle(QChart& chart, const QString& title, const QString& identity) {
+    chart.setTitle(identity.isEmpty()
+                       ? title.toHtmlEscaped()
+                       : title.toHtmlEscaped() + QStringLiteral("<br>") + identity.toHtmlEscaped());
+}
+
 } // namespace
 
 QString ChartFileStem(ChartKind kind) {
@@ -87,21 +149,22 @@ QString ChartFileStem(ChartKind kind) {
     return {};
 }
 
-std::unique_ptr<QChart> MakeChart(const ReviewModel& model, ChartKind kind) {
+std::unique_ptr<QChart> MakeChart(const ReviewModel& model, ChartKind kind,
+                                  const QString& identity) {
     switch (kind) {
     case ChartKind::Months:
-        return MakeMonthChart(model);
+        return MakeMonthChart(model, identity);
     case ChartKind::Readings:
-        return MakeReadingsChart(model);
+        return MakeReadingsChart(model, identity);
     case ChartKind::WeekdayHour:
-        return MakeWeekdayHourChart(model);
+        return MakeWeekdayHourChart(model, identity);
     }
     return nullptr;
 }
 
-std::unique_ptr<QChart> MakeMonthChart(const ReviewModel& model) {
+std::unique_ptr<QChart> MakeMonthChart(const ReviewModel& model, const QString& identity) {
     auto chart = std::make_unique<QChart>();
-    chart->setTitle(QStringLiteral("Non-compliant events by month, and tests given"));
+    SetTitle(*chart, QStringLiteral("Non-compliant events by month, and tests given"), identity);
     auto* bars = new QStackedBarSeries;
     for (std::size_t s = 0; s < kMonthSeries.size(); ++s) {
         auto* set = new QBarSet(FromView(LabelOf(kMonthSeries[s])));
@@ -143,14 +206,13 @@ std::unique_ptr<QChart> MakeMonthChart(const ReviewModel& model) {
     }
     auto* eventAxis = new QValueAxis;
     eventAxis->setTitleText(QStringLiteral("Non-compliant events"));
-    eventAxis->setRange(0, std::max(1, maxStack) * 1.1);
-    eventAxis->setLabelFormat(QStringLiteral("%d"));
+    SetRoundTicks(*eventAxis, NiceScaleFor(maxStack, kValueTicks, 1));
     chart->addAxis(eventAxis, Qt::AlignLeft);
     bars->attachAxis(eventAxis);
     auto* testAxis = new QValueAxis;
     testAxis->setTitleText(QStringLiteral("Tests"));
-    testAxis->setRange(0, std::max(1, maxTests) * 1.1);
-    testAxis->setLabelFormat(QStringLiteral("%d"));
+    SetRoundTicks(*testAxis, NiceScaleFor(maxTests, kValueTicks, 1));
+    testAxis->setGridLineVisible(false); // the events' grid is the chart's
     chart->addAxis(testAxis, Qt::AlignRight);
     tests->attachAxis(testAxis);
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -168,11 +230,14 @@ std::pair<qreal, qreal> ReadingsTimeRange(const ReviewModel& model) {
     return {first, last};
 }
 
-std::unique_ptr<QChart> MakeReadingsChart(const ReviewModel& model) {
+std::unique_ptr<QChart> MakeReadingsChart(const ReviewModel& model, const QString& identity) {
     auto chart = std::make_unique<QChart>();
-    chart->setTitle(QStringLiteral("Breath test and retest readings"));
+    SetTitle(*chart, QStringLiteral("Breath test and retest readings"), identity);
+    const ReadingScale scale = ScaleForReadings(model.readings);
+    const QString unit = FromView(model.readingUnit);
+    const QString inUnit = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
     // Two empty series name the colours in the legend and carry the axes; the layer draws the
-    // points.
+    // points. Readings above the scale are drawn at its top edge.
     const QColor green(0x2E, 0x8B, 0x57);
     const QColor red(0xD0, 0x20, 0x20);
     auto* passed = new QScatterSeries;
@@ -183,43 +248,60 @@ std::unique_ptr<QChart> MakeReadingsChart(const ReviewModel& model) {
     failed->setColor(red);
     ReadingsLayer::Series passes{{}, green};
     ReadingsLayer::Series fails{{}, red};
-    qreal maxReading = 0;
     for (const ReadingPoint& point : model.readings) {
-        const QPointF xy(ReadingChartTime(point.time), point.reading / 1000.0);
+        const QPointF xy(ReadingChartTime(point.time), std::min(point.reading / 1000.0, scale.top));
         (point.failed ? fails : passes).points.append(xy);
-        maxReading = std::max(maxReading, xy.y());
     }
     chart->addSeries(passed);
     chart->addSeries(failed);
-
-    auto* time = new QDateTimeAxis;
-    time->setFormat(model.lastDay - model.firstDay > 62 ? QStringLiteral("yyyy-MM")
-                                                        : QStringLiteral("yyyy-MM-dd"));
-    time->setTitleText(QStringLiteral("Date"));
+    if (scale.above > 0) {
+        auto* above = new QScatterSeries;
+        above->setName(QStringLiteral("%1 above %2, up to %3%4, drawn at the top edge")
+                           .arg(scale.above)
+                           .arg(scale.top)
+                           .arg(scale.highestAbove, 0, 'f', 3)
+                           .arg(inUnit));
+        above->setColor(QColor(0x80, 0x80, 0x80));
+        chart->addSeries(above);
+    }
     const auto [first, last] = ReadingsTimeRange(model);
-    time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first)),
-                   QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last)));
+    if (scale.failThreshold) {
+        auto* threshold = new QLineSeries;
+        threshold->setName(QStringLiteral("Fail threshold the log implies (lowest failed "
+                                          "reading): %1%2")
+                               .arg(*scale.failThreshold, 0, 'f', 3)
+                               .arg(inUnit));
+        threshold->append(
+            {QPointF(first, *scale.failThreshold), QPointF(last, *scale.failThreshold)});
+        threshold->setPen(QPen(red, 1, Qt::DashLine));
+        chart->addSeries(threshold);
+    }
+
+    auto* time = new QCategoryAxis;
+    time->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    time->setTitleText(QStringLiteral("Date"));
+    time->setRange(first, last);
+    LabelTimeAxis(*time);
+    QObject::connect(time, &QCategoryAxis::rangeChanged, time, [time] { LabelTimeAxis(*time); });
     chart->addAxis(time, Qt::AlignBottom);
-    passed->attachAxis(time);
-    failed->attachAxis(time);
     auto* reading = new QValueAxis;
-    reading->setTitleText(model.readingUnit.empty()
-                              ? QStringLiteral("Reading")
-                              : QStringLiteral("Reading (%1)").arg(FromView(model.readingUnit)));
-    reading->setRange(0, maxReading > 0 ? maxReading * 1.05 : 1.0);
-    reading->applyNiceNumbers();
+    reading->setTitleText(unit.isEmpty() ? QStringLiteral("Reading")
+                                         : QStringLiteral("Reading (%1)").arg(unit));
+    SetRoundTicks(*reading, {scale.top, scale.step});
     chart->addAxis(reading, Qt::AlignLeft);
-    passed->attachAxis(reading);
-    failed->attachAxis(reading);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(time);
+        series->attachAxis(reading);
+    }
     chart->legend()->setAlignment(Qt::AlignBottom);
     // After the axes: the layer follows their ranges.
     new ReadingsLayer(chart.get(), std::move(passes), std::move(fails));
     return chart;
 }
 
-std::unique_ptr<QChart> MakeWeekdayHourChart(const ReviewModel& model) {
+std::unique_ptr<QChart> MakeWeekdayHourChart(const ReviewModel& model, const QString& identity) {
     auto chart = std::make_unique<QChart>();
-    chart->setTitle(QStringLiteral("Failed tests and retests by weekday and hour"));
+    SetTitle(*chart, QStringLiteral("Failed tests and retests by weekday and hour"), identity);
     // An empty series carries the axes; the grid item paints the cells inside the plot area.
     auto* carrier = new QScatterSeries;
     chart->addSeries(carrier);

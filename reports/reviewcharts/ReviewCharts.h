@@ -20,10 +20,13 @@ inline constexpr std::array<ChartKind, 3> kChartKinds = {ChartKind::Months, Char
 // "months", "readings", "weekday-hour": the file names of the written charts.
 QString ChartFileStem(ChartKind kind);
 
-std::unique_ptr<QChart> MakeChart(const ReviewModel& model, ChartKind kind);
-std::unique_ptr<QChart> MakeMonthChart(const ReviewModel& model);
-std::unique_ptr<QChart> MakeReadingsChart(const ReviewModel& model);
-std::unique_ptr<QChart> MakeWeekdayHourChart(const ReviewModel& model);
+// identity: whose log it is ("P41A00000012345 (2025-01 to 2026-02)"), on a second title line.
+std::unique_ptr<QChart> MakeChart(const ReviewModel& model, ChartKind kind,
+                                  const QString& identity = {});
+std::unique_ptr<QChart> MakeMonthChart(const ReviewModel& model, const QString& identity = {});
+std::unique_ptr<QChart> MakeReadingsChart(const ReviewModel& model, const QString& identity = {});
+std::unique_ptr<QChart> MakeWeekdayHourChart(const ReviewModel& model,
+                                             const QString& identity = {});
 
 // The x value (msecs since the epoch, as the date-time axis reads local time) of a reading.
 qreal ReadingChartTime(std::int64_t deviceSeconds);

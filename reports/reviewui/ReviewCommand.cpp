@@ -4,6 +4,7 @@
 #include "reports/review/ReviewText.h"
 #include "reports/reviewcharts/ChartFiles.h"
 #include "reports/reviewcharts/ReviewCharts.h"
+#include "reports/reviewui/LogIdentity.h"
 #include "reports/reviewui/ReviewSettings.h"
 #include "upload/protocol/LogTextReader.h"
 
@@ -63,14 +64,17 @@ bool Report(const QString& error, const QString& written) {
     return true;
 }
 
-bool WriteCharts(const review::ReviewModel& model, const QString& folder) {
+bool WriteCharts(const review::ReviewModel& model, const std::string& serialNo,
+                 const QString& folder) {
     if (!QDir().mkpath(folder)) {
         std::cerr << "cannot make the folder \"" << folder.toStdString() << "\"\n";
         return false;
     }
     bool ok = true;
     for (const review::ChartKind kind : review::kChartKinds) {
-        const std::unique_ptr<QChart> chart = review::MakeChart(model, kind);
+        const std::unique_ptr<QChart> chart = review::MakeChart(
+            model, kind,
+            QString::fromStdString(LogIdentity::Of(serialNo, &model.tables->monthlyCounts).Text()));
         const QString stem = QDir(folder).filePath(review::ChartFileStem(kind));
         ok = Report(review::WriteChartPng(*chart, stem + ".png"), stem + ".png") && ok;
         ok = Report(review::WriteChartPdf(*chart, stem + ".pdf"), stem + ".pdf") && ok;
@@ -104,7 +108,8 @@ int Review(const ReviewRequest& request) {
         ok = Report(review::WriteTextFile(path, QByteArray::fromStdString(csv)), path) && ok;
     }
     if (request.chartsDir) {
-        ok = WriteCharts(model, QString::fromStdString(*request.chartsDir)) && ok;
+        ok =
+            WriteCharts(model, contents.serialNo, QString::fromStdString(*request.chartsDir)) && ok;
     }
     return ok ? 0 : 1;
 }

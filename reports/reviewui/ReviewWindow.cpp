@@ -3,6 +3,7 @@
 #include "reports/review/EventTable.h"
 #include "reports/review/Findings.h"
 #include "reports/reviewcharts/ChartFiles.h"
+#include "reports/reviewcharts/ChartScales.h"
 #include "reports/reviewcharts/ReviewCharts.h"
 #include "reports/reviewui/EventTableModel.h"
 #include "reports/reviewui/ReviewSettings.h"
@@ -23,6 +24,7 @@
 #include <QStackedBarSeries>
 #include <QTabWidget>
 #include <QTableView>
+#include <QValueAxis>
 
 namespace pelmar41::review {
 namespace {
@@ -62,13 +64,13 @@ ReviewWindow::ReviewWindow(QWidget* parent)
         m_chartViews[i] = new QChartView;
         m_chartViews[i]->setRenderHint(QPainter::Antialiasing);
         if (kChartKinds[i] == ChartKind::Readings) {
-            m_chartViews[i]->setRubberBand(QChartView::HorizontalRubberBand);
+            m_chartViews[i]->setRubberBand(QChartView::RectangleRubberBand);
             auto* page = new QWidget;
             auto* layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(m_chartViews[i], 1);
             auto* row = new QHBoxLayout;
-            row->addWidget(new QLabel(QStringLiteral("Drag across the chart to zoom in.")));
+            row->addWidget(new QLabel(QStringLiteral("Drag a box across the chart to zoom in.")));
             row->addStretch(1);
             row->addWidget(m_resetZoom);
             layout->addLayout(row);
@@ -137,8 +139,11 @@ ReviewWindow::ReviewWindow(QWidget* parent)
     auto* lower = new QSplitter(Qt::Horizontal);
     lower->addWidget(tablePane);
     lower->addWidget(findingsPane);
-    lower->setStretchFactor(0, 3);
-    lower->setStretchFactor(1, 2);
+    // The findings wrap in a pane as wide as the table's.
+    m_findings->setWordWrap(true);
+    m_findings->setTextElideMode(Qt::ElideNone);
+    lower->setStretchFactor(0, 1);
+    lower->setStretchFactor(1, 1);
     auto* split = new QSplitter(Qt::Vertical);
     split->addWidget(m_chartTabs);
     split->addWidget(lower);
@@ -157,9 +162,16 @@ ReviewWindow::ReviewWindow(QWidget* parent)
 
 ReviewWindow::~ReviewWindow() = default;
 
-void ReviewWindow::SetTables(std::shared_ptr<const ReportTables> tables, std::int32_t firstLine) {
+void ReviewWindow::SetTables(std::shared_ptr<const ReportTables> tables, std::int32_t firstLine,
+                             const std::string& serialNo) {
     m_tables = std::move(tables);
     m_review = BuildReview(m_tables, ReviewSettingsForToday(firstLine - 1));
+    m_identity = LogIdentity::Of(serialNo, m_tables ? &m_tables->monthlyCounts : nullptr);
+    const std::string identity = m_identity.Text();
+    setWindowTitle(
+        identity.empty()
+            ? QStringLiteral("Review Events")
+            : QStringLiteral("Review Events - %1").arg(QString::fromStdString(identity)));
     m_filling = true;
     FillFilters();
     m_filling = false;
@@ -176,7 +188,9 @@ QChartView& ReviewWindow::ChartView(int chart) const {
 void ReviewWindow::BuildCharts() {
     for (std::size_t i = 0; i < m_chartViews.size(); ++i) {
         QChart* const old = m_chartViews[i]->chart();
-        m_chartViews[i]->setChart(MakeChart(m_review, kChartKinds[i]).release());
+        m_chartViews[i]->setChart(
+            MakeChart(m_review, kChartKinds[i], QString::fromStdString(m_identity.Text()))
+                .release());
         delete old; // the view's placeholder or the last review's chart
     }
     QChart* months = m_chartViews[0]->chart();
@@ -205,12 +219,12 @@ void ReviewWindow::FillFindings() {
         m_findings->addItem(QStringLiteral("No findings."));
         return;
     }
-    for (const Finding& finding : m_review.findings) {
-        auto* item = new QListWidgetItem(QStringLiteral("line %1: %2: %3")
-                                             .arg(finding.line)
-                                             .arg(FromLatin1(FindingKindName(finding.kind)))
-                                             .arg(FromLatin1(finding.evidence)));
-        item->setData(Qt::UserRole, finding.line);
+    // One item per run of findings of one kind; double-clicking it shows the run's first line.
+    for (const FindingGroup& group : GroupFindings(m_review.findings)) {
+        const QString text = FromLatin1(FindingGroupText(group));
+        auto* item = new QListWidgetItem(text);
+        item->setToolTip(text);
+        item->setData(Qt::UserRole, group.firstLine);
         m_findings->addItem(item);
     }
 }
@@ -256,10 +270,14 @@ void ReviewWindow::ResetReadingsZoom() {
     QChart* chart = m_chartViews[1]->chart();
     chart->zoomReset();
     const auto [first, last] = ReadingsTimeRange(m_review);
-    const QList<QAbstractAxis*> axes = chart->axes(Qt::Horizontal);
-    if (!axes.isEmpty()) {
-        axes.front()->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first)),
-                               QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last)));
+    const QList<QAbstractAxis*> times = chart->axes(Qt::Horizontal);
+    if (auto* time = times.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(times.front())) {
+        time->setRange(first, last);
+    }
+    const QList<QAbstractAxis*> readings = chart->axes(Qt::Vertical);
+    if (auto* reading =
+            readings.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(readings.front())) {
+        reading->setRange(0, ScaleForReadings(m_review.readings).top);
     }
 }
 
@@ -274,14 +292,30 @@ QString ReviewWindow::ExportTableCsv(const QString& path) const {
 }
 
 QString ReviewWindow::ExportFindings(const QString& path) const {
-    return WriteTextFile(path, QByteArray::fromStdString(FindingsText(m_review.findings)));
+    std::string text = FindingsText(m_review.findings);
+    if (const std::string identity = m_identity.Text(); !identity.empty()) {
+        text = "Integrity findings of " + identity + "\n\n" + text;
+    }
+    return WriteTextFile(path, QByteArray::fromStdString(text));
+}
+
+QString ReviewWindow::SuggestedChartFile(int chart) const {
+    return QString::fromStdString(m_identity.FileName(
+               ChartFileStem(kChartKinds[static_cast<std::size_t>(chart)]).toStdString())) +
+           QStringLiteral(".png");
+}
+
+QString ReviewWindow::SuggestedTableFile() const {
+    return QString::fromStdString(m_identity.FileName("events")) + QStringLiteral(".csv");
+}
+
+QString ReviewWindow::SuggestedFindingsFile() const {
+    return QString::fromStdString(m_identity.FileName("findings")) + QStringLiteral(".txt");
 }
 
 void ReviewWindow::AskAndExportChart() {
     const int chart = m_chartTabs->currentIndex();
-    const QString path = AskForFile(this, QStringLiteral("Export Chart"),
-                                    ChartFileStem(kChartKinds[static_cast<std::size_t>(chart)]) +
-                                        QStringLiteral(".png"),
+    const QString path = AskForFile(this, QStringLiteral("Export Chart"), SuggestedChartFile(chart),
                                     QStringLiteral("PNG image (*.png);;PDF document (*.pdf)"));
     if (path.isEmpty()) {
         return;
@@ -293,9 +327,8 @@ void ReviewWindow::AskAndExportChart() {
 }
 
 void ReviewWindow::AskAndExportTable() {
-    const QString path =
-        AskForFile(this, QStringLiteral("Export Table"), QStringLiteral("events.csv"),
-                   QStringLiteral("CSV file (*.csv)"));
+    const QString path = AskForFile(this, QStringLiteral("Export Table"), SuggestedTableFile(),
+                                    QStringLiteral("CSV file (*.csv)"));
     if (path.isEmpty()) {
         return;
     }
@@ -306,9 +339,8 @@ void ReviewWindow::AskAndExportTable() {
 }
 
 void ReviewWindow::AskAndExportFindings() {
-    const QString path =
-        AskForFile(this, QStringLiteral("Export Findings"), QStringLiteral("findings.txt"),
-                   QStringLiteral("Text file (*.txt)"));
+    const QString path = AskForFile(this, QStringLiteral("Export Findings"),
+                                    SuggestedFindingsFile(), QStringLiteral("Text file (*.txt)"));
     if (path.isEmpty()) {
         return;
     }

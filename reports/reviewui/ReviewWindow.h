@@ -4,6 +4,7 @@
 #pragma once
 
 #include "reports/review/ReviewModel.h"
+#include "reports/reviewui/LogIdentity.h"
 
 #include <QWidget>
 #include <memory>
@@ -28,8 +29,15 @@ public:
     ~ReviewWindow() override;
 
     // Builds the review of these tables; firstLine: the line of the log text on which the
-    // upload begins.
-    void SetTables(std::shared_ptr<const ReportTables> tables, std::int32_t firstLine);
+    // upload begins; serialNo: the interlock's, for the title, the charts and the exports.
+    void SetTables(std::shared_ptr<const ReportTables> tables, std::int32_t firstLine,
+                   const std::string& serialNo = {});
+    // "P41A00000012345 (2025-01 to 2026-02)": whose log the window shows.
+    const LogIdentity& Identity() const { return m_identity; }
+    // The file names the exports suggest.
+    QString SuggestedChartFile(int chart) const;
+    QString SuggestedTableFile() const;
+    QString SuggestedFindingsFile() const;
 
     // The filters, as the controls set them.
     void SetTypeGroup(std::size_t group);
@@ -67,6 +75,7 @@ private:
 
     std::shared_ptr<const ReportTables> m_tables;
     ReviewModel m_review;
+    LogIdentity m_identity;
     EventTableModel* m_table;
     QTabWidget* m_chartTabs;
     std::array<QChartView*, 3> m_chartViews{};

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <utility>
 
 namespace pelmar41::test {
 
@@ -24,9 +25,9 @@ void RecordingPresenter::ShowMessage(QWidget* /*parent*/, const QString& text) {
 }
 
 ShowResult RecordingPresenter::ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
-                                          const std::string& workFolder) {
+                                          const std::string& workFolder, ViewerEnded whenNotShown) {
     if (!onReport) {
-        return DesktopPresenter().ShowReport(workbook, report, workFolder);
+        return DesktopPresenter().ShowReport(workbook, report, workFolder, std::move(whenNotShown));
     }
     onReport(workbook, report);
     return {{}, true, {}};

@@ -34,7 +34,7 @@ public:
 
     void ShowMessage(QWidget* parent, const QString& text) override;
     ShowResult ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
-                          const std::string& workFolder) override;
+                          const std::string& workFolder, ViewerEnded whenNotShown) override;
 
 private:
     QStringList m_messages;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -351,6 +352,45 @@ TEST_F(ShellTest, PrintCommandsOpenTheirDialogs) {
         EXPECT_TRUE(Frame().OnCommand(id));
         EXPECT_EQ(watcher.ClassNames(), QStringList{dialogClass});
     }
+}
+
+// The window says whose log it shows; printed to a file, the log is named after it too.
+TEST_F(ShellTest, TitleAndPrintNameSayWhoseLogItIs) {
+    auto tables = std::make_shared<ReportTables>();
+    tables->monthlyCounts["2025-01"] = {};
+    tables->monthlyCounts["2026-02"] = {};
+    struct Case {
+        std::string serialNo;
+        QString openedFile;
+        QString title;
+        QString printName;
+    };
+    const Case cases[] = {
+        {"P41A00000012345",
+         {},
+         "P41A00000012345 (2025-01 to 2026-02) - Pelmar41",
+         "P41A00000012345 2025-01 to 2026-02"},
+        {"P41A00000012345", "client.txt",
+         "P41A00000012345 (2025-01 to 2026-02), opened from client.txt - Pelmar41",
+         "P41A00000012345 2025-01 to 2026-02"},
+        {"", "old.txt", "2025-01 to 2026-02, opened from old.txt - Pelmar41", "2025-01 to 2026-02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        View().SetReportTables(tables, 1, c.serialNo, c.openedFile);
+        EXPECT_EQ(Frame().windowTitle(), c.title);
+        QString printName;
+        ModalWatcher watcher([&printName](QWidget& modal) {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(&modal)) {
+                printName = dialog->printer()->docName();
+            }
+            CloseModal(modal);
+        });
+        EXPECT_TRUE(Frame().OnCommand(ID_FILE_PRINT));
+        EXPECT_EQ(printName, c.printName);
+    }
+    View().SetReportTables(nullptr);
+    EXPECT_EQ(Frame().windowTitle(), "Pelmar41");
 }
 
 } // namespace

@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace pelmar41 {
 namespace {
@@ -108,6 +112,128 @@ TEST(DesktopViewerTest, StaleShownWorkbooksAreRemoved) {
         EXPECT_EQ(fs::exists(fs::symlink_status(folder / test.name)), !test.removed) << test.name;
     }
     EXPECT_TRUE(fs::exists(folder / "target.xlsx"));
+}
+
+// Stand-ins for the viewers, first on PATH: each notes how it was called in "calls", then does
+// what its script says.
+class StandInViewers {
+public:
+    explicit StandInViewers(const std::map<std::string, std::string>& scripts)
+        : m_savedPath(qgetenv("PATH")) {
+        for (const auto& [program, body] : scripts) {
+            QFile script(QDir(m_folder.path()).filePath(QString::fromStdString(program)));
+            EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\necho \"$0 $*\" >> '%1'\n%2\n")
+                             .arg(Calls(), QString::fromStdString(body))
+                             .toUtf8());
+            script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", m_folder.path().toLocal8Bit());
+    }
+    ~StandInViewers() { qputenv("PATH", m_savedPath); }
+    StandInViewers(const StandInViewers&) = delete;
+    StandInViewers& operator=(const StandInViewers&) = delete;
+
+    QString Calls() const { return QDir(m_folder.path()).filePath(QStringLiteral("calls")); }
+    // How each viewer was called, one a line, without the folder.
+    std::string CallsText() const {
+        QFile file(Calls());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return file.readAll().replace(m_folder.path().toUtf8() + "/", "").toStdString();
+    }
+    QString Folder() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_savedPath;
+};
+
+// Waits for each viewer's end (its process descriptor becomes readable) until the launch settles.
+void WaitUntilSettled(ViewerLaunch& launch) {
+    while (!launch.Settled()) {
+        pollfd end{launch.EndDescriptor(), POLLIN, 0};
+        ASSERT_GE(end.fd, 0);
+        ASSERT_GE(::poll(&end, 1, -1), 0);
+        launch.ViewerEnded();
+    }
+}
+
+TEST(DesktopViewerTest, AViewerThatFailsDoesNotCountAsShown) {
+    const std::string fails = "echo 'Warning: failed to launch javaldx' >&2\n"
+                              "echo 'Unspecified Application Error' >&2\nexit 1";
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> scripts;
+        bool shown;
+        std::string calls;                   // "FILE" stands for the report
+        std::vector<std::string> problemHas; // when not shown
+    };
+    const Case cases[] = {
+        {"LibreOffice without its window",
+         {{"soffice", fails}},
+         false,
+         "soffice -n FILE\n",
+         {"soffice ended with exit status 1 (\"Unspecified Application Error\")"}},
+        {"LibreOffice hands the file to its running instance",
+         {{"soffice", "exit 0"}},
+         true,
+         "soffice -n FILE\n",
+         {}},
+        {"the desktop's opener alone", {{"xdg-open", "exit 0"}}, true, "xdg-open FILE\n", {}},
+        {"the opener after a failing LibreOffice",
+         {{"soffice", fails}, {"xdg-open", "exit 0"}},
+         true,
+         "soffice -n FILE\nxdg-open FILE\n",
+         {}},
+        {"every viewer fails",
+         {{"soffice", fails}, {"libreoffice", "kill -9 $$"}, {"xdg-open", "exit 3"}},
+         false,
+         "soffice -n FILE\nlibreoffice -n FILE\nxdg-open FILE\n",
+         {"soffice ended with exit status 1", "libreoffice was ended by signal 9",
+          "xdg-open ended with exit status 3"}},
+        {"nothing installed", {}, false, "", {"no spreadsheet application was found"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const StandInViewers viewers(test.scripts);
+        const std::string report = QDir(viewers.Folder()).filePath("report.xlsx").toStdString();
+        ViewerLaunch launch(report);
+        WaitUntilSettled(launch);
+        EXPECT_EQ(launch.Outcome().shown, test.shown) << launch.Outcome().problem;
+        EXPECT_EQ(launch.Outcome().path, report);
+        std::string calls = test.calls;
+        for (std::size_t at = calls.find("FILE"); at != std::string::npos;
+             at = calls.find("FILE", at)) {
+            calls.replace(at, 4, "report.xlsx");
+        }
+        EXPECT_EQ(viewers.CallsText(), calls);
+        for (const std::string& part : test.problemHas) {
+            EXPECT_NE(launch.Outcome().problem.find(part), std::string::npos)
+                << launch.Outcome().problem;
+        }
+    }
+}
+
+// LibreOffice's first instance runs as long as its window shows the report: nothing is settled
+// while it runs.
+TEST(DesktopViewerTest, AViewerThatKeepsRunningIsNotSettledUntilItEnds) {
+    QTemporaryDir fifoFolder;
+    const QByteArray fifo =
+        QDir(fifoFolder.path()).filePath(QStringLiteral("window")).toLocal8Bit();
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const StandInViewers viewers({{"soffice", "read line < '" + fifo.toStdString() + "'"}});
+    ViewerLaunch launch(QDir(viewers.Folder()).filePath("report.xlsx").toStdString());
+    EXPECT_FALSE(launch.Settled());
+    EXPECT_GE(launch.EndDescriptor(), 0);
+    {
+        QFile window(QString::fromLocal8Bit(fifo)); // the window closes: the viewer ends
+        ASSERT_TRUE(window.open(QIODevice::WriteOnly));
+        window.write("closed\n");
+    }
+    WaitUntilSettled(launch);
+    EXPECT_TRUE(launch.Outcome().shown) << launch.Outcome().problem;
 }
 
 TEST(DesktopViewerTest, UnwritableWorkFolderIsAnError) {

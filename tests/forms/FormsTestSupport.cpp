@@ -25,7 +25,8 @@ const DumpedSheet& BuiltReport::Sheet() const {
 }
 
 std::unique_ptr<BuiltReport> BuildAndReadBack(ReportKind kind, const ReportTables& tables,
-                                              std::optional<std::string> month) {
+                                              std::optional<std::string> month,
+                                              std::string serialNo) {
     auto built = std::make_unique<BuiltReport>();
     QTemporaryDir folder;
     EXPECT_TRUE(folder.isValid());
@@ -34,7 +35,8 @@ std::unique_ptr<BuiltReport> BuildAndReadBack(ReportKind kind, const ReportTable
     built->ui.exportPath = folder.filePath(QStringLiteral("report.xlsx")).toStdString();
     ReportAutomationSet set;
     std::vector<std::string> monthList;
-    const ReportData data{&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail};
+    const ReportData data{&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail,
+                          std::move(serialNo)};
     const std::unique_ptr<ReportForm> form = ReportFor(kind).makeForm();
     built->outcome = RunReport(ReportFor(kind).frame, *form,
                                ReportRun{set, data, monthList, PELMAR41_BIN_DIR, built->ui});

@@ -29,9 +29,11 @@ struct BuiltReport {
 };
 
 // Builds the report with the templates beside the test executable, exports it and reads it back.
-// The month question is answered with `month` (default: the last month offered).
+// The month question is answered with `month` (default: the last month offered); serialNo is the
+// interlock's whose log the tables come from.
 std::unique_ptr<BuiltReport> BuildAndReadBack(ReportKind kind, const ReportTables& tables,
-                                              std::optional<std::string> month = {});
+                                              std::optional<std::string> month = {},
+                                              std::string serialNo = {});
 
 // The cells holding a text are exactly the expected ones, with exactly those texts.
 void ExpectTextsExactly(const DumpedSheet& sheet, const std::vector<Expected>& expected);

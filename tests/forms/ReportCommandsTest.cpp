@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -86,8 +87,11 @@ TEST_F(ReportCommandsTest, CommandLineAndWindowBuildTheSameReports) {
     const LogTextContents contents = ReadLogText(text.toStdString());
     ASSERT_EQ(contents.tables.monthlyCounts.size(), 3U);
 
+    // The log as Ctrl+O opens it: its serial number goes into the forms, as on the command line.
+    LogSnapshot::Replace(text.toStdString(), contents.serialNo);
     CTavrinView view;
-    view.SetReportTables(std::make_shared<const ReportTables>(contents.tables));
+    view.SetReportTables(std::make_shared<const ReportTables>(contents.tables),
+                         contents.uploadFirstLine, contents.serialNo);
     RecordingPresenter messages(view);
     // The month dialog is answered as the agent would: OK on the preselected (last) month.
     ModalWatcher okOnMonth([](QWidget& modal) {
@@ -267,6 +271,74 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
     const DumpedWorkbook book = ReadXlsx(saved.toStdString());
     ASSERT_TRUE(book.error.empty()) << book.error;
     EXPECT_EQ(book.sheets.front().name, "Cumulative Montyly Summary");
+}
+
+// A spreadsheet application that is installed but fails (LibreOffice without its window) does not
+// show the report: the agent is told what happened and may save it; one that hands the report on
+// leaves the window quiet.
+TEST_F(ReportCommandsTest, AReportTheViewerFailsOnIsOfferedForSaving) {
+    struct Case {
+        const char* name;
+        const char* soffice; // the stand-in's script
+        QString message;     // "" for none
+    };
+    const QString choose = QStringLiteral(
+        "\nChoose where to save it, as a workbook or as a PDF; you can open it later "
+        "on another computer.");
+    const Case cases[] = {
+        {"fails at once", "echo 'Unspecified Application Error' >&2\nexit 1",
+         QStringLiteral("The spreadsheet application could not show the report: soffice ended "
+                        "with exit status 1 (\"Unspecified Application Error\").") +
+             choose},
+        {"hands the report to its running instance", "exit 0", QString()},
+    };
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const LogTextContents contents = ReadLogText(log.readAll().toStdString());
+    const QString work = folder.filePath(QStringLiteral("work"));
+    const QString applications = folder.filePath(QStringLiteral("applications"));
+    ASSERT_TRUE(QDir().mkpath(work) && QDir().mkpath(applications));
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("PATH", applications.toLocal8Bit());
+    qputenv("TMPDIR", work.toLocal8Bit());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString calls = QDir(applications).filePath(QStringLiteral("calls"));
+        QFile::remove(calls);
+        {
+            QFile soffice(QDir(applications).filePath(QStringLiteral("soffice")));
+            ASSERT_TRUE(soffice.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            soffice.write(QStringLiteral("#!/bin/sh\necho \"$*\" > '%1'\n%2\n")
+                              .arg(calls, QString::fromUtf8(test.soffice))
+                              .toUtf8());
+            soffice.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
+        CTavrinView view;
+        view.SetReportTables(std::make_shared<const ReportTables>(contents.tables));
+        RecordingPresenter messages(view);
+        QStringList dialogs;
+        ModalWatcher answer([&dialogs](QWidget& modal) {
+            dialogs.append(QString::fromUtf8(modal.metaObject()->className()));
+            CloseModal(modal);
+        });
+        view.OnExceptionalEvents();
+        // The viewer's end is taken from the event loop; then the offer (if any) is made.
+        ASSERT_TRUE(QTest::qWaitFor([] { return WatchedViewerLaunches() == 0; }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return test.message.isEmpty() || !dialogs.isEmpty(); }, 60000));
+        EXPECT_TRUE(QFile::exists(calls)) << "the stand-in was not started";
+        if (test.message.isEmpty()) {
+            EXPECT_TRUE(messages.Messages().isEmpty())
+                << messages.Messages().join('\n').toStdString();
+            EXPECT_TRUE(dialogs.isEmpty());
+        } else {
+            EXPECT_EQ(messages.Messages(), QStringList{test.message});
+            EXPECT_EQ(dialogs, QStringList{QStringLiteral("QFileDialog")});
+        }
+    }
+    qputenv("PATH", path);
+    qputenv("TMPDIR", tmp);
 }
 
 // The reports the window showed hold a client's data: their files go with the program, and what

@@ -22,6 +22,12 @@ struct Expected {
     std::string_view evidencePart; // found in the evidence
 };
 
+// The line without the byte at `at`, as a download that dropped it shows it.
+std::string WithoutByte(std::string line, std::size_t at) {
+    line.erase(at, 1);
+    return line;
+}
+
 struct FindingCase {
     std::string_view name;
     std::vector<std::string> lines; // event lines; the first is line 3 of the log
@@ -61,6 +67,11 @@ const std::vector<FindingCase>& Cases() {
           {FindingKind::Damaged, 5, "not a real date and time"},
           {FindingKind::Damaged, 6, "not a real date and time"},
           {FindingKind::Damaged, 7, "line not recognised: \"some other line\""}}},
+        {"a byte dropped from the date or the time names that field, not the code",
+         {WithoutByte(EventLine("2025-03-14 08:01:00", "PT"), 10),
+          WithoutByte(EventLine("2025-03-14 08:01:00", "PT"), 15)},
+         {{FindingKind::Damaged, 3, "the date is damaged: \"Z2025-03-1 08:01:00"},
+          {FindingKind::Damaged, 4, "the time is damaged: \"Z2025-03-14 08:1:00"}}},
         {"dates outside the device's years and after the review",
          {EventLine("1999-12-31 08:00:00", "PT"), EventLine("2025-03-14 08:00:00", "PT"),
           EventLine("2100-01-01 08:00:00", "PT"), EventLine("2025-03-14 08:10:00", "PT"),
@@ -87,6 +98,34 @@ TEST(ReviewFindings, EachFindingWithItsLineAndEvidence) {
                 << c.name << ": " << found.evidence;
         }
     }
+}
+
+// A log running into 2039 has a finding per record: the window shows each run of one kind once.
+TEST(ReviewFindings, ConsecutiveFindingsOfOneKindAreGrouped) {
+    using review::FindingGroup;
+    const std::vector<Finding> findings = {
+        {FindingKind::Gap, 5, "no record for 4 days"},
+        {FindingKind::OutOfRange, 120, "dated 2039-01-01, later than 2026-06-01"},
+        {FindingKind::OutOfRange, 121, "dated 2039-01-02, later than 2026-06-01"},
+        {FindingKind::OutOfRange, 4500, "dated 2039-12-31, later than 2026-06-01"},
+        {FindingKind::Damaged, 4501, "the date is damaged"},
+        {FindingKind::OutOfRange, 4502, "dated 2040-01-01, later than 2026-06-01"},
+    };
+    const std::vector<FindingGroup> groups = review::GroupFindings(findings);
+    const std::vector<FindingGroup> expected = {
+        {FindingKind::Gap, 5, 5, 1, "no record for 4 days"},
+        {FindingKind::OutOfRange, 120, 4500, 3, "dated 2039-01-01, later than 2026-06-01"},
+        {FindingKind::Damaged, 4501, 4501, 1, "the date is damaged"},
+        {FindingKind::OutOfRange, 4502, 4502, 1, "dated 2040-01-01, later than 2026-06-01"},
+    };
+    EXPECT_EQ(groups, expected);
+    EXPECT_EQ(review::FindingGroupText(groups[0]), "line 5: Gap: no record for 4 days");
+    EXPECT_EQ(review::FindingGroupText(groups[1]),
+              "lines 120 to 4,500: Date out of range (3 records), the first: dated 2039-01-01, "
+              "later than 2026-06-01");
+    EXPECT_TRUE(review::GroupFindings({}).empty());
+    EXPECT_EQ(review::ThousandsText(1234567), "1,234,567");
+    EXPECT_EQ(review::ThousandsText(999), "999");
 }
 
 TEST(ReviewFindings, GapLengthComesFromTheSettings) {

@@ -15,7 +15,6 @@
 #include <QBarSet>
 #include <QChartView>
 #include <QComboBox>
-#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QScatterSeries>
@@ -24,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 
 namespace pelmar41::test {
@@ -90,10 +90,12 @@ TEST(ReviewCharts, ReadingsAndWeekdayHourCharts) {
     // The point's time reads back on the date axis as the record's date and time.
     EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(failedAt->x())),
               QDateTime(QDate(2025, 1, 10), QTime(23, 5)));
-    auto* time = qobject_cast<QDateTimeAxis*>(readings->axes(Qt::Horizontal).front());
+    auto* time = qobject_cast<QValueAxis*>(readings->axes(Qt::Horizontal).front());
     ASSERT_NE(time, nullptr);
-    EXPECT_EQ(time->min(), QDateTime(QDate(2025, 1, 6), QTime(0, 0)));
-    EXPECT_EQ(time->max(), QDateTime(QDate(2025, 3, 2), QTime(0, 0)));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time->min())),
+              QDateTime(QDate(2025, 1, 6), QTime(0, 0)));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(time->max())),
+              QDateTime(QDate(2025, 3, 2), QTime(0, 0)));
 
     const std::unique_ptr<QChart> grid = MakeWeekdayHourChart(model);
     const auto* item = ChildItem<WeekdayHourGrid>(*grid);
@@ -111,7 +113,7 @@ protected:
         view.setPlainText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))
                               .remove(QLatin1Char('\r')));
         view.SetReportTables(std::make_shared<const ReportTables>(contents.tables),
-                             contents.uploadFirstLine);
+                             contents.uploadFirstLine, contents.serialNo);
     }
 
     ReviewWindow& Window() {
@@ -201,21 +203,31 @@ TEST_F(ReviewWindowTest, FollowsNewTablesAndResetsTheZoom) {
     window.ChartTabs().setCurrentIndex(1);
     QChartView& readings = window.ChartView(1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&readings));
-    auto* time = qobject_cast<QDateTimeAxis*>(readings.chart()->axes(Qt::Horizontal).front());
-    const QDateTime fullMin = time->min();
-    const QDateTime fullMax = time->max();
-    // Drag across the middle of the plot area.
+    auto* time = qobject_cast<QValueAxis*>(readings.chart()->axes(Qt::Horizontal).front());
+    auto* reading = qobject_cast<QValueAxis*>(readings.chart()->axes(Qt::Vertical).front());
+    ASSERT_NE(time, nullptr);
+    ASSERT_NE(reading, nullptr);
+    const qreal fullMin = time->min();
+    const qreal fullMax = time->max();
+    const qreal fullTop = reading->max();
+    // Drag a box over the middle of the plot area: both axes zoom in.
     const QRectF area = readings.chart()->plotArea();
-    const QPoint from = readings.mapFromScene(area.center() - QPointF(area.width() / 5, 0));
-    const QPoint to = readings.mapFromScene(area.center() + QPointF(area.width() / 5, 0));
+    const QPoint from = readings.mapFromScene(area.center() - QPointF(area.width() / 5, 0) +
+                                              QPointF(0, area.height() / 5));
+    const QPoint to = readings.mapFromScene(area.center() + QPointF(area.width() / 5, 0) -
+                                            QPointF(0, area.height() / 5));
     QTest::mousePress(readings.viewport(), Qt::LeftButton, {}, from);
     QTest::mouseMove(readings.viewport(), to);
     QTest::mouseRelease(readings.viewport(), Qt::LeftButton, {}, to);
     EXPECT_GT(time->min(), fullMin);
     EXPECT_LT(time->max(), fullMax);
+    EXPECT_GT(reading->min(), 0);
+    EXPECT_LT(reading->max(), fullTop);
     window.ResetReadingsZoom();
     EXPECT_EQ(time->min(), fullMin);
     EXPECT_EQ(time->max(), fullMax);
+    EXPECT_EQ(reading->min(), 0);
+    EXPECT_EQ(reading->max(), fullTop);
 
     Open(LogText({EventLine("2025-05-01 10:00:00", "PT"), EventLine("2025-05-01 11:00:00", "TF")}));
     EXPECT_EQ(&window, view.ReviewWindow());
@@ -248,6 +260,67 @@ TEST_F(ReviewWindowTest, ExportsTheFilteredTableFindingsAndCharts) {
     }
     // The charts stay in the window after an export.
     EXPECT_EQ(window.ChartView(0).chart()->scene(), window.ChartView(0).scene());
+}
+
+// Two clients' reviews are never mixed up: the window, every chart, the findings text and the
+// suggested file names carry the interlock's serial number and the log's months.
+TEST_F(ReviewWindowTest, SaysWhoseLogItIsInTheTitleChartsAndFileNames) {
+    Open(MixedLog());
+    ReviewWindow& window = Window();
+    const QString identity = QStringLiteral("AB12CD34EF56GH7 (2025-01 to 2025-03)");
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Review Events - ") + identity);
+    for (int chart = 0; chart < 3; ++chart) {
+        EXPECT_TRUE(window.ChartView(chart).chart()->title().contains(identity))
+            << window.ChartView(chart).chart()->title().toStdString();
+    }
+    const QString tag = QStringLiteral("AB12CD34EF56GH7-2025-01-to-2025-03-");
+    EXPECT_EQ(window.SuggestedChartFile(0), tag + "months.png");
+    EXPECT_EQ(window.SuggestedChartFile(2), tag + "weekday-hour.png");
+    EXPECT_EQ(window.SuggestedTableFile(), tag + "events.csv");
+    EXPECT_EQ(window.SuggestedFindingsFile(), tag + "findings.txt");
+    const QTemporaryDir dir;
+    ASSERT_EQ(window.ExportFindings(dir.filePath("f.txt")), QString());
+    QFile findings(dir.filePath("f.txt"));
+    ASSERT_TRUE(findings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(findings.readAll().startsWith("Integrity findings of " + identity.toUtf8() + "\n"));
+}
+
+// A log running years ahead has a finding per record: the pane shows the run once, and wraps.
+TEST_F(ReviewWindowTest, FindingsOfOneKindInARowShowOnce) {
+    Open(LogText({EventLine("2025-01-06 08:00:00", "PT"), EventLine("2039-01-01 08:00:00", "PT"),
+                  EventLine("2039-01-02 08:00:00", "PT"), EventLine("2039-01-03 08:00:00", "PT")}));
+    ReviewWindow& window = Window();
+    QListWidget& findings = window.FindingsList();
+    ASSERT_EQ(findings.count(), 1);
+    EXPECT_TRUE(findings.item(0)->text().startsWith(
+        QStringLiteral("lines 4 to 6: Date out of range (3 records), the first: dated 2039-01-01")))
+        << findings.item(0)->text().toStdString();
+    EXPECT_EQ(findings.item(0)->toolTip(), findings.item(0)->text());
+    EXPECT_EQ(findings.item(0)->data(Qt::UserRole).toInt(), 4);
+    EXPECT_TRUE(findings.wordWrap());
+}
+
+// Before a report of a log with integrity findings, the status line says so, once for that log.
+TEST_F(ReviewWindowTest, AReportOfALogWithFindingsSaysSoOnce) {
+    RecordingPresenter presenter(view);
+    int shown = 0;
+    presenter.onReport = [&shown](const WorkbookModel&, const ReportInfo&) { ++shown; };
+    QStringList status;
+    QObject::connect(&view, &CTavrinView::statusChanged,
+                     [&status](const QString& text) { status.append(text); });
+    Open(MixedLog());
+    const std::size_t count = Window().Review().findings.size();
+    ASSERT_GT(count, 1U);
+    view.OnExceptionalEvents();
+    view.OnCumulativeMonthlySummary();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(status, QStringList{QStringLiteral("this log has %1 integrity findings: Reports > "
+                                                 "Review Events")
+                                      .arg(count)});
+    status.clear();
+    Open(LogText({EventLine("2025-01-06 08:00:00", "PT")})); // nothing to find
+    view.OnExceptionalEvents();
+    EXPECT_TRUE(status.isEmpty()) << status.join('|').toStdString();
 }
 
 } // namespace

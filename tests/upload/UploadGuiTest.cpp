@@ -27,6 +27,8 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTextLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +39,22 @@
 
 namespace pelmar41 {
 namespace {
+
+// Each character of the text gets a glyph from the fonts Qt picks for it (0 is the missing-glyph
+// box).
+bool EveryCharacterHasAGlyph(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (std::find(glyphs.begin(), glyphs.end(), 0U) != glyphs.end()) {
+            return false;
+        }
+    }
+    return true;
+}
 
 using test::ReadFile;
 
@@ -295,6 +313,15 @@ TEST_F(UploadGuiTest, ASecondUploadStartsANewLogThatTheViewFollows) {
                            "0 not recognised")
                 .arg(upload.records);
         EXPECT_EQ(Frame().UploadStatus(), status);
+        // The title says whose log the window shows: the serial number and the log's months.
+        const MonthlyCounts& months = View().Tables()->monthlyCounts;
+        ASSERT_FALSE(months.empty());
+        const std::string& first = months.begin()->first;
+        const std::string& last = months.rbegin()->first;
+        EXPECT_EQ(Frame().windowTitle(),
+                  QString::fromStdString(upload.serialNo + " (" +
+                                         (first == last ? first : first + " to " + last) +
+                                         ") - Pelmar41"));
         QStatusTipEvent menuTip{QString()}; // the mouse passes over a menu item
         QCoreApplication::sendEvent(Frame().menuBar(), &menuTip);
         EXPECT_EQ(Frame().UploadStatus(), status);
@@ -316,6 +343,13 @@ TEST_F(UploadGuiTest, ASecondUploadStartsANewLogThatTheViewFollows) {
     EXPECT_EQ(g_strLogText.Copy(), logs[uploads[0].serialNo]);
     EXPECT_EQ(g_strSerialNo.Copy(), uploads[0].serialNo);
     EXPECT_EQ(View().toPlainText(), WithoutCr(logs[uploads[0].serialNo]));
+    // A log opened from a file says so.
+    EXPECT_TRUE(
+        Frame().windowTitle().startsWith(QString::fromStdString(uploads[0].serialNo + " (")))
+        << Frame().windowTitle().toStdString();
+    EXPECT_TRUE(Frame().windowTitle().endsWith(
+        QString::fromStdString("), opened from " + uploads[0].serialNo + ".txt - Pelmar41")))
+        << Frame().windowTitle().toStdString();
 }
 
 // A long upload at the line rate: the view stays where the agent scrolled to, the reports wait for
@@ -387,6 +421,8 @@ TEST_F(UploadGuiTest, WhileAnUploadRunsTheReportsWaitAndClosingAsks) {
     EXPECT_EQ(archived, g_strLogText.Copy());
     EXPECT_GE(CountEventLines(archived), savedRecords);
     EXPECT_LT(CountEventLines(archived), 8000u);
+    // The log saved part-way was brought up to date when the upload ended.
+    EXPECT_EQ(ReadFile(std::filesystem::path(m_data.Path()) / "P41A00000012345.txt"), archived);
 }
 
 // Closing during an upload whose archive cannot be written keeps the window open with the log, so
@@ -470,6 +506,12 @@ TEST_F(UploadGuiTest, ASearchThatFindsNothingSaysWhereItLookedAndTheUnitsAreKept
               "No device found on COM1 (/nonexistent/ttyUSB0), COM2 (/nonexistent/ttyUSB1): "
               "check the cable and the port access (dialout group)");
     EXPECT_TRUE(m_messages.Messages().isEmpty()) << m_messages.Messages().join("|").toStdString();
+    // The line's tip tells why each port could not be searched, as `pelmar41 upload` does.
+    for (const char* port : {"Cannot open COM1 (/nonexistent/ttyUSB0): ",
+                             "Cannot open COM2 (/nonexistent/ttyUSB1): "}) {
+        EXPECT_TRUE(Frame().UploadStatusTip().contains(QString::fromUtf8(port)))
+            << Frame().UploadStatusTip().toStdString();
+    }
 
     struct Case {
         const char* storedShow; // null: as the upload above left them
@@ -547,6 +589,11 @@ TEST(SetProjectInfoDlg, FixedUnitListsAndTheChosenUnitsExactly) {
         }
         EXPECT_EQ(labels, (QStringList{QStringLiteral("Show Unit\uFF1A"),
                                        QStringLiteral("Temp Unit\uFF1A")}));
+        // The full-width colon is drawn from a font that has it, not as a box.
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            EXPECT_TRUE(EveryCharacterHasAGlyph(label->text(), label->font()))
+                << label->text().toStdString();
+        }
         QStringList showItems;
         for (int i = 0; i < dialog.ShowUnitCombo().count(); ++i) {
             showItems.append(dialog.ShowUnitCombo().itemText(i));

@@ -17,7 +17,6 @@ namespace {
 using namespace pelmar41;
 
 constexpr std::int32_t kRecords = 100000;
-constexpr std::int32_t kDropped = 500; // the previous upload's oldest, gone from a full memory
 
 // Record n: one every 7 minutes from 2024-01-01, mostly passed tests.
 EventRecord MakeRecord(std::int32_t n) {
@@ -26,7 +25,7 @@ EventRecord MakeRecord(std::int32_t n) {
     EventRecord record;
     record.when = {2024 + days / 336, 1 + days / 28 % 12, 1 + days % 28,
                    minutes / 60 % 24, minutes % 60,       n % 60};
-    record.dateTimeProblem = {};
+    record.dateTimeProblem = DateTimeProblem::None;
     record.event = n % 23 == 0 ? Event::TestFail : Event::PassTest;
     const std::string_view code = CodeOf(*record.event);
     record.code = {code[0], code[1]};
@@ -41,12 +40,14 @@ struct Uploads {
     std::vector<EventRecord> current;
 };
 
-Uploads MakeUploads() {
+// The current upload: the previous one without its oldest `dropped` records (gone from a full
+// memory), as many new ones, and a few differences.
+Uploads MakeUploads(std::int32_t dropped) {
     Uploads uploads;
     for (std::int32_t n = 0; n < kRecords; ++n) {
         uploads.previous.push_back(MakeRecord(n));
     }
-    for (std::int32_t n = kDropped; n < kRecords + kDropped; ++n) {
+    for (std::int32_t n = dropped; n < kRecords + dropped; ++n) {
         if (n == 20000 || n == 20001 || n == 45000) {
             continue; // missing
         }
@@ -63,7 +64,7 @@ Uploads MakeUploads() {
 }
 
 void BM_CompareUploads(benchmark::State& state) {
-    const Uploads uploads = MakeUploads();
+    const Uploads uploads = MakeUploads(static_cast<std::int32_t>(state.range(0)));
     std::string summary;
     for (auto _ : state) {
         const UploadComparison comparison = CompareUploads(uploads.previous, uploads.current);
@@ -72,12 +73,12 @@ void BM_CompareUploads(benchmark::State& state) {
     }
     state.SetLabel(summary);
 }
-BENCHMARK(BM_CompareUploads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareUploads)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The worst cases: nothing in common (a cleared memory), and every tenth record changed, more
 // differences than the search goes through.
 void BM_CompareUnlikeUploads(benchmark::State& state) {
-    Uploads uploads = MakeUploads();
+    Uploads uploads = MakeUploads(500);
     for (std::size_t i = 0; i < uploads.current.size(); ++i) {
         if (state.range(0) == 0) {
             uploads.current[i] = MakeRecord(static_cast<std::int32_t>(i) + 2 * kRecords);
@@ -95,7 +96,7 @@ BENCHMARK(BM_CompareUnlikeUploads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 // The same uploads as saved logs, read back into records.
 void BM_ParseLogText(benchmark::State& state) {
     std::string text = "AINTERLOCK\r\nC INTERLOCK S/N: AB12CD34EF56GH7\r\n";
-    for (const EventRecord& record : MakeUploads().current) {
+    for (const EventRecord& record : MakeUploads(500).current) {
         const std::array<std::uint8_t, kEventRecordLength> bytes = DeviceBytesOf(record);
         RenderEventLine(bytes, {ReadingUnit::MilligramsPerLitre, TemperatureUnit::Fahrenheit},
                         text);

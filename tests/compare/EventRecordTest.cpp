@@ -73,8 +73,8 @@ TEST(EventRecordTest, DeviceBytesGiveTheRecordsValues) {
         const EventRecord record = ParseDeviceRecord(RecordBytes(c.event));
         EXPECT_EQ(record.kind, 'Z');
         EXPECT_EQ(record.DateTimeValid(), c.problem.empty());
-        EXPECT_NE(record.dateTimeProblem.find(c.problem), std::string_view::npos)
-            << record.dateTimeProblem;
+        EXPECT_NE(Describe(record.dateTimeProblem).find(c.problem), std::string_view::npos)
+            << Describe(record.dateTimeProblem);
         EXPECT_EQ(std::string_view(record.code.data(), 2), c.event.code);
         EXPECT_EQ(record.event, EventForCode(c.event.code[0], c.event.code[1]));
         EXPECT_EQ(record.reading.state, c.readingState);
@@ -82,7 +82,7 @@ TEST(EventRecordTest, DeviceBytesGiveTheRecordsValues) {
             EXPECT_TRUE(record.reading.Exact());
             EXPECT_EQ(record.reading.low, c.reading);
         } else {
-            EXPECT_EQ(record.reading.damaged.size(), 6U); // the bytes, kept as evidence
+            EXPECT_EQ(record.reading.damaged.View().size(), 6U); // the bytes, kept as evidence
         }
         EXPECT_EQ(record.temperature.state, c.temperatureState);
         if (c.temperatureState == FieldState::Present) {
@@ -101,9 +101,9 @@ TEST(EventRecordTest, AControlByteIsDamageNotAValue) {
     bytes[kInterlockLayout.temperature.position + 1] = 0x81;
     const EventRecord record = ParseDeviceRecord(bytes);
     EXPECT_EQ(record.reading.state, FieldState::Damaged);
-    EXPECT_EQ(record.reading.damaged, "0.0?56"); // as the renderer's unprintable rule shows it
+    EXPECT_EQ(record.reading.damaged.View(), "0.0?56"); // as the renderer's unprintable rule shows it
     EXPECT_EQ(record.temperature.state, FieldState::Damaged);
-    EXPECT_EQ(record.temperature.damaged, "+?3.5");
+    EXPECT_EQ(record.temperature.damaged.View(), "+?3.5");
 }
 
 // Every unit the line can be shown in: the saved line gives back what the device sent (the
@@ -244,7 +244,7 @@ TEST(EventRecordTest, SavedLinesInEveryUnitAndWithDamagedFields) {
 TEST(EventRecordTest, ShortAndBareLines) {
     const EventRecord cut = ParseEventLine("Z2025-03-14 08:1");
     EXPECT_FALSE(cut.DateTimeValid());
-    EXPECT_EQ(cut.dateTimeProblem, "the record is cut short");
+    EXPECT_EQ(Describe(cut.dateTimeProblem), "the record is cut short");
     // The record text alone (no temperature scale chosen): neither reading nor temperature.
     const EventRecord bare = ParseEventLine("Z2025-03-14 08:15:02 LO ");
     EXPECT_TRUE(bare.DateTimeValid());

@@ -213,23 +213,27 @@ TEST(UploadComparisonTest, AFewDifferencesInALongLog) {
               "missing, 1 changed (see History)");
 }
 
-// A dropped front larger than the differences the search may go through: found by its anchor.
-TEST(UploadComparisonTest, ALargeDroppedFrontAndALogTooDifferentToMatchFinely) {
+// A dropped front larger than the differences one search goes through: found by its anchor.
+TEST(UploadComparisonTest, ALargeDroppedFrontAndMoreChangesThanOneSearchGoesThrough) {
     const std::vector<int> previous = Range(1, 6000);
     const UploadComparison dropped = CompareUploads(Upload(previous), Upload(Range(4001, 7000)));
     EXPECT_EQ(ItemsOf(dropped), (std::vector<Item>{{Kind::DroppedFront, 1, 4000, 1, 0},
                                                    {Kind::NewRecords, 6001, 0, 2001, 1000}}));
 
-    // Every other record changed, more than the search goes through: reported as one changed
-    // run, each record still accounted for and the finding still made.
+    // Every other record changed, more than the search goes through at once: the unchanged
+    // records, each standing once in both, anchor the alignment, and each change is found.
     std::vector<int> current = previous;
     for (std::size_t i = 1; i + 1 < current.size(); i += 2) {
         current[i] += 10000;
     }
+    current.insert(current.begin() + 3000, 20000); // and one inserted among them
     const UploadComparison different = CompareUploads(Upload(previous), Upload(current));
     ExpectEveryRecordAccountedFor(different);
-    EXPECT_TRUE(different.HasFindings());
-    EXPECT_GE(different.Records(Kind::Changed), 2999);
+    EXPECT_EQ(different.Records(Kind::Changed), 2999);
+    EXPECT_EQ(different.Records(Kind::Inserted), 1);
+    EXPECT_EQ(different.inBoth, 3001);
+    ASSERT_GE(different.items.size(), 2U);
+    EXPECT_EQ(ItemsOf(different)[0], (Item{Kind::Changed, 2, 1, 2, 1}));
 }
 
 TEST(UploadComparisonTest, AReadingShownInAnotherUnitIsTheSameRecord) {

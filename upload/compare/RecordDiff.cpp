@@ -12,80 +12,91 @@ struct Snake {
     std::int32_t x = 0, y = 0, length = 0;
 };
 
-// How many records in a row must agree before a later start of the previous upload is taken for
-// the start of the current one (a device that dropped its oldest records when full).
-constexpr std::int32_t kFrontAnchorRun = 8;
-
 bool Same(const Records& previous, std::int32_t x, const Records& current, std::int32_t y) {
     return SameEvent(previous[static_cast<std::size_t>(x)], current[static_cast<std::size_t>(y)]);
 }
 
-// The first record of previous[from, end) from which the current upload's first records follow
-// in order, or -1.
-std::int32_t FrontAnchor(const Records& previous, std::int32_t from, std::int32_t end,
-                         const Records& current, std::int32_t currentEnd) {
-    for (std::int32_t k = from; k < end; ++k) {
-        const std::int32_t run = std::min({kFrontAnchorRun, end - k, currentEnd});
-        std::int32_t i = 0;
-        while (i < run && Same(previous, k + i, current, i)) {
-            ++i;
-        }
-        if (run > 0 && i == run) {
-            return k;
-        }
-    }
-    return -1;
+// Records sorted by date, time and code, with their index, to find a record's like quickly.
+using Key = std::pair<std::int64_t, std::int32_t>;
+using KeyedIndex = std::pair<Key, std::int32_t>;
+
+Key KeyOf(const EventRecord& r) {
+    const auto letter = [&](std::size_t i) { return static_cast<unsigned char>(r.code[i]); };
+    return {r.when.Key(), (letter(0) << 8) | letter(1)};
 }
 
-// Where the common end of the two sequences lies: past the last records of previous[from, end)
-// that stand, in order, in current[currentFrom, currentEnd), the nearest its end first; the ends
-// themselves when none of the last few does.
-struct EndAnchor {
-    std::int32_t previousEnd;
-    std::int32_t currentEnd;
-};
-constexpr std::int32_t kEndAnchorTries = 16;
-
-EndAnchor BackAnchor(const Records& previous, std::int32_t from, std::int32_t end,
-                     const Records& current, std::int32_t currentFrom, std::int32_t currentEnd) {
-    for (std::int32_t last = end - 1; last >= from && last >= end - kEndAnchorTries; --last) {
-        for (std::int32_t j = currentEnd - 1; j >= currentFrom; --j) {
-            const std::int32_t run =
-                std::min({kFrontAnchorRun, last - from + 1, j - currentFrom + 1});
-            std::int32_t i = 0;
-            while (i < run && Same(previous, last - i, current, j - i)) {
-                ++i;
-            }
-            if (i == run) {
-                return {last + 1, j + 1};
-            }
-        }
-    }
-    return {end, currentEnd};
-}
-
-// Whether any record of the one is a record of the other: sorted by date, time and code, each
-// record of current looks among the previous records of the same moment.
-bool AnyInCommon(const Records& previous, const Records& current) {
-    const auto key = [](const EventRecord& r) {
-        return std::pair(r.when.Key(), (static_cast<std::int32_t>(r.code[0]) << 8) | r.code[1]);
-    };
-    std::vector<std::pair<std::pair<std::int64_t, std::int32_t>, std::size_t>> sorted;
-    sorted.reserve(previous.size());
-    for (std::size_t i = 0; i < previous.size(); ++i) {
-        sorted.emplace_back(key(previous[i]), i);
+std::vector<KeyedIndex> SortedKeys(const Records& records, std::int32_t begin, std::int32_t end) {
+    std::vector<KeyedIndex> sorted;
+    sorted.reserve(static_cast<std::size_t>(end - begin));
+    for (std::int32_t i = begin; i < end; ++i) {
+        sorted.emplace_back(KeyOf(records[static_cast<std::size_t>(i)]), i);
     }
     std::sort(sorted.begin(), sorted.end());
-    for (const EventRecord& record : current) {
-        const auto first =
-            std::lower_bound(sorted.begin(), sorted.end(), std::pair(key(record), std::size_t{0}));
-        for (auto it = first; it != sorted.end() && it->first == key(record); ++it) {
-            if (SameEvent(previous[it->second], record)) {
+    return sorted;
+}
+
+// Whether any record of the one is a record of the other.
+bool AnyInCommon(const Records& previous, const Records& current) {
+    const std::vector<KeyedIndex> sorted =
+        SortedKeys(previous, 0, static_cast<std::int32_t>(previous.size()));
+    for (std::int32_t y = 0; y < static_cast<std::int32_t>(current.size()); ++y) {
+        const Key key = KeyOf(current[static_cast<std::size_t>(y)]);
+        const auto first = std::lower_bound(sorted.begin(), sorted.end(), KeyedIndex(key, 0));
+        for (auto it = first; it != sorted.end() && it->first == key; ++it) {
+            if (Same(previous, it->second, current, y)) {
                 return true;
             }
         }
     }
     return false;
+}
+
+// The records of previous[x0, x1) and current[y0, y1) whose date, time and code stand once in
+// each, equal, and the longest chain of them in the same order in both (patience sorting).
+std::vector<Snake> UniqueAnchors(const Records& previous, std::int32_t x0, std::int32_t x1,
+                                 const Records& current, std::int32_t y0, std::int32_t y1) {
+    const std::vector<KeyedIndex> p = SortedKeys(previous, x0, x1);
+    const std::vector<KeyedIndex> c = SortedKeys(current, y0, y1);
+    const auto unique = [](const std::vector<KeyedIndex>& sorted, std::size_t i) {
+        return (i == 0 || sorted[i - 1].first != sorted[i].first) &&
+               (i + 1 == sorted.size() || sorted[i + 1].first != sorted[i].first);
+    };
+    std::vector<Snake> pairs; // in the order of previous
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (j < c.size() && c[j].first < p[i].first) {
+            ++j;
+        }
+        if (j < c.size() && c[j].first == p[i].first && unique(p, i) && unique(c, j) &&
+            Same(previous, p[i].second, current, c[j].second)) {
+            pairs.push_back({p[i].second, c[j].second, 1});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const Snake& a, const Snake& b) { return a.x < b.x; });
+    // The longest chain rising in current too: tails[k] ends the best chain of k + 1 pairs.
+    std::vector<std::int32_t> tails;
+    std::vector<std::int32_t> before(pairs.size(), -1);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[i].y,
+                                         [&](std::int32_t pair, std::int32_t y) {
+                                             return pairs[static_cast<std::size_t>(pair)].y < y;
+                                         });
+        if (at != tails.begin()) {
+            before[i] = *(at - 1);
+        }
+        if (at == tails.end()) {
+            tails.push_back(static_cast<std::int32_t>(i));
+        } else {
+            *at = static_cast<std::int32_t>(i);
+        }
+    }
+    std::vector<Snake> chain;
+    for (std::int32_t i = tails.empty() ? -1 : tails.back(); i >= 0;
+         i = before[static_cast<std::size_t>(i)]) {
+        chain.push_back(pairs[static_cast<std::size_t>(i)]);
+    }
+    std::reverse(chain.begin(), chain.end());
+    return chain;
 }
 
 // Myers' greedy O(ND) search over previous[x0, x1) and current[y0, y1), keeping the furthest
@@ -157,6 +168,46 @@ std::optional<std::vector<Snake>> ShortestEdit(const Records& previous, std::int
     return snakes;
 }
 
+// The snakes of previous[x0, x1) against current[y0, y1): the shortest edit when it lies within
+// kLargestEditCount edits; else the shortest edits between records that stand once in each and
+// agree (the way patience diff anchors); a stretch between two anchors that still differs too
+// much stays a gap.
+std::vector<Snake> MiddleSnakes(const Records& previous, std::int32_t x0, std::int32_t x1,
+                                const Records& current, std::int32_t y0, std::int32_t y1) {
+    if (x0 >= x1 || y0 >= y1) {
+        return {};
+    }
+    if (auto snakes = ShortestEdit(previous, x0, x1, current, y0, y1)) {
+        return std::move(*snakes);
+    }
+    std::vector<Snake> snakes;
+    std::int32_t x = x0;
+    std::int32_t y = y0;
+    const auto between = [&](std::int32_t toX, std::int32_t toY) {
+        if (x < toX && y < toY) {
+            if (auto edit = ShortestEdit(previous, x, toX, current, y, toY)) {
+                snakes.insert(snakes.end(), edit->begin(), edit->end());
+            }
+        }
+    };
+    for (const Snake& anchor : UniqueAnchors(previous, x0, x1, current, y0, y1)) {
+        if (anchor.x < x || anchor.y < y) {
+            continue; // inside the run of the anchor before
+        }
+        between(anchor.x, anchor.y);
+        Snake run = anchor;
+        while (run.x + run.length < x1 && run.y + run.length < y1 &&
+               Same(previous, run.x + run.length, current, run.y + run.length)) {
+            ++run.length;
+        }
+        snakes.push_back(run);
+        x = run.x + run.length;
+        y = run.y + run.length;
+    }
+    between(x1, y1);
+    return snakes;
+}
+
 } // namespace
 
 Alignment AlignRecords(const Records& previous, const Records& current) {
@@ -164,35 +215,28 @@ Alignment AlignRecords(const Records& previous, const Records& current) {
     const auto m = static_cast<std::int32_t>(current.size());
     std::vector<Snake> snakes;
 
-    // The common start: from the first record, or from where a dropped front ends.
-    std::int32_t start = 0;
-    if (n > 0 && m > 0 && !Same(previous, 0, current, 0)) {
-        start = std::max(FrontAnchor(previous, 1, n, current, m), 0);
-    }
+    // The common start and end; the search runs between them.
     std::int32_t prefix = 0;
-    while (start + prefix < n && prefix < m && Same(previous, start + prefix, current, prefix)) {
+    while (prefix < n && prefix < m && Same(previous, prefix, current, prefix)) {
         ++prefix;
     }
-    const std::int32_t x0 = start + prefix;
-    const std::int32_t y0 = prefix;
-    // The common end: the previous upload's last records, where this upload's new records follow.
-    const EndAnchor end = BackAnchor(previous, x0, n, current, y0, m);
     std::int32_t suffix = 0;
-    while (suffix < end.previousEnd - x0 && suffix < end.currentEnd - y0 &&
-           Same(previous, end.previousEnd - 1 - suffix, current, end.currentEnd - 1 - suffix)) {
+    while (suffix < n - prefix && suffix < m - prefix &&
+           Same(previous, n - 1 - suffix, current, m - 1 - suffix)) {
         ++suffix;
     }
-    const std::int32_t x1 = end.previousEnd - suffix;
-    const std::int32_t y1 = end.currentEnd - suffix;
+    const std::int32_t x0 = prefix;
+    const std::int32_t y0 = prefix;
+    const std::int32_t x1 = n - suffix;
+    const std::int32_t y1 = m - suffix;
 
     if (prefix > 0) {
-        snakes.push_back({start, 0, prefix});
+        snakes.push_back({0, 0, prefix});
     }
     const bool overlap = prefix > 0 || suffix > 0 || AnyInCommon(previous, current);
-    if (overlap && x0 < x1 && y0 < y1) {
-        if (auto middle = ShortestEdit(previous, x0, x1, current, y0, y1)) {
-            snakes.insert(snakes.end(), middle->begin(), middle->end());
-        }
+    if (overlap) {
+        const std::vector<Snake> middle = MiddleSnakes(previous, x0, x1, current, y0, y1);
+        snakes.insert(snakes.end(), middle.begin(), middle.end());
     }
     if (suffix > 0) {
         snakes.push_back({x1, y1, suffix});

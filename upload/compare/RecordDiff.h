@@ -27,8 +27,8 @@ struct Alignment {
 };
 
 // Past this many differing records between the common start and end of the two sequences the
-// search stops (its memory grows with their square) and the rest stands as one gap: a log that
-// different is reported as such, record by record, without the finest matching.
+// search stops (its memory grows with their square); the records that stand once in each (by
+// date, time and code) then anchor the alignment, and the search runs between them.
 inline constexpr std::int32_t kLargestEditCount = 2000;
 
 // Records equal as SameEvent says.

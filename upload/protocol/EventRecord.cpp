@@ -36,30 +36,30 @@ std::int32_t Number(std::string_view text, std::size_t position, std::size_t len
     return value;
 }
 
-std::string_view DateTimeProblem(std::string_view text, const RecordDateTime& when) {
+DateTimeProblem ProblemOf(std::string_view text, const RecordDateTime& when) {
     constexpr std::size_t d = kLayout.date.position;
     constexpr std::size_t t = kLayout.time.position;
     if (text[d + 4] != '-' || text[d + 7] != '-' || text[t + 2] != ':' || text[t + 5] != ':' ||
         text[kLayout.date.End()] != ' ' || text[kLayout.time.End()] != ' ') {
-        return "the date or time is not written as YYYY-MM-DD hh:mm:ss";
+        return DateTimeProblem::NotWritten;
     }
     if (when.year < 0 || when.month < 0 || when.day < 0 || when.hour < 0 || when.minute < 0 ||
         when.second < 0) {
-        return "the date or time holds a character that is not a digit";
+        return DateTimeProblem::NotDigits;
     }
     if (when.year < kFirstYear || when.year > kLastYear) {
-        return "the year lies outside the device's clock (2000 to 2099)";
+        return DateTimeProblem::YearOutOfRange;
     }
     const std::chrono::year_month_day date{std::chrono::year(when.year),
                                            std::chrono::month(static_cast<unsigned>(when.month)),
                                            std::chrono::day(static_cast<unsigned>(when.day))};
     if (!date.ok()) {
-        return "there is no such date";
+        return DateTimeProblem::NoSuchDate;
     }
     if (when.hour > 23 || when.minute > 59 || when.second > 59) {
-        return "there is no such time of day";
+        return DateTimeProblem::NoSuchTime;
     }
-    return {};
+    return DateTimeProblem::None;
 }
 
 // The record text (kind, date, time, code): the same characters in the device's bytes and in a
@@ -67,14 +67,14 @@ std::string_view DateTimeProblem(std::string_view text, const RecordDateTime& wh
 void ParseRecordText(std::string_view text, EventRecord& record) {
     record.kind = static_cast<std::uint8_t>(text.front());
     if (text.size() < kLayout.textLength) {
-        record.dateTimeProblem = "the record is cut short";
+        record.dateTimeProblem = DateTimeProblem::CutShort;
         return;
     }
     constexpr std::size_t d = kLayout.date.position;
     constexpr std::size_t t = kLayout.time.position;
     record.when = {Number(text, d, 4), Number(text, d + 5, 2), Number(text, d + 8, 2),
                    Number(text, t, 2), Number(text, t + 3, 2), Number(text, t + 6, 2)};
-    record.dateTimeProblem = DateTimeProblem(text, record.when);
+    record.dateTimeProblem = ProblemOf(text, record.when);
     const Field code = kLayout.code;
     record.code = {text[code.position], text[code.position + 1]};
     record.event = EventForCode(record.code[0], record.code[1]);
@@ -157,7 +157,7 @@ Reading ParseShownReading(std::string_view shown) {
         return reading; // no unit shows no reading
     }
     reading.state = FieldState::Damaged;
-    reading.damaged.assign(shown);
+    reading.damaged = EvidenceText(shown);
     const ReadingUnitInfo* info = nullptr;
     for (const ReadingUnitInfo& row : kReadingUnits) {
         if (shown.ends_with(row.name) && (info == nullptr || row.name.size() > info->name.size())) {
@@ -202,7 +202,7 @@ Temperature ParseTemperatureField(std::string_view field) {
         temperature.tenths = field[0] == '-' ? -tenths : tenths;
     } else {
         temperature.state = FieldState::Damaged;
-        temperature.damaged.assign(field);
+        temperature.damaged = EvidenceText(field);
         temperature.bytesKnown = true;
     }
     return temperature;
@@ -225,7 +225,7 @@ std::string FahrenheitText(std::int32_t tenths) {
 
 // A Fahrenheit value as shown ("+74.30"): the Celsius tenths whose conversion shows exactly that.
 Temperature ParseFahrenheit(std::string_view shown) {
-    Temperature temperature{FieldState::Damaged, 0, std::string(shown), false};
+    Temperature temperature{FieldState::Damaged, 0, EvidenceText(shown), false};
     if (shown.size() < 5 || !IsSign(shown[0])) {
         return temperature;
     }
@@ -265,7 +265,7 @@ Temperature ParseShownTemperature(std::string_view shown) {
     if (shown.back() == UnitInfo(TemperatureUnit::Fahrenheit).name.front()) {
         return ParseFahrenheit(body);
     }
-    return {FieldState::Damaged, 0, std::string(shown), false};
+    return {FieldState::Damaged, 0, EvidenceText(shown), false};
 }
 
 // "2025-03-14" or "08:15:02": the first field firstWidth digits wide, the others two.
@@ -292,6 +292,33 @@ void PutText(std::string_view text, std::uint8_t* out) {
 }
 
 } // namespace
+
+EvidenceText::EvidenceText(std::string_view text) {
+    m_length = static_cast<std::uint8_t>(std::min(text.size(), m_text.size()));
+    std::copy_n(text.begin(), m_length, m_text.begin());
+}
+
+std::string_view Describe(DateTimeProblem problem) {
+    switch (problem) {
+    case DateTimeProblem::None:
+        return {};
+    case DateTimeProblem::NoRecord:
+        return "there is no record";
+    case DateTimeProblem::CutShort:
+        return "the record is cut short";
+    case DateTimeProblem::NotWritten:
+        return "the date or time is not written as YYYY-MM-DD hh:mm:ss";
+    case DateTimeProblem::NotDigits:
+        return "the date or time holds a character that is not a digit";
+    case DateTimeProblem::YearOutOfRange:
+        return "the year lies outside the device's clock (2000 to 2099)";
+    case DateTimeProblem::NoSuchDate:
+        return "there is no such date";
+    case DateTimeProblem::NoSuchTime:
+        return "there is no such time of day";
+    }
+    return {};
+}
 
 std::int64_t RecordDateTime::Key() const {
     return ((((static_cast<std::int64_t>(year) * 100 + month) * 100 + day) * 100 + hour) * 100 +
@@ -320,9 +347,10 @@ EventRecord ParseDeviceRecord(std::span<const std::uint8_t, kEventRecordLength> 
     record.reading.state = FieldState::Present;
     for (const std::size_t position : kLayout.readingDigits) {
         if (!IsDigit(static_cast<char>(bytes[position]))) {
-            record.reading = {
-                FieldState::Damaged, 0, 0,
-                PrintableText(bytes.subspan(kReadingField.position, kReadingField.length)), true};
+            record.reading = {FieldState::Damaged, 0, 0,
+                              EvidenceText(PrintableText(
+                                  bytes.subspan(kReadingField.position, kReadingField.length))),
+                              true};
             break;
         }
         record.reading.low = record.reading.low * 10 + (bytes[position] - '0');
@@ -377,8 +405,8 @@ std::array<std::uint8_t, kEventRecordLength> DeviceBytesOf(const EventRecord& re
 
     std::uint8_t* reading = out + kReadingField.position;
     if (record.reading.state == FieldState::Damaged && record.reading.bytesKnown &&
-        record.reading.damaged.size() == kReadingField.length) {
-        PutText(record.reading.damaged, reading);
+        record.reading.damaged.View().size() == kReadingField.length) {
+        PutText(record.reading.damaged.View(), reading);
     } else if (record.reading.state == FieldState::Damaged) {
         PutText("?.????", reading);
     } else {
@@ -390,7 +418,7 @@ std::array<std::uint8_t, kEventRecordLength> DeviceBytesOf(const EventRecord& re
     }
 
     std::uint8_t* temperature = out + kLayout.temperature.position;
-    const std::string& damaged = record.temperature.damaged;
+    const std::string_view damaged = record.temperature.damaged.View();
     if (record.temperature.state != FieldState::Damaged) {
         const std::array<char, 5> field = FieldOf(record.temperature.tenths);
         PutText({field.data(), field.size()}, temperature);

@@ -18,6 +18,21 @@
 
 namespace pelmar41 {
 
+// A short text kept as evidence in a record, without a heap allocation: up to 15 characters (a
+// longer text, which no device sends, is cut there).
+class EvidenceText {
+public:
+    EvidenceText() = default;
+    explicit EvidenceText(std::string_view text);
+
+    std::string_view View() const { return {m_text.data(), m_length}; }
+    bool operator==(const EvidenceText& other) const { return View() == other.View(); }
+
+private:
+    std::array<char, 15> m_text{};
+    std::uint8_t m_length = 0;
+};
+
 // Whether a reading or a temperature is there: shown or sent as a value, not shown at all (the
 // unit chosen shows none), or there but not a value (its bytes or text are kept).
 enum class FieldState : std::uint8_t { Present, Absent, Damaged };
@@ -29,7 +44,7 @@ struct Reading {
     FieldState state = FieldState::Absent;
     std::int32_t low = 0;
     std::int32_t high = 0;
-    std::string damaged;     // Damaged: the record's bytes "d.dddd", or the line's shown text
+    EvidenceText damaged;    // Damaged: the record's bytes "d.dddd", or the line's shown text
     bool bytesKnown = false; // damaged holds the device's bytes (a line's unit hides them)
 
     bool Exact() const { return state == FieldState::Present && low == high; }
@@ -39,7 +54,7 @@ struct Reading {
 struct Temperature {
     FieldState state = FieldState::Absent;
     std::int32_t tenths = 0;
-    std::string damaged; // Damaged: the record's five bytes (sign first), or the line's shown text
+    EvidenceText damaged;    // Damaged: the record's bytes (sign first), or the line's shown text
     bool bytesKnown = false; // damaged holds the device's bytes (the Celsius form shows them)
 };
 
@@ -56,12 +71,26 @@ struct RecordDateTime {
     std::string Text() const;
 };
 
+// What is wrong with a record's date and time.
+enum class DateTimeProblem : std::uint8_t {
+    None,
+    NoRecord,       // no record text at all
+    CutShort,       // the line ends inside the record text
+    NotWritten,     // not "YYYY-MM-DD hh:mm:ss"
+    NotDigits,      // a character of a number is not a digit
+    YearOutOfRange, // outside the device's clock
+    NoSuchDate,
+    NoSuchTime,
+};
+
+// The problem in words, for a message ("" for None).
+std::string_view Describe(DateTimeProblem problem);
+
 struct EventRecord {
     std::uint8_t kind = kEventKind;
     RecordDateTime when;
-    // Empty when the date and time are a real moment of the device's clock (2000..2099); else
-    // what is wrong with them, for a message.
-    std::string_view dateTimeProblem = "no date";
+    // None when the date and time are a real moment of the device's clock (2000..2099).
+    DateTimeProblem dateTimeProblem = DateTimeProblem::NoRecord;
     std::optional<Event> event; // nothing for a code that is no event of the interlock
     std::array<char, 2> code{}; // the two letters as the record holds them
     Reading reading;
@@ -71,7 +100,7 @@ struct EventRecord {
     std::int32_t line = 0;
     std::size_t offset = 0;
 
-    bool DateTimeValid() const { return dateTimeProblem.empty(); }
+    bool DateTimeValid() const { return dateTimeProblem == DateTimeProblem::None; }
 };
 
 // The record the device sent (its bytes as received, before the unprintable rule).

@@ -101,7 +101,8 @@ TEST(EventRecordTest, AControlByteIsDamageNotAValue) {
     bytes[kInterlockLayout.temperature.position + 1] = 0x81;
     const EventRecord record = ParseDeviceRecord(bytes);
     EXPECT_EQ(record.reading.state, FieldState::Damaged);
-    EXPECT_EQ(record.reading.damaged.View(), "0.0?56"); // as the renderer's unprintable rule shows it
+    EXPECT_EQ(record.reading.damaged.View(),
+              "0.0?56"); // as the renderer's unprintable rule shows it
     EXPECT_EQ(record.temperature.state, FieldState::Damaged);
     EXPECT_EQ(record.temperature.damaged.View(), "+?3.5");
 }
@@ -277,23 +278,24 @@ TEST(EventRecordTest, ReadingsCompareWithinTheRoundingOfBothUnits) {
 TEST(EventRecordTest, ALogTextGivesTheRecordsOfItsLastUpload) {
     const std::string first = test::Banner() + test::Header("OLDSERIAL000001") +
                               "Z2025-03-13 08:00:00 PT 0.000% +20.0C\r\n";
-    const std::string second =
-        test::Banner() + test::Header() + "Z2025-03-14 08:15:02 PT 0.005% +23.5C\r\n" +
-        "garbage\r\n" + "\r\n" + "Z2025-03-14 09:00:00 TF 0.046g/L +74.30F\n" + "Z2025-03-14 09:0";
+    const std::string second = test::Banner() + test::Header() +
+                               "Z2025-03-14 08:15:02 PT 0.005% +23.5C\r\n" + "garbage\r\n" +
+                               "\r\n" + "Z2025-03-14 09:00:00 TF 0.046g/L +74.30F\n" +
+                               "Z2025-03-14 09:0\r\n" + "Z2025-03-14 25:00:00 PT ";
     const std::string text = first + second;
     const ParsedLog log = ParseLogText(text);
     EXPECT_EQ(log.serialNo, "AB12CD34EF56GH7");
     EXPECT_EQ(log.uploadFirstLine, 4);
-    EXPECT_EQ(log.unreadableLineCount, 1);
+    EXPECT_EQ(log.unreadableLineCount, 2); // the garbage, and a record cut inside its text
     ASSERT_EQ(log.records.size(), 3U);
-    const std::array<std::int32_t, 3> lines = {6, 9, 10};
+    const std::array<std::int32_t, 3> lines = {6, 9, 11};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(log.records[i].line, lines[i]);
-        EXPECT_EQ(text.compare(log.records[i].offset, 13, "Z2025-03-14 0"), 0);
+        EXPECT_EQ(text.compare(log.records[i].offset, 12, "Z2025-03-14 "), 0);
     }
     EXPECT_EQ(log.records[1].event, Event::TestFail);
     EXPECT_EQ(log.records[1].temperature.tenths, 235);
-    EXPECT_FALSE(log.records[2].DateTimeValid());
+    EXPECT_EQ(log.records[2].dateTimeProblem, DateTimeProblem::NoSuchTime);
 }
 
 } // namespace

@@ -494,7 +494,7 @@ ParsedLog ParseLogText(std::string_view text) {
             log.serialNo.assign(line.size() > serialNo.position
                                     ? line.substr(serialNo.position, serialNo.length)
                                     : std::string_view());
-        } else if (kind == kLayout.eventKind) {
+        } else if (kind == kLayout.eventKind && line.size() >= kLayout.textLength) {
             EventRecord record = ParseEventLine(line);
             record.line = lineNumber;
             record.offset = lineOffset;

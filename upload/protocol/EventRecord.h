@@ -126,7 +126,8 @@ bool SameEvent(const EventRecord& a, const EventRecord& b);
 
 // A whole log text: the records of its last upload (the lines after the last identification
 // banner, or all lines when there is none), each with its line in the whole text and that line's
-// offset.
+// offset. A line that ends inside the record text is no record (so that the records of any text
+// take a bounded multiple of its size).
 struct ParsedLog {
     std::string serialNo;                 // from the last header line ("" when there is none)
     std::vector<EventRecord> records;     // in the order of the text

@@ -221,6 +221,10 @@ const LineCase kLineCases[] = {
     {"0.005kg +20.0K", FieldState::Damaged, 0, 0, FieldState::Damaged, 0},
     {"0.005% +74.31F", FieldState::Present, 450, 549, FieldState::Damaged, 0},
     {"0.005% 20.0C", FieldState::Present, 450, 549, FieldState::Damaged, 0},
+    {"0.005% -147.82F", FieldState::Present, 450, 549, FieldState::Present, -999},
+    {"999999999999999999999.999g/L +99999999999999999999999999999.00F", FieldState::Damaged, 0, 0,
+     FieldState::Damaged, 0},
+    {"0.005%\xff\x80 \xb5", FieldState::Damaged, 0, 0, FieldState::Damaged, 0},
 };
 
 TEST(EventRecordTest, SavedLinesInEveryUnitAndWithDamagedFields) {

@@ -4,7 +4,6 @@
 #include "upload/protocol/LogFileBytes.h"
 
 #include <algorithm>
-#include <optional>
 #include <regex>
 
 namespace pelmar41 {

@@ -226,7 +226,8 @@ std::string FahrenheitText(std::int32_t tenths) {
 // A Fahrenheit value as shown ("+74.30"): the Celsius tenths whose conversion shows exactly that.
 Temperature ParseFahrenheit(std::string_view shown) {
     Temperature temperature{FieldState::Damaged, 0, EvidenceText(shown), false};
-    if (shown.size() < 5 || !IsSign(shown[0])) {
+    // From "+0.00" to "-147.82" (-99.9 C) and "+211.82" (99.9 C).
+    if (shown.size() < 5 || shown.size() > 7 || !IsSign(shown[0])) {
         return temperature;
     }
     const std::size_t point = shown.find('.');

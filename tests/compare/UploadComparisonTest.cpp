@@ -175,8 +175,9 @@ TEST(UploadComparisonTest, TheCasesOfASecondVisit) {
 }
 
 TEST(UploadComparisonTest, ThePeriodOfTheNewRecordsAndTheirTexts) {
+    // The period is the earliest to the latest record, in whatever order they came.
     const UploadComparison comparison =
-        CompareUploads(Upload({1, 2, 3}), Upload({1, 2, 3, 1500, 3000}));
+        CompareUploads(Upload({1, 2, 3}), Upload({1, 2, 3, 3000, 1500}));
     ASSERT_EQ(comparison.items.size(), 1U);
     EXPECT_EQ(comparison.items[0].from.Text(), "2025-11-02 01:00:00");
     EXPECT_EQ(comparison.items[0].to.Text(), "2025-11-03 02:00:00");

@@ -152,13 +152,16 @@ private:
                           std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             const EventRecord& record = At(records, i);
-            if (record.DateTimeValid()) {
-                if (!item.dated) {
-                    item.from = record.when;
-                    item.dated = true;
-                }
+            if (!record.DateTimeValid()) {
+                continue;
+            }
+            if (!item.dated || record.when.Key() < item.from.Key()) {
+                item.from = record.when;
+            }
+            if (!item.dated || record.when.Key() > item.to.Key()) {
                 item.to = record.when;
             }
+            item.dated = true;
         }
     }
 

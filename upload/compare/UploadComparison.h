@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace pelmar41 {
@@ -24,6 +25,17 @@ enum class ComparisonItemKind : std::uint8_t {
     LogRestarted,  // nothing in common, this upload beginning before the previous one's end
 };
 inline constexpr std::size_t kComparisonItemKinds = 8;
+
+// A stable name of each kind, in the enum's order, for a column or a file: "new_records", ...
+inline constexpr std::array<std::string_view, kComparisonItemKinds> kComparisonItemKindNames = {
+    "new_records", "dropped_front",  "missing",        "changed",
+    "inserted",    "clock_set_back", "memory_cleared", "log_restarted"};
+static_assert(static_cast<std::size_t>(ComparisonItemKind::LogRestarted) + 1 ==
+                  kComparisonItemKinds,
+              "a name for every kind");
+constexpr std::string_view NameOf(ComparisonItemKind kind) {
+    return kComparisonItemKindNames[static_cast<std::size_t>(kind)];
+}
 
 // Whether an item of this kind is a finding (a sign of tampering or of a faulty unit).
 bool IsFinding(ComparisonItemKind kind);
@@ -42,8 +54,8 @@ struct ComparisonItem {
     ComparisonItemKind kind = ComparisonItemKind::NewRecords;
     RecordRun previous; // the records of the previous upload it concerns
     RecordRun current;  // the records of this upload it concerns
-    // The dates of the item's records of this upload (the previous upload's when none): the first
-    // and last valid ones; invalid when there is none.
+    // The period the item's records of this upload cover (the previous upload's when it has none
+    // here): the earliest and the latest valid date and time; dated is false when none is valid.
     RecordDateTime from;
     RecordDateTime to;
     bool dated = false;

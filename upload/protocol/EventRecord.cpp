@@ -470,6 +470,15 @@ bool SameEvent(const EventRecord& a, const EventRecord& b) {
 
 ParsedLog ParseLogText(std::string_view text) {
     ParsedLog log;
+    // As many records as lines that start with the event kind at most: reserved at once, so that
+    // a large log does not hold its records twice while they grow.
+    std::size_t eventLines = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        eventLines += static_cast<std::uint8_t>(text[start]) == kLayout.eventKind ? 1 : 0;
+        const std::size_t lineEnd = text.find('\n', start);
+        start = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+    }
+    log.records.reserve(eventLines);
     std::int32_t lineNumber = 0;
     std::size_t offset = 0;
     while (offset < text.size()) {

@@ -1,0 +1,259 @@
+#include "upload/compare/UploadComparison.h"
+
+#include "upload/compare/ComparisonText.h"
+#include "upload/compare/RecordDiff.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace pelmar41 {
+namespace {
+
+using Kind = ComparisonItemKind;
+
+// A record of a small log: n is its minute after 2025-11-01 00:00 (a test fail instead of a
+// passed test when n is 10000 or more: the same moment, another content).
+EventRecord Record(int n, std::string_view reading = "0.000%") {
+    const int minute = n % 10000;
+    std::array<char, 64> line{};
+    std::snprintf(line.data(), line.size(), "Z2025-11-%02d %02d:%02d:00 %s ", 1 + minute / 1440,
+                  minute / 60 % 24, minute % 60, n >= 10000 ? "TF" : "PT");
+    return ParseEventLine(std::string(line.data()).append(reading).append(" +20.0C"));
+}
+
+// The records of an upload, on the lines after its banner and header.
+std::vector<EventRecord> Upload(std::vector<EventRecord> records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].line = static_cast<std::int32_t>(i) + 3;
+    }
+    return records;
+}
+std::vector<EventRecord> Upload(const std::vector<int>& numbers) {
+    std::vector<EventRecord> records;
+    for (const int n : numbers) {
+        records.push_back(Record(n));
+    }
+    return Upload(std::move(records));
+}
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> numbers;
+    for (int n = first; n <= last; ++n) {
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+struct Item {
+    Kind kind;
+    std::int32_t previousFirst, previousCount, currentFirst, currentCount;
+    bool operator==(const Item&) const = default;
+};
+
+std::vector<Item> ItemsOf(const UploadComparison& comparison) {
+    std::vector<Item> items;
+    for (const ComparisonItem& item : comparison.items) {
+        items.push_back({item.kind, item.previous.first, item.previous.count, item.current.first,
+                         item.current.count});
+        // Each record run names its lines in its own upload (record k stands on line k + 2).
+        if (item.previous.count > 0) {
+            EXPECT_EQ(item.previous.firstLine, item.previous.first + 2);
+            EXPECT_EQ(item.previous.lastLine, item.previous.first + item.previous.count + 1);
+        }
+        if (item.current.count > 0) {
+            EXPECT_EQ(item.current.firstLine, item.current.first + 2);
+        }
+    }
+    return items;
+}
+
+struct Case {
+    std::string_view name;
+    std::vector<int> previous;
+    std::vector<int> current;
+    std::vector<Item> items;
+    std::string_view summary; // after "Since the upload of 2025-11-03: "
+};
+
+const std::vector<Case> kCases = {
+    {"identical", {1, 2, 3}, {1, 2, 3}, {}, "0 new records; nothing missing or changed."},
+    {"only new records",
+     {1, 2, 3},
+     {1, 2, 3, 4, 5},
+     {{Kind::NewRecords, 4, 0, 4, 2}},
+     "2 new records; nothing missing or changed."},
+    {"a dropped front",
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+     {4, 5, 6, 7, 8, 9, 10, 11},
+     {{Kind::DroppedFront, 1, 3, 1, 0}, {Kind::NewRecords, 11, 0, 8, 1}},
+     "1 new record; nothing missing or changed."},
+    {"one missing",
+     {1, 2, 3, 4},
+     {1, 2, 4, 5},
+     {{Kind::Missing, 3, 1, 3, 0}, {Kind::NewRecords, 5, 0, 4, 1}},
+     "1 new record; 1 record of that upload is missing (see History)"},
+    {"one changed",
+     {1, 2, 3, 4},
+     {1, 10002, 3, 4, 5},
+     {{Kind::Changed, 2, 1, 2, 1}, {Kind::NewRecords, 5, 0, 5, 1}},
+     "1 new record; 1 record of that upload changed (see History)"},
+    {"the first one changed",
+     {1, 2, 3},
+     {10001, 2, 3},
+     {{Kind::Changed, 1, 1, 1, 1}},
+     "0 new records; 1 record of that upload changed (see History)"},
+    {"the last one changed, then new ones",
+     {1, 2, 3},
+     {1, 2, 10003, 4},
+     {{Kind::Changed, 3, 1, 3, 1}, {Kind::NewRecords, 4, 0, 4, 1}},
+     "1 new record; 1 record of that upload changed (see History)"},
+    {"the last one missing, then new ones",
+     {1, 2, 3},
+     {1, 2, 4},
+     {{Kind::Missing, 3, 1, 3, 0}, {Kind::NewRecords, 4, 0, 3, 1}},
+     "1 new record; 1 record of that upload is missing (see History)"},
+    {"one inserted among old ones",
+     {1, 3, 5},
+     {1, 2, 3, 5, 6},
+     {{Kind::Inserted, 2, 0, 2, 1}, {Kind::NewRecords, 4, 0, 5, 1}},
+     "1 new record; 1 inserted among them (see History)"},
+    {"the clock set back across the visit",
+     {10, 11, 12},
+     {10, 11, 12, 13, 5, 6, 14},
+     {{Kind::NewRecords, 4, 0, 4, 4}, {Kind::ClockSetBack, 4, 0, 5, 2}},
+     "4 new records; 2 new records dated before that upload's end (see History)"},
+    {"a cleared memory",
+     {1, 2, 3},
+     {20, 21},
+     {{Kind::MemoryCleared, 1, 3, 1, 2}, {Kind::NewRecords, 4, 0, 1, 2}},
+     "2 new records; the device's memory was cleared since."},
+    {"a cleared memory with nothing since",
+     {1, 2, 3},
+     {},
+     {{Kind::MemoryCleared, 1, 3, 1, 0}},
+     "0 new records; the device's memory was cleared since."},
+    {"a restarted log",
+     {10, 11, 12},
+     {1, 2},
+     {{Kind::LogRestarted, 1, 3, 1, 2}, {Kind::NewRecords, 4, 0, 1, 2}},
+     "2 new records; the log restarted: no record of that upload is in this one (see History)"},
+    {"an empty previous upload",
+     {},
+     {1, 2},
+     {{Kind::NewRecords, 1, 0, 1, 2}},
+     "2 new records; nothing missing or changed."},
+    {"both empty", {}, {}, {}, "0 new records; nothing missing or changed."},
+};
+
+// Every record of each upload is accounted for once: in both, or in one item of its side.
+void ExpectEveryRecordAccountedFor(const UploadComparison& c) {
+    const auto of = [&](Kind kind) { return c.Records(kind); };
+    const bool noOverlap = c.Has(Kind::MemoryCleared) || c.Has(Kind::LogRestarted);
+    EXPECT_EQ(c.previousCount, c.inBoth + of(Kind::DroppedFront) + of(Kind::Missing) +
+                                   of(Kind::Changed) + of(Kind::MemoryCleared) +
+                                   of(Kind::LogRestarted));
+    EXPECT_EQ(c.currentCount, c.inBoth + of(Kind::NewRecords) + of(Kind::Inserted) +
+                                  (noOverlap ? 0 : of(Kind::Changed)));
+}
+
+TEST(UploadComparisonTest, TheCasesOfASecondVisit) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const UploadComparison comparison = CompareUploads(Upload(c.previous), Upload(c.current));
+        EXPECT_EQ(ItemsOf(comparison), c.items);
+        ExpectEveryRecordAccountedFor(comparison);
+        EXPECT_EQ(ComparisonSummary(comparison, "2025-11-03"),
+                  "Since the upload of 2025-11-03: " + std::string(c.summary));
+        bool finding = false;
+        for (const Item& item : c.items) {
+            finding = finding || IsFinding(item.kind);
+        }
+        EXPECT_EQ(comparison.HasFindings(), finding);
+    }
+}
+
+TEST(UploadComparisonTest, ThePeriodOfTheNewRecordsAndTheirTexts) {
+    // The period is the earliest to the latest record, in whatever order they came.
+    const UploadComparison comparison =
+        CompareUploads(Upload({1, 2, 3}), Upload({1, 2, 3, 3000, 1500}));
+    ASSERT_EQ(comparison.items.size(), 1U);
+    EXPECT_EQ(comparison.items[0].from.Text(), "2025-11-02 01:00:00");
+    EXPECT_EQ(comparison.items[0].to.Text(), "2025-11-03 02:00:00");
+    EXPECT_EQ(DescribeComparison(comparison),
+              "Previous upload: 3 records; this upload: 5 records; in both: 3.\n"
+              "New since the previous upload: 2 records (records 4 to 5, lines 6 to 7), from "
+              "2025-11-02 01:00:00 to 2025-11-03 02:00:00.\n"
+              "Nothing missing or changed.\n");
+
+    const UploadComparison missing = CompareUploads(Upload({1, 2, 3, 4}), Upload({1, 4}));
+    EXPECT_EQ(DescribeComparison(missing),
+              "Previous upload: 4 records; this upload: 2 records; in both: 2.\n"
+              "Missing: 2 records of the previous upload (records 2 to 3, lines 4 to 5), from "
+              "2025-11-01 00:02:00 to 2025-11-01 00:03:00, are not in this upload (before "
+              "record 2).\n");
+}
+
+// Thousands of records, a few differences far apart: each found where it is, and the summary
+// in its exact words.
+TEST(UploadComparisonTest, AFewDifferencesInALongLog) {
+    std::vector<int> previous = Range(1, 3000);
+    std::vector<int> current = previous;
+    current[1999] += 10000;                                     // record 2,000 changed
+    current.erase(current.begin() + 99, current.begin() + 102); // records 100 to 102 missing
+    for (int n = 3001; n <= 4204; ++n) {
+        current.push_back(n);
+    }
+    const UploadComparison comparison = CompareUploads(Upload(previous), Upload(current));
+    EXPECT_EQ(ItemsOf(comparison), (std::vector<Item>{{Kind::Missing, 100, 3, 100, 0},
+                                                      {Kind::Changed, 2000, 1, 1997, 1},
+                                                      {Kind::NewRecords, 3001, 0, 2998, 1204}}));
+    EXPECT_EQ(ComparisonSummary(comparison, "2025-11-03"),
+              "Since the upload of 2025-11-03: 1,204 new records; 3 records of that upload are "
+              "missing, 1 changed (see History)");
+}
+
+// A dropped front larger than the differences one search goes through: found by its anchor.
+TEST(UploadComparisonTest, ALargeDroppedFrontAndMoreChangesThanOneSearchGoesThrough) {
+    const std::vector<int> previous = Range(1, 6000);
+    const UploadComparison dropped = CompareUploads(Upload(previous), Upload(Range(4001, 7000)));
+    EXPECT_EQ(ItemsOf(dropped), (std::vector<Item>{{Kind::DroppedFront, 1, 4000, 1, 0},
+                                                   {Kind::NewRecords, 6001, 0, 2001, 1000}}));
+
+    // Every other record changed, more than the search goes through at once: the unchanged
+    // records, each standing once in both, anchor the alignment, and each change is found.
+    std::vector<int> current = previous;
+    for (std::size_t i = 1; i + 1 < current.size(); i += 2) {
+        current[i] += 10000;
+    }
+    current.insert(current.begin() + 3000, 20000); // and one inserted among them
+    const UploadComparison different = CompareUploads(Upload(previous), Upload(current));
+    ExpectEveryRecordAccountedFor(different);
+    EXPECT_EQ(different.Records(Kind::Changed), 2999);
+    EXPECT_EQ(different.Records(Kind::Inserted), 1);
+    EXPECT_EQ(different.inBoth, 3001);
+    ASSERT_GE(different.items.size(), 2U);
+    EXPECT_EQ(ItemsOf(different)[0], (Item{Kind::Changed, 2, 1, 2, 1}));
+}
+
+TEST(UploadComparisonTest, AReadingShownInAnotherUnitIsTheSameRecord) {
+    const std::vector<EventRecord> previous = Upload({Record(1, "0.005%"), Record(2, "0.046g/L")});
+    std::vector<EventRecord> current =
+        Upload({Record(1, "0.046g/L"), Record(2, "0.023mg/L"), Record(3, "0.000%")});
+    EXPECT_EQ(ItemsOf(CompareUploads(previous, current)).size(), 1U);
+    current[1].reading = Record(2, "0.024mg/L").reading; // 0.0470..0.0489 g/L, not 0.0455..0.0464
+    EXPECT_EQ(CompareUploads(previous, current).Records(Kind::Changed), 1);
+}
+
+TEST(UploadComparisonTest, NumbersAreGroupedByThousands) {
+    const std::pair<std::int64_t, std::string_view> cases[] = {
+        {0, "0"},        {999, "999"},           {1000, "1,000"},
+        {1204, "1,204"}, {1234567, "1,234,567"}, {-4500, "-4,500"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(GroupedNumber(value), text);
+    }
+}
+
+} // namespace
+} // namespace pelmar41

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pelmar41: install what is missing, build, and run the demo, the tests or the benchmarks.
 #   ./run.sh demo    upload the simulated interlock and write the log, the four reports and its review
-#   ./run.sh test    build and run every test through ctest
+#   ./run.sh test    build everything (the fuzzers too) and run every test through ctest
 #   ./run.sh tsan    the upload tests under ThreadSanitizer (separate build folder)
 #   ./run.sh bench   build and run the benchmarks
 set -euo pipefail
@@ -11,7 +11,7 @@ ROOT=$(pwd)
 # libreoffice-calc: Calc with its window shows the reports on the desktop and makes the PDFs
 # headless. fonts-wqy-microhei: the full-width colon of the units dialog.
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev libzip-dev
   clang libclang-rt-14-dev
@@ -38,7 +38,13 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 build() { # build DIR [cmake options...]
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  # A rebuild (another folder, a branch, a clean build) takes its unchanged objects from ccache.
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" \
+    >/dev/null
   cmake --build "$dir" -j "$JOBS"
 }
 
@@ -55,7 +61,8 @@ case "$cmd" in
     ;;
   tsan)
     install_packages
-    build "$ROOT/build-tsan" -DPELMAR41_TSAN=ON
+    # The fuzzers have sanitizers of their own and no upload test: not built here.
+    build "$ROOT/build-tsan" -DPELMAR41_TSAN=ON -DPELMAR41_FUZZERS=OFF
     export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
     ctest --test-dir "$ROOT/build-tsan" --output-on-failure -L upload
     ;;

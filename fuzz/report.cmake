@@ -1,8 +1,8 @@
-# The report fuzzer, built by clang like the protocol fuzzer: a ctest test compiles the protocol,
-# engine and forms sources with it (the lists come from those targets) and runs it briefly.
-# For a long run: <build>/fuzz/report/report_fuzzer -max_total_time=600 -max_len=16384 <corpus>.
-find_program(PELMAR41_CLANGXX NAMES clang++ clang++-14 REQUIRED)
-pkg_check_modules(PELMAR41_LIBZIP REQUIRED libzip) # the fuzzer reads the packages back with it
+# The report fuzzer: the protocol, engine and forms sources (the lists come from those targets)
+# with fuzz/ReportFuzzer.cpp, linked with Qt Core, libxlsxwriter and libzip (it reads the packages
+# back with libzip). For a long run:
+# <build>/fuzz/report/report_fuzzer -max_total_time=600 -max_len=16384 <corpus>.
+pkg_check_modules(PELMAR41_REPORT_FUZZER_DEPS REQUIRED Qt6Core xlsxwriter libzip)
 set(_report_fuzzer_sources)
 foreach(_target pelmar41_protocol pelmar41_engine pelmar41_forms)
   get_target_property(_folder ${_target} SOURCE_DIR)
@@ -15,8 +15,12 @@ foreach(_target pelmar41_protocol pelmar41_engine pelmar41_forms)
     endif()
   endforeach()
 endforeach()
-add_test(NAME report_fuzzer
-         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_report_fuzzer.sh ${PELMAR41_CLANGXX}
-                 ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/fuzz/report 10 ${PELMAR41_BIN_DIR}
-                 ${_report_fuzzer_sources})
+pelmar41_clang_fuzzer(report_fuzzer
+  SOURCES ${_report_fuzzer_sources} ${CMAKE_CURRENT_LIST_DIR}/ReportFuzzer.cpp
+  COMPILE_FLAGS -fPIC "-DPELMAR41_TEMPLATES=\"${PELMAR41_BIN_DIR}\""
+                ${PELMAR41_REPORT_FUZZER_DEPS_CFLAGS}
+  LINK_FLAGS ${PELMAR41_REPORT_FUZZER_DEPS_LDFLAGS})
+# The fuzzer opens the templates the build lays beside the program.
+add_dependencies(report_fuzzer pelmar41_templates)
+pelmar41_fuzz_test(report_fuzzer 10 -max_len=16384)
 set_tests_properties(report_fuzzer PROPERTIES LABELS "fuzz;forms" TIMEOUT 1800)

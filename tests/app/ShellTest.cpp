@@ -152,10 +152,15 @@ TEST_F(ShellTest, CtrlNAndPaneKeysDoNothing) {
          {Qt::CTRL | Qt::Key_N, QKeyCombination(Qt::Key_F6), Qt::SHIFT | Qt::Key_F6}) {
         QTest::keyClick(&View(), keys.key(), keys.keyboardModifiers());
     }
-    QTest::qWait(50);
-    EXPECT_EQ(View().toPlainText(), "log line");
+    // Ctrl+P comes after them along the same way and opens its dialog, whose own event loop runs
+    // whatever the keys before it set going; then the events still waiting are handled too.
+    QTest::keyClick(&View(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&modals] { return modals.Count() > 0; }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(modals.ClassNames(), QStringList{"QPrintDialog"});
+    EXPECT_EQ(View().toPlainText().toStdString(), "log line");
     EXPECT_TRUE(messages.Messages().isEmpty());
-    EXPECT_EQ(modals.Count(), 0);
     EXPECT_TRUE(Frame().isVisible());
 }
 

@@ -2,6 +2,7 @@
 // the finishing format, the grid and the release of the handles.
 #include "reports/engine/ReportFrame.h"
 
+#include "reports/engine/SheetLayout.h"
 #include "reports/forms/ReportRegistry.h"
 #include "tests/engine/RecordingReportUi.h"
 #include "tests/engine/TemplateFiles.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace pelmar41 {
 namespace {
@@ -295,41 +299,66 @@ TEST_F(ReportFrameTest, ShownWorkbookExportsAsXlsx) {
     EXPECT_TRUE(below == nullptr || below->top.empty());
 }
 
-// The registry against the reports' fixed ids, names, templates and sheets: every way of
-// finding a report (command id, command-line name, kind) reaches the same row.
-TEST(ReportRegistryTest, TheFourReports) {
-    struct Case {
-        int command;
-        std::string_view name, menuText, templateFile, sheetName;
-        bool asksForMonth;
+// The menu's order, with the command id the view gives each report.
+TEST(ReportRegistryTest, MenuOrderAndCommandIds) {
+    const std::pair<ReportKind, int> menu[] = {
+        {ReportKind::Exceptional, 32775},
+        {ReportKind::Compliance, 32780},
+        {ReportKind::Monthly, 32777},
+        {ReportKind::Cumulative, 32778},
     };
-    const Case cases[] = {
-        {32775, "exceptional", "Exceptional Interlock Events", "Exceptional Interlock Events.xls",
-         "Exceptional Interlock Events", false},
-        {32780, "compliance", "Compliance Assessment", "Compliance Assessment Reports.xls",
-         "Compliance Assessment", true},
-        {32777, "monthly", "Monthly Summary", "Montyly Summary Report.xls", "Montyly Summary",
-         true},
-        {32778, "cumulative", "Cumulative Monthly Summary", "Cumulative Montyly Summary Report.xls",
-         "Cumulative Montyly Summary", false},
-    };
-    ASSERT_EQ(Reports().size(), std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const ReportEntry* report = ReportForCommand(c.command);
-        ASSERT_NE(report, nullptr) << c.command;
-        EXPECT_EQ(report, &Reports()[i]) << "menu order";
-        EXPECT_EQ(ReportNamed(c.name), report);
-        EXPECT_EQ(&ReportFor(report->kind), report);
-        EXPECT_EQ(report->menuText, c.menuText);
-        EXPECT_EQ(report->frame.templateFile, c.templateFile);
-        EXPECT_EQ(report->frame.sheetName, c.sheetName);
-        EXPECT_EQ(report->frame.asksForMonth, c.asksForMonth);
-        EXPECT_NE(report->makeForm(), nullptr);
+    ASSERT_EQ(Reports().size(), std::size(menu));
+    for (std::size_t i = 0; i < std::size(menu); ++i) {
+        EXPECT_EQ(Reports()[i].kind, menu[i].first) << i;
+        EXPECT_EQ(Reports()[i].commandId, menu[i].second) << i;
     }
-    EXPECT_EQ(ReportForCommand(32776), nullptr);
-    EXPECT_EQ(ReportNamed("Monthly"), nullptr);
-    EXPECT_EQ(ReportNames("|"), "exceptional|compliance|monthly|cumulative");
+}
+
+// Every way of finding a report (command id, command-line name, kind) reaches its own row, and
+// nothing else is found: no two reports share an id, a name or a kind.
+TEST(ReportRegistryTest, EachReportIsFoundByItsIdNameAndKindAlone) {
+    std::set<int> ids;
+    std::set<std::string_view> names;
+    std::set<ReportKind> kinds;
+    std::string joined;
+    for (const ReportEntry& report : Reports()) {
+        SCOPED_TRACE(report.name);
+        EXPECT_TRUE(ids.insert(report.commandId).second);
+        EXPECT_TRUE(names.insert(report.name).second);
+        EXPECT_TRUE(kinds.insert(report.kind).second);
+        EXPECT_EQ(ReportForCommand(report.commandId), &report);
+        EXPECT_EQ(ReportNamed(report.name), &report);
+        EXPECT_EQ(&ReportFor(report.kind), &report);
+        // A word to type after `pelmar41 report`, other than the "all" of every report.
+        EXPECT_FALSE(report.name.empty());
+        EXPECT_EQ(report.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"),
+                  std::string_view::npos);
+        EXPECT_NE(report.name, "all");
+        EXPECT_FALSE(report.menuText.empty());
+        EXPECT_NE(report.makeForm(), nullptr);
+        joined += (joined.empty() ? "" : "|") + std::string(report.name);
+    }
+    EXPECT_EQ(ReportNames("|"), joined);
+    for (const int other : {0, 32776, 32779, 32781}) {
+        EXPECT_EQ(ReportForCommand(other), nullptr) << other;
+    }
+    for (const std::string_view other : {"", "all", "Monthly", "month", "monthly "}) {
+        EXPECT_EQ(ReportNamed(other), nullptr) << other;
+    }
+}
+
+// Each report has a template of its own beside the program, which the template reader reads.
+TEST(ReportRegistryTest, EveryTemplateIsPresentAndReadable) {
+    std::set<std::string_view> files;
+    for (const ReportEntry& report : Reports()) {
+        SCOPED_TRACE(report.name);
+        EXPECT_TRUE(files.insert(report.frame.templateFile).second);
+        const TemplateReadResult read =
+            ReadWorkbookTemplate(TemplatePath(PELMAR41_BIN_DIR, report.frame.templateFile));
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_FALSE(read.sheets.empty());
+        EXPECT_FALSE(report.frame.sheetName.empty());
+    }
 }
 
 TEST(CellNameTest, ColumnLetterAndRow) {

@@ -45,9 +45,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Fitted to two pages wide and three tall: two values a page set-up cannot mix up or lose.
 inline const std::string kPlainTemplate =
     TemplateXml(R"(<Table><Column ss:Width="60"/><Column ss:Width="90"/></Table>)",
                 R"(<PageSetup><Layout x:Orientation="Landscape"/></PageSetup><FitToPage/>
-                   <Print><FitWidth>1</FitWidth><FitHeight>0</FitHeight><PaperSizeIndex>9</PaperSizeIndex></Print>)");
+                   <Print><FitWidth>2</FitWidth><FitHeight>3</FitHeight><PaperSizeIndex>9</PaperSizeIndex></Print>)");
 
 } // namespace pelmar41::test

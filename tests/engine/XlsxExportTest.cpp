@@ -144,8 +144,8 @@ TEST_F(XlsxExportTest, PageLayoutComesFromTheTemplate) {
     EXPECT_EQ(sheet->page.paperSize, 9);
     EXPECT_EQ(sheet->page.orientation, "landscape");
     EXPECT_TRUE(sheet->page.fitToPage);
-    EXPECT_EQ(sheet->page.fitToWidth, 1);
-    EXPECT_EQ(sheet->page.fitToHeight, 0);
+    EXPECT_EQ(sheet->page.fitToWidth, 2);
+    EXPECT_EQ(sheet->page.fitToHeight, 3);
     EXPECT_DOUBLE_EQ(sheet->page.left, 0.7);
     // 60 pt = 80 px, 90 pt = 120 px; stored in characters of 7 px.
     ASSERT_TRUE(sheet->columnWidths.contains("A"));

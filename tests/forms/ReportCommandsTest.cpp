@@ -12,6 +12,7 @@
 #include "upload/protocol/LogTextReader.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -179,6 +180,50 @@ TEST_F(ReportCommandsTest, CommandLineMonthChoiceAndErrors) {
     EXPECT_EQ(book.sheets.front().Text("A14"), "2025-02-01");
     EXPECT_EQ(book.sheets.front().Text("A41"), "2025-02-28");
     EXPECT_EQ(book.sheets.front().Text("A43"), "Total:\t");
+}
+
+// `pelmar41 report all` without --month: the month reports are the last month's, the others cover
+// the whole log; each file is named, and its page footer filled in, with the report's period.
+TEST_F(ReportCommandsTest, AllNamesAndFootsEachWorkbookWithItsPeriod) {
+    const QString out = folder.filePath(QStringLiteral("all"));
+    const QString dayBefore = QDate::currentDate().toString(Qt::ISODate);
+    const CliRun run = RunCli({"report", "all", "--log", logPath, "--out", out});
+    const QString dayAfter = QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    struct Expected {
+        const char* name;
+        QString period;
+    };
+    const Expected expected[] = {
+        {"exceptional", "2025-01 to 2025-03"},
+        {"compliance", "2025-03"},
+        {"monthly", "2025-03"},
+        {"cumulative", "2025-01 to 2025-03"},
+    };
+    QStringList names;
+    for (const Expected& report : expected) {
+        SCOPED_TRACE(report.name);
+        const QString name =
+            QStringLiteral("P41A00000012345-%1-%2.xlsx")
+                .arg(QLatin1String(report.name), QString(report.period).replace(' ', '-'));
+        names << name;
+        const std::string path = QDir(out).filePath(name).toStdString();
+        EXPECT_NE(run.out.find(path + "\n"), std::string::npos) << run.out;
+        const DumpedWorkbook book = ReadXlsx(path);
+        ASSERT_TRUE(book.error.empty()) << book.error;
+        ASSERT_EQ(book.sheets.size(), 1U);
+        const std::vector<std::string>& footer = book.sheets.front().page.footerParts;
+        ASSERT_EQ(footer.size(), 3U);
+        EXPECT_EQ(footer[0], "Interlock S/N: P41A00000012345");
+        EXPECT_EQ(footer[1], ("Period: " + report.period).toStdString());
+        const auto made = [](const QString& day) {
+            return ("Made " + day + "    Page &P of &N").toStdString();
+        };
+        EXPECT_TRUE(footer[2] == made(dayBefore) || footer[2] == made(dayAfter)) << footer[2];
+    }
+    names.sort();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
 }
 
 TEST_F(ReportCommandsTest, WindowReportsBeforeAnUploadOrWithoutAMonthBuildNothing) {

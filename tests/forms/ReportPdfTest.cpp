@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,11 @@ struct LogCase {
     const char* wholeLog;  // the period of the whole-log reports
     bool longCumulative;   // more than one page of months
 };
+
+// The case's name stands for it in test names and messages (ctest names the tests by it).
+void PrintTo(const LogCase& log, std::ostream* out) {
+    *out << log.name;
+}
 
 struct ReportCase {
     const char* name; // as in the file name

@@ -3,8 +3,8 @@
 #include "tests/protocol/DeviceRecords.h"
 
 #include <array>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -199,8 +199,10 @@ TEST(EventLine, EveryReadingShowsItsExactValueRoundedHalfUp) {
     }
 }
 
-// Every temperature the record can hold, both signs, against the Fahrenheit value.
-TEST(EventLine, EveryTemperatureShowsItsFahrenheitValue) {
+// Every temperature the record can hold, both signs, against its Fahrenheit value counted in
+// whole hundredths: t tenths of a degree Celsius are 18 t + 3200 hundredths of a degree
+// Fahrenheit, exactly, so no value may come out rounded the wrong way.
+TEST(EventLine, EveryTemperatureShowsItsExactFahrenheitValue) {
     const DisplayUnits display = ParseDisplayUnits("mg/L", "F");
     for (const char sign : {'+', '-'}) {
         for (int tenths = 0; tenths <= 999; ++tenths) {
@@ -213,11 +215,11 @@ TEST(EventLine, EveryTemperatureShowsItsFahrenheitValue) {
             std::string line;
             RenderEventLine(RecordBytes(EventRecord(event)), display, line);
 
-            const double celsius = (sign == '-' ? -tenths : tenths) / 10.0;
-            const double fahrenheit = celsius * 1.8 + 32.0;
+            const int hundredths = (sign == '-' ? -tenths : tenths) * 18 + 3200;
+            const int magnitude = std::abs(hundredths);
             std::array<char, 16> expected{};
-            std::snprintf(expected.data(), expected.size(), "%c%0.2fF\r\n",
-                          fahrenheit < 0 ? '-' : '+', std::fabs(fahrenheit));
+            std::snprintf(expected.data(), expected.size(), "%c%d.%02dF\r\n",
+                          hundredths < 0 ? '-' : '+', magnitude / 100, magnitude % 100);
             EXPECT_EQ(line.substr(line.rfind(' ') + 1), expected.data())
                 << sign << temperature.data();
         }

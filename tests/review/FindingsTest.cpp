@@ -79,6 +79,9 @@ const std::vector<FindingCase>& Cases() {
          {{FindingKind::OutOfRange, 3, "dated 1999-12-31, outside the years 2000 to 2099"},
           {FindingKind::OutOfRange, 5, "dated 2100-01-01"},
           {FindingKind::OutOfRange, 7, "dated 2026-06-02, later than 2026-06-01"}}},
+        {"none: the last second of the last plausible day",
+         {EventLine("2026-06-01 23:59:59", "PT")},
+         {}},
     };
     return cases;
 }

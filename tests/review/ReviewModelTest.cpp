@@ -15,26 +15,27 @@ using test::LogText;
 using test::MixedLog;
 using test::ReviewOf;
 
-TEST(ReviewModel, MonthRowsAreTheTalliesOfTheMonthTable) {
+TEST(ReviewModel, MonthRowsCountEachMonthsEvents) {
     const ReviewModel model = ReviewOf(MixedLog());
-    const MonthlyCounts& tallies = model.tables->monthlyCounts;
-    ASSERT_EQ(model.months.size(), tallies.size());
-    auto tally = tallies.begin();
-    for (const MonthRow& row : model.months) {
-        EXPECT_EQ(row.month, tally->first);
-        for (std::size_t i = 0; i < kMonthSeries.size(); ++i) {
-            EXPECT_EQ(row.nonCompliant[i], tally->second.at(std::string(LabelOf(kMonthSeries[i]))))
-                << row.month << " " << LabelOf(kMonthSeries[i]);
-        }
-        ++tally;
+    struct ExpectedRow {
+        std::string month;
+        // Test fail, Retest fail, refusal_retest, Nopower, Remove handset, Bypass, Lockout.
+        std::array<std::int32_t, kMonthSeries.size()> nonCompliant;
+        std::int32_t tests;
+    };
+    // By hand: January's two failed tests, a failed retest, a refused retest and a passed one;
+    // February lies between with nothing; March's passed test and one of each other event.
+    const ExpectedRow expected[] = {
+        {"2025-01", {2, 1, 1, 0, 0, 0, 0}, 4},
+        {"2025-02", {0, 0, 0, 0, 0, 0, 0}, 0},
+        {"2025-03", {0, 0, 0, 1, 1, 1, 1}, 1},
+    };
+    ASSERT_EQ(model.months.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(model.months[i].month, expected[i].month);
+        EXPECT_EQ(model.months[i].nonCompliant, expected[i].nonCompliant) << expected[i].month;
+        EXPECT_EQ(model.months[i].tests, expected[i].tests) << expected[i].month;
     }
-    // By hand: January's failed tests and tests given; February is empty; March's lockout.
-    EXPECT_EQ(model.months[0].nonCompliant[0], 2);
-    EXPECT_EQ(model.months[0].tests, 4); // two fails, a failed and a passed retest
-    EXPECT_EQ(model.months[1].month, "2025-02");
-    EXPECT_EQ(model.months[1].tests + model.months[1].nonCompliant[0], 0);
-    EXPECT_EQ(model.months[2].nonCompliant[6], 1);
-    EXPECT_EQ(model.months[2].tests, 1);
     EXPECT_EQ(model.totals[Index(Label::Override)], 1);
 }
 
@@ -99,6 +100,24 @@ TEST(ReviewEventTable, FiltersByGroupMonthAndText) {
     for (const FilterCase& c : cases) {
         EXPECT_EQ(Lines(model, FilterEvents(model, c.filter)), c.lines)
             << c.filter.group << " " << c.filter.month << " " << c.filter.text;
+    }
+}
+
+TEST(ReviewEventTable, MonthFilterEndsOnTheMonthsLastDay) {
+    // December's days end where the next year's begin; a month's last second is still in it.
+    const ReviewModel model = ReviewOf(LogText({
+        EventLine("2024-11-30 23:59:59", "PT"), // line 3
+        EventLine("2024-12-01 00:00:00", "PT"), // 4
+        EventLine("2024-12-31 23:59:59", "PT"), // 5
+        EventLine("2025-01-01 00:00:00", "PT"), // 6
+    }));
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"2024-11", {"3"}},
+        {"2024-12", {"4", "5"}},
+        {"2025-01", {"6"}},
+    };
+    for (const auto& [month, lines] : cases) {
+        EXPECT_EQ(Lines(model, FilterEvents(model, {0, month, ""})), lines) << month;
     }
 }
 

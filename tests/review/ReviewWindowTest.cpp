@@ -51,22 +51,27 @@ template <typename Item> const Item* ChildItem(const QChart& chart) {
     return nullptr;
 }
 
-TEST(ReviewCharts, MonthChartSeriesAreTheTallies) {
+TEST(ReviewCharts, MonthChartSeriesCountEachMonthsEvents) {
     const ReviewModel model = ReviewOf(MixedLog());
     const std::unique_ptr<QChart> chart = MakeMonthChart(model);
     auto* bars = FindSeries<QStackedBarSeries>(*chart);
     ASSERT_NE(bars, nullptr);
-    ASSERT_EQ(bars->count(), static_cast<int>(kMonthSeries.size()));
-    const MonthlyCounts& tallies = model.tables->monthlyCounts;
+    // By hand, one bar set a kind of event, one value a month (January, February, March).
+    const std::pair<QString, QList<qreal>> expected[] = {
+        {"Test fail", {2, 0, 0}}, {"Retest fail", {1, 0, 0}},    {"refusal_retest", {1, 0, 0}},
+        {"Nopower", {0, 0, 1}},   {"Remove handset", {0, 0, 1}}, {"Bypass", {0, 0, 1}},
+        {"Lockout", {0, 0, 1}},
+    };
+    ASSERT_EQ(bars->count(), static_cast<int>(std::size(expected)));
     for (int s = 0; s < bars->count(); ++s) {
         const QBarSet* set = bars->barSets()[s];
-        const std::string label = set->label().toStdString();
-        EXPECT_EQ(label, LabelOf(kMonthSeries[static_cast<std::size_t>(s)]));
-        ASSERT_EQ(set->count(), static_cast<int>(tallies.size()));
-        int month = 0;
-        for (const auto& [name, counts] : tallies) {
-            EXPECT_EQ(set->at(month++), counts.at(label)) << name << " " << label;
+        const auto& [label, values] = expected[s];
+        EXPECT_EQ(set->label(), label);
+        QList<qreal> found;
+        for (int month = 0; month < set->count(); ++month) {
+            found.append(set->at(month));
         }
+        EXPECT_EQ(found, values) << label.toStdString();
     }
     // The tests line: passed and failed tests and retests of each month.
     auto* tests = FindSeries<QLineSeries>(*chart);

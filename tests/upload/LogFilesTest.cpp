@@ -317,26 +317,37 @@ TEST_F(UploadFiles, SavedLogAndArchiveGiveTheUploadsTables) {
 
 TEST_F(UploadFiles, SavesDuringAnUploadAreConsistent) {
     LogSnapshot::Replace("", "");
-    SimProcess sim(test::SimArgs({"--count", "400"})); // paced: about 1.4 s of records
+    constexpr int kRecords = 400;
+    constexpr int kSaveEvery = 50;
+    SimProcess sim(test::SimArgs({"--count", std::to_string(kRecords)})); // paced
     UploadOptions options = test::QuickOptions({sim.Port()});
     UploadSession session(SerialPortOpener(), SteadyClock());
     ASSERT_TRUE(session.Start(options, m_observer));
-    std::vector<std::string> saves;
-    while (!m_observer.Outcome()) {
+    // A save each time the upload has counted another kSaveEvery records, while it goes on.
+    std::vector<std::pair<int, std::string>> saves; // records counted before the save, the file
+    for (int counted = kSaveEvery; counted < kRecords; counted += kSaveEvery) {
+        ASSERT_TRUE(test::WaitFor(
+            [&] { return m_observer.LastRecords() >= counted || m_observer.Outcome(); }, 60));
         const FileResult saved = SaveTxtFile(m_folder.Path());
-        if (saved.ok) {
-            saves.push_back(ReadFile(saved.path));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(saved.ok) << saved.message;
+        saves.emplace_back(counted, ReadFile(saved.path));
     }
+    ASSERT_TRUE(test::WaitFor([&] { return m_observer.Outcome().has_value(); }, 60));
     session.Wait();
-    ASSERT_EQ(m_observer.Outcome()->records, 400);
+    ASSERT_EQ(m_observer.Outcome()->records, kRecords);
     const std::string final = g_strLogText.Copy();
-    ASSERT_GT(saves.size(), 5u);
-    for (const std::string& save : saves) {
-        // Every save is the log as it stood at one moment: a prefix ending at a whole block.
+    for (const auto& [counted, save] : saves) {
+        SCOPED_TRACE(counted);
+        // Every save is the log as it stood at one moment: a prefix ending at a whole line, that
+        // holds every record counted before it.
         ASSERT_EQ(final.compare(0, save.size(), save), 0);
-        EXPECT_TRUE(save.size() == 35 || save.ends_with("\r\n")) << save.size();
+        EXPECT_TRUE(save.ends_with("\r\n")) << save.size();
+        std::size_t eventLines = 0;
+        for (std::size_t at = save.find("\r\nZ"); at != std::string::npos;
+             at = save.find("\r\nZ", at + 1)) {
+            ++eventLines;
+        }
+        EXPECT_GE(eventLines, static_cast<std::size_t>(counted));
     }
 }
 

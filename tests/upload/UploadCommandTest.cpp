@@ -200,6 +200,11 @@ TEST(UploadCommand, LogOnStandardOutputAndFilesInTheOutFolder) {
 // low and no record arrives (the system's loader or a library may even fail before the program
 // runs), too high and all the records fit.
 TEST(UploadCommand, RunningOutOfMemoryKeepsWhatArrivedAndExitsOne) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // A sanitizer maps terabytes of shadow memory at start, which no address-space limit
+    // allows, and its allocator ends the program instead of throwing std::bad_alloc.
+    GTEST_SKIP() << "not under a sanitizer: an address-space limit stops the sanitizer itself";
+#endif
     constexpr int kRecords = 60000; // about 2.3 MB of log text
     const std::string kStopped = "Upload stopped: not enough memory: ";
     enum class Result { TooLow, StoppedWithRecords, AllReceived };

@@ -124,6 +124,12 @@ TEST_F(HistoryCommand, UsageErrorsAndAPasswordInTheUrl) {
          "--csv belongs to the list"},
         {{QStringLiteral("history"), QStringLiteral("compare"), QStringLiteral("a")},
          "needs two archives"},
+        {{QStringLiteral("history"), QStringLiteral("--csv"),
+          QString::fromStdString((m_folder.Path() / "history.sqlite").string())},
+         "is an input of the history"},
+        {{QStringLiteral("history"), QStringLiteral("--csv"),
+          QString::fromStdString((m_folder.Path() / m_old).string())},
+         "is an input of the history"},
         {{QStringLiteral("history"), QStringLiteral("--database"),
           QStringLiteral("postgresql://agent:hunter2@db.example.net/history")},
          "must not hold a password"},
@@ -134,6 +140,7 @@ TEST_F(HistoryCommand, UsageErrorsAndAPasswordInTheUrl) {
         EXPECT_TRUE(Has(run.err, c.says)) << run.err;
         EXPECT_FALSE(Has(run.err, "hunter2"));
     }
+    EXPECT_EQ(test::ReadFile(m_folder.Path() / m_old), LogText("H1", {"2025-01-01 08:00:00"}));
 }
 
 TEST_F(HistoryCommand, TheDatabaseOptionUsesPostgres) {

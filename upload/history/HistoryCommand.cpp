@@ -155,6 +155,12 @@ bool WriteCsv(const std::filesystem::path& file, const std::string& text) {
     return true;
 }
 
+// The list must not replace what it is made from: the catalogue or an archive.
+bool IsAnInput(const std::filesystem::path& csv, const std::filesystem::path& dataFolder) {
+    const std::string inFolder = ArchivePathInFolder(dataFolder, csv);
+    return inFolder.starts_with("history.sqlite") || inFolder.ends_with(".ch");
+}
+
 } // namespace
 
 int RunHistoryCommand(int argc, char** argv) {
@@ -171,6 +177,10 @@ int RunHistoryCommand(int argc, char** argv) {
     auto location = ChooseHistoryLocation(dataFolder, request.database);
     if (const auto* error = std::get_if<std::string>(&location)) {
         Say(*error);
+        return 2;
+    }
+    if (request.csvPath && IsAnInput(*request.csvPath, dataFolder)) {
+        Say("--csv " + *request.csvPath + " is an input of the history; choose another file");
         return 2;
     }
     UploadHistory history(std::get<HistoryLocation>(std::move(location)), dataFolder,

@@ -231,7 +231,10 @@ bool HistoryDatabase::ConnectSqlite(const SqliteLocation& location) {
             QSqlQuery query(db);
             // WAL lets a window and `pelmar41 upload` record at once; quick_check finds a file
             // that was cut short or overwritten.
+            // In WAL mode, NORMAL keeps the file whole through a crash; a commit lost to a power
+            // cut comes back from its archive at the next start.
             if (query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
+                query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
                 query.exec(QStringLiteral("PRAGMA quick_check")) && query.next() &&
                 query.value(0).toString() == QLatin1String("ok")) {
                 return true;

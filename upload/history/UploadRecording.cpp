@@ -4,6 +4,7 @@
 #include "upload/history/UploadHistory.h"
 
 #include <cstdlib>
+#include <new>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -42,8 +43,10 @@ std::string EndName(UploadEnd end) {
     return "no device";
 }
 
-std::string RecordFinishedUpload(const UploadOutcome& outcome, const UploadOptions& options,
-                                 const std::string& programVersion) {
+namespace {
+
+std::string Record(const UploadOutcome& outcome, const UploadOptions& options,
+                   const std::string& programVersion) {
     if (!outcome.archiveAttempted || !outcome.archive.ok || options.archiveFolder.empty()) {
         return {};
     }
@@ -65,6 +68,20 @@ std::string RecordFinishedUpload(const UploadOutcome& outcome, const UploadOptio
     const RecordResult recorded = history.Record(upload);
     const std::string notice = history.notice();
     return notice.empty() ? recorded.line : notice + "\n" + recorded.line;
+}
+
+} // namespace
+
+std::string RecordFinishedUpload(const UploadOutcome& outcome, const UploadOptions& options,
+                                 const std::string& programVersion) {
+    // The upload is saved and archived already: a history that cannot be written now (memory
+    // ran out) leaves it as it is, and the archive is recorded at the next start.
+    try {
+        return Record(outcome, options, programVersion);
+    } catch (const std::bad_alloc&) {
+        return "This upload was not recorded in the history (not enough memory); it is saved and "
+               "archived, and will be recorded at the next start.";
+    }
 }
 
 } // namespace pelmar41

@@ -37,6 +37,8 @@ std::vector<MenuItem> Menu() {
         {"Com", "Open Log...", ID_FILE_OPEN},
         {"Com", "Save Log", ID_FILE_SAVE},
         {"Com", "Print...", ID_FILE_PRINT},
+        {"Com", "", 0},
+        {"Com", "History...", ID_HISTORY},
         {"Format", "Font...", ID_FORMAT_FONT},
     };
     for (const ReportEntry& report : Reports()) {

@@ -4,6 +4,7 @@
 #include "app/shell/LogWindowTitle.h"
 #include "app/shell/ViewSettings.h"
 #include "reports/reviewui/ReviewWindow.h"
+#include "upload/historyui/HistoryWindow.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/UploadController.h"
 
@@ -34,6 +35,7 @@ std::span<const CTavrinView::CommandEntry> CTavrinView::CommandMap() {
         {ID_SAVE_TXT_FILE, &CTavrinView::OnSaveTxtFile},
         {ID_FORMAT_FONT, &CTavrinView::OnFormatFont},
         {ID_REVIEW_EVENTS, &CTavrinView::OnReviewEvents},
+        {ID_HISTORY, &CTavrinView::OnHistory},
         {ID_FILE_OPEN, &CTavrinView::OnFileOpen},
         {ID_FILE_SAVE, &CTavrinView::OnFileSave},
         {ID_FILE_PRINT, &CTavrinView::OnFilePrint},

@@ -19,6 +19,7 @@
 class QPrinter;
 class CSearchDeviceDlg;
 namespace pelmar41 {
+class HistoryWindow;
 class UploadController;
 struct UploadOutcome;
 struct FileResult;
@@ -91,6 +92,12 @@ public:
     void OnReviewEvents();
     void GoToLine(int line);
     pelmar41::review::ReviewWindow* ReviewWindow() const { return m_reviewWindow.get(); }
+
+    // The history window (ViewHistoryCommand.cpp), and opening a saved log or archive as Ctrl+O
+    // does once the file is chosen.
+    void OnHistory();
+    pelmar41::HistoryWindow* HistoryWindow() const { return m_historyWindow.get(); }
+    void OpenLog(const QString& file);
 
 signals:
     // A command's enabled state may have changed (the frame refreshes its actions).
@@ -167,4 +174,5 @@ private:
 
     // The review window, once opened (non-modal; it follows the tables).
     std::unique_ptr<pelmar41::review::ReviewWindow> m_reviewWindow;
+    std::unique_ptr<pelmar41::HistoryWindow> m_historyWindow;
 };

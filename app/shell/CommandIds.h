@@ -11,6 +11,7 @@ inline constexpr int ID_SAVE_TXT_FILE = 32782;
 // New commands of our own (e.g. stopping a running upload) take ids from 32800 on.
 inline constexpr int ID_STOP_UPLOAD = 32800;
 inline constexpr int ID_REVIEW_EVENTS = 32810;
+inline constexpr int ID_HISTORY = 32820;
 
 // The framework's commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -3,6 +3,8 @@
 #include "app/shell/CommandLine.h"
 #include "reports/forms/ReportCommand.h"
 #include "reports/reviewui/ReviewCommand.h"
+#include "upload/history/HistoryCommand.h"
+#include "upload/history/UploadRecording.h"
 #include "upload/link/UploadCommand.h"
 
 #include <QCoreApplication>
@@ -15,7 +17,11 @@ namespace {
 int RunUploadSubcommand(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     SetApplicationIdentity(); // the settings may name the serial ports
-    return RunUploadCommand(argc, argv);
+    return RunUploadCommand(
+        argc, argv, [](const UploadOutcome& outcome, const UploadOptions& options) {
+            return RecordFinishedUpload(outcome, options,
+                                        QCoreApplication::applicationVersion().toStdString());
+        });
 }
 
 int RunReview(int argc, char* argv[]) {
@@ -23,11 +29,18 @@ int RunReview(int argc, char* argv[]) {
     return RunReviewSubcommand(argc, argv);
 }
 
+int RunHistory(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    SetApplicationIdentity(); // the settings may name the history database
+    return RunHistoryCommand(argc, argv);
+}
+
 } // namespace
 
 std::span<const Subcommand> Subcommands() {
     // Each subcommand adds one line here: {"name", "synopsis", &RunFunction}.
     static const std::vector<Subcommand> table = {
+        {"history", kHistorySynopsis, &RunHistory},
         {"report", ReportSynopsis(), &RunReportSubcommand},
         {"review", kReviewSynopsis, &RunReview},
         {"upload", UploadSynopsis(), &RunUploadSubcommand},

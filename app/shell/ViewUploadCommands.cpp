@@ -3,6 +3,7 @@
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/ViewSettings.h"
+#include "upload/history/UploadRecording.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/PortNames.h"
 #include "upload/link/UploadGlobals.h"
@@ -10,6 +11,7 @@
 #include "upload/ui/CSetProjectInfoDlg.h"
 #include "upload/ui/UploadController.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -153,8 +155,18 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     // something about it.
     const bool worthSaying =
         outcome.DeviceFound() || outcome.accessDenied || outcome.portsScanned == 0;
-    if (worthSaying && !message.empty()) {
-        Tell(QString::fromStdString(message) + savedNote);
+    std::string told = message;
+    // The history records the archived upload; its line ends the message.
+    UploadOptions recorded;
+    recorded.archiveFolder = DataFolder();
+    recorded.units = ParseDisplayUnits(g_strShowUnit, g_strTempUnit);
+    const std::string history = RecordFinishedUpload(
+        outcome, recorded, QCoreApplication::applicationVersion().toStdString());
+    if (!history.empty()) {
+        told += "\n" + history;
+    }
+    if (worthSaying && !told.empty()) {
+        Tell(QString::fromStdString(told) + savedNote);
     }
 }
 
@@ -292,9 +304,12 @@ void CTavrinView::OnFileOpen() {
         return;
     }
     const QString file = AskForLogFile(this, QFileDialog::AcceptOpen, {});
-    if (file.isEmpty()) {
-        return;
+    if (!file.isEmpty()) {
+        OpenLog(file);
     }
+}
+
+void CTavrinView::OpenLog(const QString& file) {
     const OpenedLog opened = OpenLogFile(file.toStdString());
     if (!opened.ok) {
         Tell(QString::fromStdString(opened.message));

@@ -187,7 +187,7 @@ const std::string& UploadSynopsis() {
     return synopsis;
 }
 
-int RunUploadCommand(int argc, char** argv) {
+int RunUploadCommand(int argc, char** argv, const UploadRecorder& record) {
     Arguments args;
     if (const auto error = Parse(argc, argv, args)) {
         const std::string usage = "pelmar41: usage: pelmar41 " + UploadSynopsis() + "\n";
@@ -251,6 +251,9 @@ int RunUploadCommand(int argc, char** argv) {
         const FileResult saved = SaveTxtFile(*args.out);
         Say(saved.message);
         complete = complete && saved.ok && (!outcome.archiveAttempted || outcome.archive.ok);
+    }
+    if (record && outcome.archiveAttempted && outcome.archive.ok) {
+        Say(record(outcome, args.options)); // the history: recorded or not, the log is saved
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         Say("the log could not be written to standard output");

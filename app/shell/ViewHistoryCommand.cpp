@@ -1,0 +1,29 @@
+// The view's "History..." command: the non-modal window over the history of uploads; an upload
+// chosen there opens in the view as Ctrl+O opens a log.
+#include "app/shell/CTavrinView.h"
+#include "upload/history/ProgramComparison.h"
+#include "upload/historyui/HistoryWindow.h"
+#include "upload/link/LogFiles.h"
+
+using namespace pelmar41;
+
+void CTavrinView::OnHistory() {
+    if (!m_historyWindow) {
+        const std::filesystem::path dataFolder = DataFolder();
+        m_historyWindow = std::make_unique<pelmar41::HistoryWindow>(
+            ChooseHistoryLocation(dataFolder, std::nullopt), dataFolder, ProgramCompareHook(),
+            this);
+        connect(m_historyWindow.get(), &pelmar41::HistoryWindow::openRequested, this,
+                [this](const QString& file) {
+                    if (UploadRunning()) {
+                        Tell(QStringLiteral("An upload is running; open the log when it ends."));
+                        return;
+                    }
+                    OpenLog(file);
+                });
+    }
+    m_historyWindow->show();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+    m_historyWindow->Reload();
+}

@@ -1,0 +1,164 @@
+// The history of uploads: the History window opened on 200 interlocks with 2,000 uploads,
+// `history rebuild` of 1,000 archives, and recording one upload in PostgreSQL over a local socket.
+// Prints each figure (median of several runs) beside its goal.
+//   bench_history [--runs N]
+#include "tests/history/HistoryFixture.h"
+#include "tests/history/PgServer.h"
+#include "upload/history/HistoryDatabase.h"
+#include "upload/history/UploadHistory.h"
+#include "upload/historyui/HistoryWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace pelmar41;
+
+namespace {
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::vector<std::string> RecordTimes(int count, int day) {
+    std::vector<std::string> times;
+    for (int i = 0; i < count; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "2025-%02d-%02d %02d:%02d:00", 1 + (day / 28) % 12,
+                      1 + day % 28, (i / 60) % 24, i % 60);
+        times.push_back(text);
+    }
+    return times;
+}
+
+// 200 interlocks with 10 uploads each, in the catalogue only (the window reads the catalogue).
+double WindowOpen(int runs) {
+    test::DataFolderFixture folder;
+    {
+        HistoryDatabase db(SqliteLocation{folder.Path() / "history.sqlite"});
+        for (int serial = 0; serial < 200; ++serial) {
+            for (int upload = 0; upload < 10; ++upload) {
+                CatalogEntry e;
+                e.serialNo = "P41B" + std::to_string(100000 + serial);
+                e.archivePath = e.serialNo + "/" + e.serialNo + "-2025010" +
+                                std::to_string(upload) + "-100000.ch";
+                e.uploadedUtc = "2025-01-0" + std::to_string(upload) + "T10:00:00Z";
+                e.records = 1000 * upload;
+                e.firstRecord = "2024-01-01 00:00:00";
+                e.lastRecord = "2025-01-01 00:00:00";
+                e.ended = "finished";
+                e.comparison.status = "nothing missing or changed";
+                e.comparison.summary = "1,000 new records; nothing missing or changed.";
+                db.Insert(e, false);
+            }
+        }
+    }
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        HistoryWindow window(HistoryLocation(SqliteLocation{folder.Path() / "history.sqlite"}),
+                             folder.Path(), &NotCompared);
+        window.show();
+        window.Reload();
+        window.Interlocks()->selectRow(0);
+        QApplication::processEvents();
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (window.Interlocks()->rowCount() != 200 || window.Uploads()->rowCount() != 10) {
+            std::fprintf(stderr, "the window did not list them all\n");
+        }
+    }
+    return Median(times);
+}
+
+// 1,000 archives of 100 interlocks (500 records each) catalogued from nothing.
+double Rebuild(int runs, std::size_t& progressCalls) {
+    test::DataFolderFixture folder;
+    for (int serial = 0; serial < 100; ++serial) {
+        const std::string name = "R" + std::to_string(1000 + serial);
+        for (int upload = 0; upload < 10; ++upload) {
+            folder.Archive(name, serial * 10 + upload,
+                           test::LogText(name, RecordTimes(500, upload)));
+        }
+    }
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        std::filesystem::remove(folder.Path() / "history.sqlite");
+        QElapsedTimer timer;
+        timer.start();
+        UploadHistory history(SqliteLocation{folder.Path() / "history.sqlite"}, folder.Path());
+        progressCalls = 0;
+        const CatchUpResult caught =
+            history.CatchUp(true, [&](std::size_t, std::size_t) { ++progressCalls; });
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (caught.added != 1000) {
+            std::fprintf(stderr, "rebuild recorded %zu archives\n", caught.added);
+        }
+    }
+    return Median(times);
+}
+
+// One upload recorded in PostgreSQL: on an open connection, and with the connection made first
+// (as `pelmar41 upload` does).
+void PostgresRecord(int runs, double& open, double& connecting) {
+    test::PgServer& server = test::PgServer::Shared();
+    if (!server.problem().empty()) {
+        std::fprintf(stderr, "PostgreSQL: %s\n", server.problem().c_str());
+        return;
+    }
+    const PostgresLocation location = *ParsePostgresUrl(server.NewDatabase("bench")).location;
+    test::DataFolderFixture folder;
+    UploadHistory history(location, folder.Path());
+    history.CatchUp(false);
+    std::vector<double> onOpen, withConnect;
+    for (int run = 0; run < 2 * runs; ++run) {
+        CatalogEntry upload;
+        upload.archivePath =
+            folder.Archive("PG1", run, test::LogText("PG1", RecordTimes(1000, run)));
+        upload.ended = "finished";
+        QElapsedTimer timer;
+        timer.start();
+        if (run % 2 == 0) {
+            history.Record(upload);
+            onOpen.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        } else {
+            UploadHistory fresh(location, folder.Path());
+            fresh.Record(upload);
+            withConnect.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    open = Median(onOpen);
+    connecting = Median(withConnect);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    int runs = 5;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0) {
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        }
+    }
+    std::printf(
+        "History window, 200 interlocks / 2,000 uploads, open and list: %.1f ms (goal 300 ms)\n",
+        WindowOpen(runs));
+    std::size_t progressCalls = 0;
+    const double rebuild = Rebuild(std::max(1, runs / 2), progressCalls);
+    std::printf("history rebuild of 1,000 archives (500 records each): %.0f ms, %zu progress "
+                "reports (goal 10 s)\n",
+                rebuild, progressCalls);
+    double open = 0, connecting = 0;
+    PostgresRecord(runs * 4, open, connecting);
+    std::printf("one upload recorded in PostgreSQL over a local socket: %.1f ms on an open "
+                "connection, %.1f ms connecting first (goal 50 ms)\n",
+                open, connecting);
+    return 0;
+}

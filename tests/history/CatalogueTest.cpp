@@ -1,0 +1,281 @@
+// The catalogue of uploads on both databases: recording, the comparison with the previous upload
+// of the same interlock, filling it from the archives, bound values, an edited archive, and the
+// schema upgraded in place.
+#include "tests/TestFiles.h"
+#include "tests/history/HistoryBackends.h"
+#include "tests/history/HistoryFixture.h"
+#include "upload/history/ArchiveFacts.h"
+#include "upload/history/HistoryDatabase.h"
+#include "upload/history/ProgramComparison.h"
+#include "upload/history/UploadHistory.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace pelmar41 {
+namespace {
+
+using test::Backend;
+using test::DataFolderFixture;
+using test::LogText;
+
+class Catalogue : public ::testing::TestWithParam<Backend> {
+protected:
+    HistoryLocation Location() {
+        if (!m_location) {
+            m_location = test::FreshLocation(GetParam(), m_folder.Path());
+        }
+        return *m_location;
+    }
+    UploadHistory History(CompareHook hook = &NotCompared) {
+        return UploadHistory(Location(), m_folder.Path(), std::move(hook));
+    }
+    CatalogEntry Upload(const std::string& archive, const std::string& port) {
+        CatalogEntry upload;
+        upload.archivePath = archive;
+        upload.ended = "finished";
+        upload.units = "%, C";
+        upload.port = port;
+        upload.login = "agent";
+        upload.programVersion = "1.1.0";
+        return upload;
+    }
+    DataFolderFixture m_folder;
+    std::optional<HistoryLocation> m_location;
+};
+
+TEST_P(Catalogue, RecordsEachUploadAndComparesItWithThePreviousOneOfTheSameInterlock) {
+    test::RecordingHook hook;
+    UploadHistory history = History(hook.Hook());
+    const std::string a1 = m_folder.Archive("A1", 0, LogText("A1", {"2025-01-01 08:00:00"}));
+    RecordResult first = history.Record(Upload(a1, "COM1 (/dev/ttyUSB0)"));
+    EXPECT_TRUE(first.recorded) << first.line;
+    EXPECT_EQ(first.line, "First upload of this interlock in the history.");
+
+    const std::string b1 = m_folder.Archive("B1", 1, LogText("B1", {"2025-02-01 08:00:00"}));
+    EXPECT_TRUE(history.Record(Upload(b1, "COM2")).recorded);
+    const std::string a2 = m_folder.Archive(
+        "A1", 60,
+        LogText("A1", {"2025-01-01 08:00:00", "2025-01-02 09:00:00", "2025-01-03 10:30:00"}));
+    const RecordResult second = history.Record(Upload(a2, "COM1 (/dev/ttyUSB0)"));
+    EXPECT_TRUE(second.recorded);
+    EXPECT_EQ(second.line, "Since the upload of " + LocalTimeText("2025-11-03T10:00:00Z", false) +
+                               ": 2 new records.");
+    // Only A1's second upload had one before it, and it was given both texts in order.
+    EXPECT_EQ(hook.calls, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}}));
+
+    const auto uploads = history.Uploads("A1");
+    ASSERT_TRUE(uploads) << history.error();
+    ASSERT_EQ(uploads->size(), 2u);
+    const CatalogEntry& newest = uploads->front();
+    EXPECT_EQ(newest.archivePath, a2);
+    EXPECT_EQ(newest.uploadedUtc, "2025-11-03T11:00:00Z");
+    EXPECT_EQ(newest.records, 3);
+    EXPECT_EQ(newest.firstRecord, "2025-01-01 08:00:00");
+    EXPECT_EQ(newest.lastRecord, "2025-01-03 10:30:00");
+    EXPECT_EQ(newest.ended, "finished");
+    EXPECT_EQ(newest.port, "COM1 (/dev/ttyUSB0)");
+    EXPECT_EQ(newest.login, "agent");
+    EXPECT_EQ(newest.units, "%, C");
+    EXPECT_EQ(newest.programVersion, "1.1.0");
+    EXPECT_EQ(newest.sha256, Sha256Hex(LogText("A1", {"2025-01-01 08:00:00", "2025-01-02 09:00:00",
+                                                      "2025-01-03 10:30:00"})));
+    EXPECT_EQ(newest.comparison.status, "findings");
+    EXPECT_EQ(newest.comparison.newRecords, 2);
+    EXPECT_EQ(uploads->back().comparison.status, "first upload");
+
+    const auto interlocks = history.Interlocks();
+    ASSERT_TRUE(interlocks);
+    ASSERT_EQ(interlocks->size(), 2u);
+    EXPECT_EQ((*interlocks)[0].serialNo, "A1");
+    EXPECT_EQ((*interlocks)[0].uploads, 2);
+    EXPECT_EQ((*interlocks)[0].lastUploadUtc, "2025-11-03T11:00:00Z");
+    EXPECT_EQ((*interlocks)[0].lastComparison, "2 new records");
+    EXPECT_EQ((*interlocks)[1].lastComparison, "first upload");
+}
+
+TEST_P(Catalogue, FillsItselfFromTheArchivesOldestFirstWithProgressAndOnlyOnce) {
+    std::vector<std::string> times;
+    for (int minute = 0; minute < 4; ++minute) {
+        times.push_back("2025-01-0" + std::to_string(minute + 1) + " 08:00:00");
+        m_folder.Archive("S9", minute * 10, LogText("S9", times));
+    }
+    m_folder.Archive("T1", 5, LogText("T1", {}));
+    test::RecordingHook hook;
+    UploadHistory history = History(hook.Hook());
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    const CatchUpResult caught = history.CatchUp(
+        false, [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); });
+    EXPECT_TRUE(caught.ok) << caught.error;
+    EXPECT_EQ(caught.added, 5u);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(std::size_t{5}, std::size_t{5}));
+    EXPECT_EQ(hook.calls,
+              (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 3}, {3, 4}}));
+    const auto uploads = history.Uploads("");
+    ASSERT_TRUE(uploads);
+    EXPECT_EQ(uploads->size(), 5u);
+    EXPECT_EQ(uploads->front().ended, ""); // an archive alone does not tell how it ended
+    EXPECT_EQ(uploads->back().records, 0);
+
+    const CatchUpResult again = History().CatchUp(false);
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.added, 0u);
+}
+
+// Serial numbers come from the device: whatever bytes they hold are data, never SQL.
+TEST_P(Catalogue, HostileSerialNumbersAreStoredAsTheyAre) {
+    UploadHistory history = History();
+    const std::vector<std::string> serials = {"';DROP TABLE x;", "O'Brien\"\\%_", "$1 ? :name"};
+    for (std::size_t i = 0; i < serials.size(); ++i) {
+        const std::string archive =
+            m_folder.Archive(serials[i], static_cast<int>(i), LogText(serials[i], {}));
+        ASSERT_TRUE(history.Record(Upload(archive, serials[i])).recorded) << history.error();
+    }
+    for (const std::string& serial : serials) {
+        const auto uploads = history.Uploads(serial);
+        ASSERT_TRUE(uploads) << history.error();
+        ASSERT_EQ(uploads->size(), 1u) << serial;
+        EXPECT_EQ(uploads->front().serialNo, serial);
+        EXPECT_EQ(uploads->front().port, serial);
+    }
+    EXPECT_EQ(history.Interlocks()->size(), serials.size());
+}
+
+TEST_P(Catalogue, AnArchiveChangedAfterItWasRecordedIsReported) {
+    UploadHistory history = History();
+    const std::string first = m_folder.Archive("E1", 0, LogText("E1", {"2025-01-01 08:00:00"}));
+    ASSERT_TRUE(history.Record(Upload(first, "COM1")).recorded);
+    const std::string recordedHash = history.Uploads("E1")->front().sha256;
+    const std::filesystem::path file = m_folder.Path() / first;
+    ::chmod(file.c_str(), 0644);
+    test::WriteFile(file, LogText("E1", {"2025-01-01 09:00:00"}));
+
+    const CatchUpResult verified = history.CatchUp(true);
+    ASSERT_TRUE(verified.ok);
+    ASSERT_EQ(verified.problems.size(), 1u);
+    EXPECT_NE(verified.problems[0].find(first + " was changed after it was recorded"),
+              std::string::npos)
+        << verified.problems[0];
+    EXPECT_NE(verified.problems[0].find(recordedHash), std::string::npos);
+    // The catalogue keeps what was recorded: the evidence stays.
+    EXPECT_EQ(history.Uploads("E1")->front().sha256, recordedHash);
+
+    const std::string second = m_folder.Archive("E1", 30, LogText("E1", {"2025-01-01 08:00:00"}));
+    const RecordResult next = history.Record(Upload(second, "COM1"));
+    EXPECT_TRUE(next.recorded);
+    EXPECT_NE(next.line.find("was changed after it was recorded"), std::string::npos) << next.line;
+    EXPECT_EQ(history.Uploads("E1")->front().comparison.status, "findings");
+
+    const PairComparison pair = history.Compare(first, second);
+    EXPECT_TRUE(pair.ok);
+    ASSERT_EQ(pair.warnings.size(), 1u);
+    EXPECT_NE(pair.warnings[0].find(first), std::string::npos);
+}
+
+// The catalogue as the first version of the program wrote it: no columns for the comparison.
+TEST_P(Catalogue, AnOlderSchemaIsUpgradedInPlaceKeepingItsRows) {
+    const std::string old = m_folder.Archive("OLD1", 0, LogText("OLD1", {"2024-05-05 05:05:05"}));
+    {
+        QSqlDatabase db = test::RawConnection(Location(), "v1");
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const char* statement :
+             {"CREATE TABLE schema_version (version INTEGER NOT NULL)",
+              "INSERT INTO schema_version (version) VALUES (1)",
+              "CREATE TABLE uploads (archive_path TEXT PRIMARY KEY, serial_no TEXT NOT NULL,"
+              " uploaded_utc TEXT NOT NULL, sha256 TEXT NOT NULL, records INTEGER NOT NULL,"
+              " first_record TEXT NOT NULL, last_record TEXT NOT NULL, ended TEXT NOT NULL,"
+              " units TEXT NOT NULL, port TEXT NOT NULL, login TEXT NOT NULL,"
+              " program_version TEXT NOT NULL)",
+              "CREATE INDEX uploads_by_serial ON uploads (serial_no, uploaded_utc)"}) {
+            ASSERT_TRUE(query.exec(QString::fromLatin1(statement))) << statement;
+        }
+        query.prepare(
+            QStringLiteral("INSERT INTO uploads VALUES (?, 'OLD1', '2025-11-03T10:00:00Z',"
+                           " ?, 1, '2024-05-05 05:05:05', '2024-05-05 05:05:05',"
+                           " 'stopped', 'mg/L, F', 'COM4', 'first', '1.0.0')"));
+        query.addBindValue(QString::fromStdString(old));
+        query.addBindValue(
+            QString::fromStdString(Sha256Hex(LogText("OLD1", {"2024-05-05 05:05:05"}))));
+        ASSERT_TRUE(query.exec());
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    {
+        HistoryDatabase upgraded(Location());
+        ASSERT_TRUE(upgraded.ok()) << upgraded.error();
+        EXPECT_EQ(upgraded.schemaVersion(), kHistorySchemaVersion);
+    }
+    UploadHistory history = History();
+    const auto uploads = history.Uploads("OLD1");
+    ASSERT_TRUE(uploads) << history.error();
+    ASSERT_EQ(uploads->size(), 1u);
+    EXPECT_EQ(uploads->front().ended, "stopped");
+    EXPECT_EQ(uploads->front().login, "first");
+    EXPECT_EQ(uploads->front().comparison.status, "not compared");
+    const std::string next = m_folder.Archive("OLD1", 9, LogText("OLD1", {"2024-05-05 05:05:05"}));
+    const RecordResult recorded = history.Record(Upload(next, "COM1"));
+    EXPECT_TRUE(recorded.recorded) << recorded.line;
+    EXPECT_EQ(history.Uploads("OLD1")->size(), 2u);
+}
+
+TEST_P(Catalogue, ACatalogueOfANewerProgramIsLeftAlone) {
+    ASSERT_TRUE(HistoryDatabase(Location()).ok());
+    {
+        QSqlDatabase db = test::RawConnection(Location(), "newer");
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("UPDATE schema_version SET version = 99")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    const HistoryDatabase newer(Location());
+    EXPECT_FALSE(newer.ok());
+    EXPECT_NE(newer.error().find("newer Pelmar41 (schema 99"), std::string::npos) << newer.error();
+}
+
+TEST_P(Catalogue, TheProgramsComparisonTellsARecordMissingFromTheLastUpload) {
+    UploadHistory history = History(ProgramCompareHook());
+    const std::vector<std::string> first = {"2025-01-01 08:00:00", "2025-01-02 09:00:00",
+                                            "2025-01-03 10:30:00"};
+    ASSERT_TRUE(
+        history.Record(Upload(m_folder.Archive("M1", 0, LogText("M1", first)), "COM1")).recorded);
+
+    // The same records and two new ones: nothing missing or changed.
+    std::vector<std::string> grown = first;
+    grown.insert(grown.end(), {"2025-01-04 11:00:00", "2025-01-05 12:00:00"});
+    const RecordResult clean =
+        history.Record(Upload(m_folder.Archive("M1", 60, LogText("M1", grown)), "COM1"));
+    EXPECT_TRUE(clean.recorded) << clean.line;
+    EXPECT_TRUE(clean.line.ends_with(": 2 new records; nothing missing or changed.")) << clean.line;
+
+    // The second record of the last upload is gone: a finding.
+    std::vector<std::string> edited = grown;
+    edited.erase(edited.begin() + 1);
+    edited.push_back("2025-01-06 13:00:00");
+    const RecordResult missing =
+        history.Record(Upload(m_folder.Archive("M1", 120, LogText("M1", edited)), "COM1"));
+    EXPECT_TRUE(missing.recorded) << missing.line;
+    EXPECT_TRUE(
+        missing.line.ends_with(": 1 new record; 1 record of that upload is missing (see History)"))
+        << missing.line;
+
+    const auto uploads = history.Uploads("M1");
+    ASSERT_TRUE(uploads) << history.error();
+    ASSERT_EQ(uploads->size(), 3u);
+    EXPECT_EQ(uploads->at(0).comparison.status, "findings");
+    EXPECT_EQ(uploads->at(0).comparison.missing, 1);
+    EXPECT_EQ(uploads->at(0).comparison.newRecords, 1);
+    EXPECT_EQ(uploads->at(1).comparison.status, "nothing missing or changed");
+    EXPECT_EQ(uploads->at(1).comparison.newRecords, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(History, Catalogue, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         test::BackendName);
+
+} // namespace
+} // namespace pelmar41

@@ -1,0 +1,198 @@
+// `pelmar41 history` and `pelmar41 upload` as programs: the list on a data folder met for the
+// first time, its CSV, rebuild after the catalogue is lost, an edited archive, the database URL,
+// and each upload recorded with its one line on standard error.
+#include "tests/TestFiles.h"
+#include "tests/history/HistoryFixture.h"
+#include "tests/history/PgServer.h"
+#include "tests/upload/SimProcess.h"
+#include "upload/history/UploadHistory.h"
+#include "upload/history/UploadRecording.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace pelmar41 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DataFolderFixture;
+using test::LogText;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun Pelmar41(const fs::path& dataFolder, const QStringList& args) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PELMAR41_DATA_DIR"),
+                       QString::fromStdString(dataFolder.string()));
+    // Settings of its own: no History/Database from the machine's user.
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString((dataFolder / ".config").string()));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PELMAR41_EXE), args);
+    ProgramRun run;
+    if (program.waitForFinished(120000) && program.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = program.exitCode();
+    }
+    run.out = program.readAllStandardOutput().toStdString();
+    run.err = program.readAllStandardError().toStdString();
+    return run;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class HistoryCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_old = m_folder.Archive("H1", 0, LogText("H1", {"2025-01-01 08:00:00"}));
+        m_new = m_folder.Archive("H1", 60,
+                                 LogText("H1", {"2025-01-01 08:00:00", "2025-01-05 17:45:00"}));
+        m_other = m_folder.Archive("K2", 30, LogText("K2", {}));
+    }
+    DataFolderFixture m_folder;
+    std::string m_old, m_new, m_other;
+};
+
+TEST_F(HistoryCommand, TheFirstListFillsTheCatalogueWithProgressAndListsNewestFirst) {
+    const ProgramRun all = Pelmar41(m_folder.Path(), {QStringLiteral("history")});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_TRUE(Has(all.err, "recording archives in the history: 3 of 3")) << all.err;
+    EXPECT_TRUE(fs::exists(m_folder.Path() / "history.sqlite"));
+    const std::size_t header = all.out.find("Serial number  Uploaded");
+    const std::size_t newer = all.out.find(m_new), older = all.out.find(m_old);
+    EXPECT_EQ(header, 0u) << all.out;
+    EXPECT_LT(newer, older);
+    EXPECT_TRUE(Has(all.out, "2025-01-01 08:00:00 - 2025-01-05 17:45:00")) << all.out;
+    EXPECT_TRUE(Has(all.out, m_other));
+
+    const ProgramRun one =
+        Pelmar41(m_folder.Path(),
+                 {QStringLiteral("history"), QStringLiteral("--serial"), QStringLiteral("K2")});
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_EQ(one.err, ""); // nothing left to record
+    EXPECT_TRUE(Has(one.out, m_other));
+    EXPECT_FALSE(Has(one.out, m_old));
+
+    const fs::path csv = m_folder.Path() / "list.csv";
+    const ProgramRun written =
+        Pelmar41(m_folder.Path(), {QStringLiteral("history"), QStringLiteral("--csv"),
+                                   QString::fromStdString(csv.string())});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    const std::string text = test::ReadFile(csv);
+    EXPECT_EQ(text.rfind("Serial number,Uploaded,Records,Period,Ended,Comparison,Archive\r\n", 0),
+              0u)
+        << text;
+    EXPECT_TRUE(Has(text, "H1,")) << text;
+}
+
+TEST_F(HistoryCommand, RebuildMakesTheLostCatalogueAgainAndReportsAnEditedArchive) {
+    ASSERT_EQ(Pelmar41(m_folder.Path(), {QStringLiteral("history")}).exitCode, 0);
+    fs::remove(m_folder.Path() / "history.sqlite");
+    const ProgramRun rebuilt =
+        Pelmar41(m_folder.Path(), {QStringLiteral("history"), QStringLiteral("rebuild")});
+    EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+    EXPECT_TRUE(Has(rebuilt.err, "3 archives recorded")) << rebuilt.err;
+
+    const fs::path edited = m_folder.Path() / m_old;
+    ::chmod(edited.c_str(), 0644);
+    test::WriteFile(edited, LogText("H1", {"2025-01-01 08:00:01"}));
+    const ProgramRun checked =
+        Pelmar41(m_folder.Path(), {QStringLiteral("history"), QStringLiteral("rebuild")});
+    EXPECT_EQ(checked.exitCode, 0);
+    EXPECT_TRUE(Has(checked.err, "The archive " + m_old + " was changed after it was recorded"))
+        << checked.err;
+}
+
+TEST_F(HistoryCommand, UsageErrorsAndAPasswordInTheUrl) {
+    const struct {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("history"), QStringLiteral("--bogus")}, "unknown argument: --bogus"},
+        {{QStringLiteral("history"), QStringLiteral("--serial")}, "--serial needs a value"},
+        {{QStringLiteral("history"), QStringLiteral("rebuild"), QStringLiteral("--csv"),
+          QStringLiteral("x")},
+         "--csv belongs to the list"},
+        {{QStringLiteral("history"), QStringLiteral("compare"), QStringLiteral("a")},
+         "needs two archives"},
+        {{QStringLiteral("history"), QStringLiteral("--csv"),
+          QString::fromStdString((m_folder.Path() / "history.sqlite").string())},
+         "is an input of the history"},
+        {{QStringLiteral("history"), QStringLiteral("--csv"),
+          QString::fromStdString((m_folder.Path() / m_old).string())},
+         "is an input of the history"},
+        {{QStringLiteral("history"), QStringLiteral("--database"),
+          QStringLiteral("postgresql://agent:hunter2@db.example.net/history")},
+         "must not hold a password"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = Pelmar41(m_folder.Path(), c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_TRUE(Has(run.err, c.says)) << run.err;
+        EXPECT_FALSE(Has(run.err, "hunter2"));
+    }
+    EXPECT_EQ(test::ReadFile(m_folder.Path() / m_old), LogText("H1", {"2025-01-01 08:00:00"}));
+}
+
+TEST_F(HistoryCommand, TheDatabaseOptionUsesPostgres) {
+    test::PgServer& server = test::PgServer::Shared();
+    ASSERT_EQ(server.problem(), "");
+    const QString url = QString::fromStdString(server.NewDatabase("t_cli"));
+    const ProgramRun rebuilt =
+        Pelmar41(m_folder.Path(), {QStringLiteral("history"), QStringLiteral("rebuild"),
+                                   QStringLiteral("--database"), url});
+    EXPECT_EQ(rebuilt.exitCode, 0) << rebuilt.err;
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "history.sqlite"));
+    const ProgramRun listed =
+        Pelmar41(m_folder.Path(), {QStringLiteral("history"), QStringLiteral("--database"), url});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(Has(listed.out, m_new)) << listed.out;
+}
+
+TEST(UploadRecording, EachUploadIsRecordedAndSaysHowItComparesOnStandardError) {
+    DataFolderFixture folder;
+    const fs::path out = folder.Path() / "out";
+    std::string lines[2];
+    for (std::string& line : lines) {
+        test::SimProcess sim({"--count", "12", "--fast", "--serial", "P41B00000000321"});
+        const ProgramRun run =
+            Pelmar41(folder.Path(),
+                     {QStringLiteral("upload"), QStringLiteral("--silence"), QStringLiteral("1"),
+                      QStringLiteral("--port"), QString::fromStdString(sim.Port()),
+                      QStringLiteral("--out"), QString::fromStdString(out.string())});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        line = run.err;
+    }
+    EXPECT_TRUE(Has(lines[0], "pelmar41: First upload of this interlock in the history.\n"))
+        << lines[0];
+    EXPECT_TRUE(Has(lines[1], "pelmar41: Since the upload of ")) << lines[1];
+    // The simulator sent the same log twice: the comparison finds it whole.
+    EXPECT_TRUE(Has(lines[1], ": 0 new records; nothing missing or changed.\n")) << lines[1];
+    UploadHistory history(SqliteLocation{out / "history.sqlite"}, out);
+    const auto uploads = history.Uploads("P41B00000000321");
+    ASSERT_TRUE(uploads) << history.error();
+    ASSERT_EQ(uploads->size(), 2u);
+    EXPECT_EQ(uploads->front().records, 12);
+    EXPECT_EQ(uploads->front().ended, "finished");
+    EXPECT_EQ(uploads->front().units, "%, C");
+    EXPECT_TRUE(Has(uploads->front().port, "COM1")) << uploads->front().port;
+    EXPECT_EQ(uploads->front().login, LoginName());
+}
+
+} // namespace
+} // namespace pelmar41
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,10 @@
+// The history tests run with a QCoreApplication, as the program does (Qt SQL loads its drivers
+// through it).
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

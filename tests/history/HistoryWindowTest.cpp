@@ -1,0 +1,132 @@
+// Com > History... in the real window (offscreen): the interlocks and their uploads newest first,
+// the filter, opening an upload in the main view, comparing two uploads, the archive's folder.
+#include "upload/historyui/HistoryWindow.h"
+
+#include "app/shell/CMainFrame.h"
+#include "app/shell/CTavrinApp.h"
+#include "app/shell/CommandIds.h"
+#include "tests/app/GuiTestSupport.h"
+#include "tests/history/HistoryFixture.h"
+#include "upload/link/LogFiles.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace pelmar41 {
+namespace {
+
+using test::LogText;
+
+class HistoryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_a1 = m_folder.Archive("WA1", 0, LogText("WA1", {"2025-01-01 08:00:00"}));
+        m_a2 = m_folder.Archive("WA1", 60,
+                                LogText("WA1", {"2025-01-01 08:00:00", "2025-01-02 08:00:00"}));
+        m_a3 = m_folder.Archive(
+            "WA1", 120,
+            LogText("WA1", {"2025-01-01 08:00:00", "2025-01-02 08:00:00", "2025-01-03 08:00:00"}));
+        m_b1 = m_folder.Archive("ZB9", 30, LogText("ZB9", {}));
+    }
+    HistoryLocation Location() const { return SqliteLocation{m_folder.Path() / "history.sqlite"}; }
+
+    test::DataFolderFixture m_folder;
+    std::string m_a1, m_a2, m_a3, m_b1;
+};
+
+TEST_F(HistoryWindowTest, ListsInterlocksAndTheChosenOnesUploadsNewestFirstAndFilters) {
+    test::RecordingHook hook;
+    HistoryWindow window(Location(), m_folder.Path(), hook.Hook());
+    window.show();
+    window.Reload();
+    EXPECT_NE(window.StatusText().indexOf(QStringLiteral("4 archives recorded")), -1)
+        << window.StatusText().toStdString();
+    QTableWidget& interlocks = *window.Interlocks();
+    ASSERT_EQ(interlocks.rowCount(), 2);
+    EXPECT_EQ(interlocks.item(0, 0)->text(), QStringLiteral("WA1"));
+    EXPECT_EQ(interlocks.item(0, 1)->text(), QStringLiteral("3"));
+    EXPECT_EQ(interlocks.item(0, 3)->text(), QStringLiteral("1 new records"));
+
+    interlocks.selectRow(0);
+    QTableWidget& uploads = *window.Uploads();
+    ASSERT_EQ(uploads.rowCount(), 3);
+    EXPECT_EQ(uploads.horizontalHeaderItem(0)->text(), QStringLiteral("Uploaded"));
+    EXPECT_EQ(uploads.item(0, 1)->text(), QStringLiteral("3"));
+    EXPECT_EQ(uploads.item(2, 1)->text(), QStringLiteral("1"));
+    EXPECT_EQ(uploads.item(0, 5)->text(), QString::fromStdString(m_a3));
+
+    window.Filter()->setText(QStringLiteral("zb"));
+    EXPECT_TRUE(interlocks.isRowHidden(0));
+    EXPECT_FALSE(interlocks.isRowHidden(1));
+}
+
+TEST_F(HistoryWindowTest, ComparesOpensAndShowsTheChosenUploads) {
+    test::RecordingHook hook;
+    HistoryWindow window(Location(), m_folder.Path(), hook.Hook());
+    window.show();
+    window.Reload();
+    window.Interlocks()->selectRow(0);
+    hook.calls.clear();
+
+    // One upload is compared with the one before it; two chosen ones with each other, older first.
+    window.Uploads()->selectRow(0);
+    window.CompareChosen();
+    EXPECT_EQ(hook.calls, (std::vector<std::pair<std::size_t, std::size_t>>{{2, 3}}));
+    EXPECT_NE(window.ComparisonText().indexOf(QStringLiteral(": 1 new records")), -1)
+        << window.ComparisonText().toStdString();
+    window.Uploads()->clearSelection();
+    window.Uploads()->selectionModel()->select(window.Uploads()->model()->index(0, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+    window.Uploads()->selectionModel()->select(window.Uploads()->model()->index(2, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+    window.CompareChosen();
+    EXPECT_EQ(hook.calls.back(), std::make_pair(std::size_t{1}, std::size_t{3}));
+
+    window.Uploads()->selectRow(1);
+    QStringList opened;
+    QObject::connect(&window, &HistoryWindow::openRequested,
+                     [&](const QString& file) { opened << file; });
+    window.OpenChosen();
+    EXPECT_EQ(opened, QStringList{QString::fromStdString((m_folder.Path() / m_a2).string())});
+    QStringList shown;
+    window.SetFolderOpener([&](const QString& folder) { shown << folder; });
+    window.ShowChosenInFileManager();
+    EXPECT_EQ(shown, QStringList{QString::fromStdString((m_folder.Path() / "WA1").string())});
+}
+
+TEST_F(HistoryWindowTest, ADatabaseThatCannotBeUsedIsSaid) {
+    HistoryWindow window(std::string("the history database address must not hold a password"),
+                         m_folder.Path(), &NotCompared);
+    window.show();
+    window.Reload();
+    EXPECT_EQ(window.StatusText(),
+              QStringLiteral("the history database address must not hold a password"));
+    EXPECT_EQ(window.Interlocks()->rowCount(), 0);
+}
+
+// From the menu: the window lists the data folder, and an upload opens in the main view.
+TEST_F(HistoryWindowTest, AnUploadOpensInTheMainViewFromTheMenu) {
+    SetDataFolder(m_folder.Path());
+    CTavrinApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    ASSERT_TRUE(frame.OnCommand(ID_HISTORY));
+    HistoryWindow* window = frame.View().HistoryWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Interlocks()->rowCount(), 2);
+    window->Interlocks()->selectRow(0);
+    window->Uploads()->selectRow(0);
+    window->OpenChosen();
+    EXPECT_EQ(frame.View().toPlainText().toStdString(),
+              "AP41 INTERLOCK V1.20 ID0000000001\nC INTERLOCK S/N: WA1            \n"
+              "Z2025-01-01 08:00:00 PT  0.0230 +23.5C\nZ2025-01-02 08:00:00 PT  0.0230 +23.5C\n"
+              "Z2025-01-03 08:00:00 PT  0.0230 +23.5C\n");
+    SetDataFolder({});
+}
+
+} // namespace
+} // namespace pelmar41

@@ -1,0 +1,184 @@
+// The SQLite catalogue when things go wrong: the file deleted, cut short, overwritten or a folder
+// in its place, a link where it should be, the database locked by another program past the busy
+// timeout, and two programs recording at once. The archives are the record: nothing is lost.
+#include "tests/TestFiles.h"
+#include "tests/history/HistoryFixture.h"
+#include "upload/history/UploadHistory.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace pelmar41 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DataFolderFixture;
+using test::LogText;
+
+std::size_t Catalogued(const fs::path& folder) {
+    UploadHistory history(SqliteLocation{folder / "history.sqlite"}, folder);
+    const auto uploads = history.Uploads("");
+    return uploads ? uploads->size() : 0;
+}
+
+// Three uploads of two interlocks, recorded.
+void RecordThree(DataFolderFixture& folder) {
+    folder.Archive("F1", 0, LogText("F1", {"2025-01-01 08:00:00"}));
+    folder.Archive("F1", 5, LogText("F1", {"2025-01-01 08:00:00", "2025-01-02 08:00:00"}));
+    folder.Archive("F2", 7, LogText("F2", {"2025-03-01 08:00:00"}));
+    UploadHistory history(SqliteLocation{folder.Path() / "history.sqlite"}, folder.Path());
+    ASSERT_TRUE(history.CatchUp(false).ok) << history.error();
+}
+
+struct DamageCase {
+    const char* name;
+    void (*damage)(const fs::path& file);
+    bool keptAside; // the damaged thing is kept under another name
+};
+
+TEST(SqliteCatalogue, ADeletedOrDamagedFileIsMadeAgainFromTheArchivesWithNothingLost) {
+    const DamageCase cases[] = {
+        {"deleted", [](const fs::path& file) { fs::remove(file); }, false},
+        {"cut short", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); },
+         true},
+        {"cut to its first bytes", [](const fs::path& file) { fs::resize_file(file, 50); }, true},
+        {"overwritten", [](const fs::path& file) { test::WriteFile(file, std::string(8192, 'x')); },
+         true},
+        {"a folder in its place",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_directory(file);
+             test::WriteFile(file / "something", "kept");
+         },
+         true},
+    };
+    for (const DamageCase& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        DataFolderFixture folder;
+        RecordThree(folder);
+        const fs::path file = folder.Path() / "history.sqlite";
+        ASSERT_EQ(Catalogued(folder.Path()), 3u);
+        // The catalogue is closed (its WAL folded back) before the damage.
+        damage.damage(file);
+
+        UploadHistory history(SqliteLocation{file}, folder.Path());
+        ASSERT_TRUE(history.Open()) << history.error();
+        EXPECT_EQ(history.notice().empty(), !damage.keptAside) << history.notice();
+        const CatchUpResult caught = history.CatchUp(false);
+        EXPECT_TRUE(caught.ok) << caught.error;
+        EXPECT_EQ(caught.added, 3u);
+        EXPECT_EQ(history.Uploads("F1")->size(), 2u);
+        EXPECT_EQ(history.Uploads("F2")->size(), 1u);
+        std::size_t kept = 0;
+        for (const std::string& name : test::FileNames(folder.Path())) {
+            kept += name.starts_with("history.sqlite.damaged-") ? 1 : 0;
+        }
+        EXPECT_EQ(kept, damage.keptAside ? 1u : 0u);
+    }
+}
+
+TEST(SqliteCatalogue, TheFileIsOwnerOnlyAndALinkInItsPlaceIsNotFollowed) {
+    DataFolderFixture folder;
+    folder.Archive("P1", 0, LogText("P1", {}));
+    const fs::path file = folder.Path() / "history.sqlite";
+    test::WriteFile(file, "");
+    ::chmod(file.c_str(), 0664); // an empty catalogue made by hand
+    {
+        UploadHistory history(SqliteLocation{file}, folder.Path());
+        ASSERT_TRUE(history.CatchUp(false).ok) << history.error();
+        for (const char* suffix : {"", "-wal"}) {
+            struct stat status {};
+            ASSERT_EQ(::stat((file.string() + suffix).c_str(), &status), 0) << suffix;
+            EXPECT_EQ(status.st_mode & 0777, 0600u) << suffix;
+        }
+    }
+
+    DataFolderFixture elsewhere;
+    const fs::path target = elsewhere.Path() / "target";
+    test::WriteFile(target, "not a database");
+    fs::remove(file);
+    fs::create_symlink(target, file);
+    UploadHistory linked(SqliteLocation{file}, folder.Path());
+    EXPECT_FALSE(linked.Open());
+    EXPECT_NE(linked.error().find("is a symbolic link"), std::string::npos) << linked.error();
+    EXPECT_EQ(test::ReadFile(target), "not a database");
+    EXPECT_TRUE(fs::is_symlink(file));
+}
+
+QString Probe() {
+    return QStringLiteral(PELMAR41_HISTORY_PROBE);
+}
+
+TEST(SqliteCatalogue, AnUploadThatFindsTheCatalogueLockedIsRecordedLater) {
+    DataFolderFixture folder;
+    const fs::path file = folder.Path() / "history.sqlite";
+    ASSERT_TRUE(UploadHistory(SqliteLocation{file}, folder.Path()).Open());
+    QProcess holder;
+    holder.start(Probe(), {QStringLiteral("hold"), QString::fromStdString(file.string())});
+    ASSERT_TRUE(holder.waitForStarted());
+    // The other program holds the write lock once it says so.
+    while (!holder.canReadLine() && holder.state() == QProcess::Running) {
+        holder.waitForReadyRead(1000);
+    }
+    ASSERT_EQ(holder.readLine().trimmed(), "held");
+
+    const std::string archive = folder.Archive("L1", 0, LogText("L1", {"2025-01-01 08:00:00"}));
+    SqliteLocation shortWait{file, std::chrono::milliseconds(100)};
+    UploadHistory history(shortWait, folder.Path());
+    CatalogEntry upload;
+    upload.archivePath = archive;
+    upload.ended = "finished";
+    const RecordResult locked = history.Record(upload);
+    EXPECT_FALSE(locked.recorded);
+    EXPECT_NE(locked.line.find("This upload was not recorded in the history"), std::string::npos)
+        << locked.line;
+    EXPECT_NE(locked.line.find("will be recorded at the next start"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder.Path() / archive));
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished());
+    EXPECT_EQ(holder.exitCode(), 0);
+    UploadHistory nextStart(SqliteLocation{file}, folder.Path());
+    const CatchUpResult caught = nextStart.CatchUp(false);
+    EXPECT_TRUE(caught.ok) << caught.error;
+    EXPECT_EQ(caught.added, 1u);
+}
+
+// A window and `pelmar41 upload` recording into one data folder: each upload keeps what only it
+// knew (its port), whichever program found its archive first.
+TEST(SqliteCatalogue, TwoProgramsRecordAtOnceAndNothingIsLost) {
+    DataFolderFixture folder;
+    constexpr int kEach = 15;
+    QStringList archives[2];
+    for (int i = 0; i < 2 * kEach; ++i) {
+        const std::string serial = "C" + std::to_string(i % 4);
+        archives[i % 2] << QString::fromStdString(
+            folder.Archive(serial, i, LogText(serial, {"2025-01-01 08:00:00"})));
+    }
+    QProcess programs[2];
+    for (int p = 0; p < 2; ++p) {
+        programs[p].start(Probe(), QStringList{QStringLiteral("record"),
+                                               QString::fromStdString(folder.Path().string()),
+                                               QStringLiteral("port-%1").arg(p)} +
+                                       archives[p]);
+    }
+    for (QProcess& program : programs) {
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardOutput().toStdString()
+                                         << program.readAllStandardError().toStdString();
+    }
+    UploadHistory history(SqliteLocation{folder.Path() / "history.sqlite"}, folder.Path());
+    const auto uploads = history.Uploads("");
+    ASSERT_TRUE(uploads);
+    ASSERT_EQ(uploads->size(), static_cast<std::size_t>(2 * kEach));
+    for (const CatalogEntry& entry : *uploads) {
+        const int program = archives[0].contains(QString::fromStdString(entry.archivePath)) ? 0 : 1;
+        EXPECT_EQ(entry.port, "port-" + std::to_string(program)) << entry.archivePath;
+        EXPECT_EQ(entry.ended, "finished");
+    }
+}
+
+} // namespace
+} // namespace pelmar41

@@ -1,0 +1,16 @@
+// `pelmar41 history`: the list of uploads, `history rebuild` and `history compare A B`.
+#pragma once
+
+#include <string_view>
+
+namespace pelmar41 {
+
+inline constexpr std::string_view kHistorySynopsis =
+    "history [--serial S] [--csv FILE] | compare ARCHIVE_A ARCHIVE_B | rebuild   [--database URL]";
+
+// argv[0] is "history"; needs a QCoreApplication (for the settings). Returns the exit code: 0
+// when the list, the rebuild or the comparison is out whole, 1 when the history could not be
+// read or written, 2 on a usage error.
+int RunHistoryCommand(int argc, char** argv);
+
+} // namespace pelmar41

@@ -1,0 +1,56 @@
+// Where the catalogue of uploads lives: a SQLite file in the data folder, or a PostgreSQL database
+// named by a URL (postgresql://user@host:port/dbname). The password never appears here: libpq
+// takes it from its own places (~/.pgpass, PGPASSFILE).
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace pelmar41 {
+
+struct SqliteLocation {
+    std::filesystem::path file;
+    std::chrono::milliseconds busyTimeout{5000};
+};
+
+struct PostgresLocation {
+    std::string user;
+    std::string host; // a host name, or an absolute socket folder; "" for libpq's default
+    int port = -1;    // -1: libpq's default
+    std::string database;
+    // libpq options from the URL's query (sslmode, ...), and sslmode=require added for a host that
+    // is not this machine unless the URL names an sslmode.
+    std::map<std::string, std::string> options;
+    std::string display; // the URL as shown in messages (it never holds a password)
+};
+
+using HistoryLocation = std::variant<SqliteLocation, PostgresLocation>;
+
+// The location as a user reads it: the file's path or the URL.
+std::string Describe(const HistoryLocation& location);
+
+struct ParsedLocation {
+    std::optional<PostgresLocation> location;
+    std::string error; // why the URL was refused
+};
+
+// Parses postgresql://[user@][host][:port]/dbname[?option=value&...]. Refused: a password in the
+// URL, options other than libpq's connection and TLS options, values with characters that could
+// change the meaning of the connection string.
+ParsedLocation ParsePostgresUrl(const std::string& url);
+
+// The catalogue of dataFolder: `url` when given (from --database), else the setting
+// History/Database, else <dataFolder>/history.sqlite. Needs a QCoreApplication for the settings.
+std::variant<HistoryLocation, std::string>
+ChooseHistoryLocation(const std::filesystem::path& dataFolder,
+                      const std::optional<std::string>& url);
+
+// True for a host that is this machine (a socket folder, localhost, a loopback address, or this
+// machine's own name).
+bool IsLocalHost(const std::string& host);
+
+} // namespace pelmar41

@@ -1,0 +1,45 @@
+#include "upload/history/ProgramComparison.h"
+
+#include "upload/compare/ComparisonText.h"
+#include "upload/compare/HistoryCompare.h"
+#include "upload/compare/UploadComparison.h"
+#include "upload/protocol/EventRecord.h"
+
+namespace pelmar41 {
+
+namespace {
+
+// The comparison of the records of two archive texts, as the catalogue keeps it.
+ComparisonResult CompareArchiveTexts(std::string_view previousText, std::string_view newText) {
+    const ParsedLog previous = ParseLogText(previousText);
+    const ParsedLog current = ParseLogText(newText);
+    const UploadComparison comparison = CompareUploads(previous.records, current.records);
+
+    ComparisonResult result;
+    result.status = comparison.HasFindings() ? "findings" : "nothing missing or changed";
+    // The catalogue puts "Since the upload of <date>: " in front of the summary itself.
+    const std::string line = ComparisonSummary(comparison, "");
+    const std::size_t colon = line.find(": ");
+    result.summary = colon == std::string::npos ? line : line.substr(colon + 2);
+    using Kind = ComparisonItemKind;
+    result.newRecords = comparison.Records(Kind::NewRecords);
+    result.missing = comparison.Records(Kind::Missing);
+    result.changed = comparison.Records(Kind::Changed);
+    result.inserted = comparison.Records(Kind::Inserted);
+    result.clockSetBack = comparison.Records(Kind::ClockSetBack);
+    return result;
+}
+
+} // namespace
+
+CompareHook ProgramCompareHook() {
+    return &CompareArchiveTexts;
+}
+
+int RunHistoryCompare(const std::string& olderArchive, const std::string& newerArchive,
+                      std::ostream& out, std::ostream& err) {
+    return RunHistoryCompare(std::filesystem::path(olderArchive),
+                             std::filesystem::path(newerArchive), out, err);
+}
+
+} // namespace pelmar41

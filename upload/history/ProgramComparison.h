@@ -1,0 +1,18 @@
+// The comparison of an upload with the one before, as the program uses it everywhere (the upload's
+// end message, the History window, `pelmar41 history`).
+#pragma once
+
+#include "upload/history/HistoryTypes.h"
+
+#include <ostream>
+#include <string>
+
+namespace pelmar41 {
+
+CompareHook ProgramCompareHook();
+
+// `pelmar41 history compare A B`: prints the comparison of two archives; the exit code.
+int RunHistoryCompare(const std::string& olderArchive, const std::string& newerArchive,
+                      std::ostream& out, std::ostream& err);
+
+} // namespace pelmar41

@@ -1,0 +1,24 @@
+// Records a finished upload in the history of the folder its archive went to.
+#pragma once
+
+#include "upload/link/UploadSession.h"
+
+#include <string>
+
+namespace pelmar41 {
+
+// The login name of the user running the program.
+std::string LoginName();
+
+// How an upload ended, as the catalogue keeps it ("finished", "stopped", "unplugged", ...).
+std::string EndName(UploadEnd end);
+
+// Records the upload when its archive was written (catalogue: the setting History/Database, else
+// history.sqlite in the archive's folder). Returns the one line for the user: what the comparison
+// with the interlock's previous upload found, or that the upload was not recorded; "" when no
+// archive was written; memory that runs out while recording is said in that line too. Needs a
+// QCoreApplication (for the settings).
+std::string RecordFinishedUpload(const UploadOutcome& outcome, const UploadOptions& options,
+                                 const std::string& programVersion);
+
+} // namespace pelmar41

@@ -1,0 +1,70 @@
+// Com > History...: the interlocks in the catalogue and, for the chosen one, its uploads newest
+// first. An upload opens in the main view, two uploads are compared, an archive is shown in the
+// file manager. A thin window over UploadHistory.
+#pragma once
+
+#include "upload/history/UploadHistory.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace pelmar41 {
+
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+public:
+    // location: where the catalogue is, or why it cannot be used.
+    HistoryWindow(std::variant<HistoryLocation, std::string> location,
+                  std::filesystem::path dataFolder, CompareHook compare, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    // Records the archives the catalogue lacks (with a progress dialog) and lists the interlocks.
+    void Reload();
+
+    // How a folder is shown in the file manager (tests hand in their own).
+    void SetFolderOpener(std::function<void(const QString& folder)> opener);
+
+    QTableWidget* Interlocks() const { return m_interlocks; }
+    QTableWidget* Uploads() const { return m_uploads; }
+    QLineEdit* Filter() const { return m_filter; }
+    QString StatusText() const;
+    QString ComparisonText() const;
+
+    void OpenChosen();
+    void CompareChosen();
+    void ShowChosenInFileManager();
+
+signals:
+    // The absolute path of an archive to open in the main view, as Ctrl+O opens a log.
+    void openRequested(const QString& file);
+
+private:
+    void ShowInterlocks();
+    void ShowUploads();
+    void ApplyFilter();
+    std::vector<std::string> ChosenArchives() const; // newest first
+
+    std::unique_ptr<UploadHistory> m_history;
+    std::filesystem::path m_dataFolder;
+    std::function<void(const QString&)> m_openFolder;
+    std::vector<CatalogEntry> m_shown; // the uploads in m_uploads, row by row
+    QLineEdit* m_filter = nullptr;
+    QTableWidget* m_interlocks = nullptr;
+    QTableWidget* m_uploads = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_comparison = nullptr;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_compare = nullptr;
+    QPushButton* m_show = nullptr;
+};
+
+} // namespace pelmar41

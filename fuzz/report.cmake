@@ -1,10 +1,10 @@
-# The report fuzzer, built by clang like the protocol fuzzer: a ctest test compiles the protocol,
+# The report fuzzer, built by clang like the protocol fuzzer: a ctest test compiles the files, protocol,
 # engine and forms sources with it (the lists come from those targets) and runs it briefly.
 # For a long run: <build>/fuzz/report/report_fuzzer -max_total_time=600 -max_len=16384 <corpus>.
 find_program(PELMAR41_CLANGXX NAMES clang++ clang++-14 REQUIRED)
 pkg_check_modules(PELMAR41_LIBZIP REQUIRED libzip) # the fuzzer reads the packages back with it
 set(_report_fuzzer_sources)
-foreach(_target pelmar41_protocol pelmar41_engine pelmar41_forms)
+foreach(_target pelmar41_files pelmar41_protocol pelmar41_engine pelmar41_forms)
   get_target_property(_folder ${_target} SOURCE_DIR)
   get_target_property(_sources ${_target} SOURCES)
   foreach(_source IN LISTS _sources)

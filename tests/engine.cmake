@@ -15,7 +15,6 @@ add_executable(test_engine
   engine/AutomationTest.cpp
   engine/CellTextTest.cpp
   engine/DesktopViewerTest.cpp
-  engine/ReplaceFileTest.cpp
   engine/ReportFrameTest.cpp
   engine/TemplateLayoutTest.cpp
   engine/WorkbookModelTest.cpp

@@ -23,6 +23,34 @@ struct PathSlot {
     bool folder = false;
     std::array<char, 4096> path{};
 };
+constexpr std::string_view kPrefix = "pelmar41-";
+constexpr std::size_t kSuffixLength = 6; // mkdtemp's XXXXXX
+
+std::string_view UseName(TempUse use) {
+    switch (use) {
+    case TempUse::Report:
+        return "report";
+    case TempUse::LibreOffice:
+        return "libreoffice";
+    case TempUse::Workbook:
+        return "xlsx";
+    }
+    return "other";
+}
+
+// "pelmar41-<use>-XXXXXX" for one of the uses.
+bool IsPrivateName(std::string_view name) {
+    for (const TempUse use : {TempUse::Report, TempUse::LibreOffice, TempUse::Workbook}) {
+        const std::string_view useName = UseName(use);
+        if (name.size() == kPrefix.size() + useName.size() + 1 + kSuffixLength &&
+            name.starts_with(kPrefix) && name.substr(kPrefix.size(), useName.size()) == useName &&
+            name[kPrefix.size() + useName.size()] == '-') {
+            return true;
+        }
+    }
+    return false;
+}
+
 constexpr int kFree = 0;
 constexpr int kFilling = 1;
 constexpr int kReady = 2;
@@ -121,9 +149,9 @@ void RemoveTree(const std::filesystem::path& path) {
     RemoveAt(AT_FDCWD, path.c_str(), 0);
 }
 
-PrivateFolder::PrivateFolder(std::string_view purpose, const std::filesystem::path& parent) {
+PrivateFolder::PrivateFolder(TempUse use, const std::filesystem::path& parent) {
     std::string pattern = ((parent.empty() ? TemporaryFolder() : parent) /
-                           (std::string(kPrivateTempPrefix) + std::string(purpose) + "-XXXXXX"))
+                           (std::string(kPrefix) + std::string(UseName(use)) + "-XXXXXX"))
                               .native();
     if (::mkdtemp(pattern.data()) == nullptr) {
         m_error = std::strerror(errno);
@@ -188,7 +216,7 @@ void RemoveStaleTemporaries(std::chrono::seconds age) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         struct stat info {};
-        if (!name.starts_with(kPrivateTempPrefix) ||
+        if (!IsPrivateName(name) ||
             ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             info.st_uid != me || info.st_mtime > oldest ||
             !(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode))) {

@@ -1,7 +1,7 @@
 // The program's private temporary files, and the helper programs that end with it.
 //
 // A private folder is made owner-only in the temporary folder ($TMPDIR, else /tmp) as
-// "pelmar41-<purpose>-XXXXXX" and removed with all it holds when it goes. An interruption
+// "pelmar41-<use>-XXXXXX" and removed with all it holds when it goes. An interruption
 // (SIGINT, SIGTERM or SIGHUP, once CleanUpOnInterruption has run) removes every private folder and
 // named temporary file that exists, ends the process groups of helper programs (LibreOffice), and
 // then ends the program by that signal. What a kill -9 or a power cut leaves behind is removed by
@@ -16,8 +16,8 @@
 
 namespace pelmar41 {
 
-// What every private folder's name starts with.
-inline constexpr std::string_view kPrivateTempPrefix = "pelmar41-";
+// What a private folder is for; its name is "pelmar41-<use>-XXXXXX".
+enum class TempUse { Report, LibreOffice, Workbook };
 // Left-overs this old are no longer any running program's.
 inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 
@@ -26,8 +26,8 @@ std::filesystem::path TemporaryFolder();
 
 class PrivateFolder {
 public:
-    // A new folder "pelmar41-<purpose>-XXXXXX" in parent (the temporary folder when empty).
-    explicit PrivateFolder(std::string_view purpose, const std::filesystem::path& parent = {});
+    // A new folder "pelmar41-<use>-XXXXXX" in parent (the temporary folder when empty).
+    explicit PrivateFolder(TempUse use, const std::filesystem::path& parent = {});
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -72,7 +72,8 @@ private:
 // blocks them and is not affected).
 void CleanUpOnInterruption();
 
-// Removes this user's private folders and files in the temporary folder older than age.
+// Removes this user's private folders (and files of such a name) in the temporary folder older
+// than age; nothing else there, whatever its name.
 void RemoveStaleTemporaries(std::chrono::seconds age = kStaleTemporaryAge);
 
 // Removes a file, or a folder with everything in it, without following links.

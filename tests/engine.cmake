@@ -16,6 +16,7 @@ add_executable(test_engine
   engine/CellTextTest.cpp
   engine/DesktopViewerTest.cpp
   engine/ReportFrameTest.cpp
+  engine/WorkbookFileRaceTest.cpp
   engine/TemplateLayoutTest.cpp
   engine/WorkbookModelTest.cpp
   engine/XlsxExportTest.cpp)

@@ -72,7 +72,7 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     }
     // One private folder for the run: LibreOffice's profile, and the PDFs it makes, which are then
     // copied into place one by one, each beside its target and renamed over it when whole.
-    const PrivateFolder run("libreoffice", workFolder);
+    const PrivateFolder run(TempUse::LibreOffice, workFolder);
     const QString runPath = QFile::decodeName(run.path().c_str());
     const QString made = runPath + QStringLiteral("/pdf");
     if (!run.ok() || !WriteProfile(runPath) || !QDir().mkpath(made)) {

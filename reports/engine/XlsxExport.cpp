@@ -410,7 +410,7 @@ ExportResult WriteWorkbookFile(const WorkbookModel& workbook, const std::string&
     if (const std::string problem = OutputTargetProblem(target); !problem.empty()) {
         return {CannotWrite(target, problem)};
     }
-    const PrivateFolder work("xlsx");
+    const PrivateFolder work(TempUse::Workbook);
     if (!work.ok()) {
         return {CannotWrite(target, "no private temporary folder: " + work.error())};
     }

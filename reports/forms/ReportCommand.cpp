@@ -222,7 +222,7 @@ bool EndsWith(std::string_view text, std::string_view extension) {
 // A private folder for the workbooks that are converted to PDF, removed afterwards (and on an
 // interruption).
 std::unique_ptr<PrivateFolder> MakeWorkFolder() {
-    auto folder = std::make_unique<PrivateFolder>("report");
+    auto folder = std::make_unique<PrivateFolder>(TempUse::Report);
     if (!folder->ok()) {
         Say("cannot make a folder in \"" + TemporaryFolder().native() + "\": " + folder->error());
         folder.reset();

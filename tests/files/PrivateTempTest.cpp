@@ -5,6 +5,7 @@
 #include "tests/TestFiles.h"
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
 
@@ -33,7 +35,7 @@ pid_t ReadPid(int fd) {
 // program in its own process group; it tells the test the helper's id once all of them exist.
 [[noreturn]] void HoldTemporaries(const fs::path& folder, int report) {
     CleanUpOnInterruption();
-    const PrivateFolder work("test", folder);
+    const PrivateFolder work(TempUse::Report, folder);
     fs::create_directories(work.path() / "profile" / "user");
     WriteFile(work.path() / "profile" / "user" / "settings.xcu", "<items/>");
     WriteFile(work.path() / "report.xlsx", "workbook");
@@ -81,7 +83,17 @@ TEST(PrivateTemp, AnInterruptionRemovesTheTemporariesAndEndsTheHelpers) {
         ASSERT_EQ(::waitpid(holder, &status, 0), holder);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal); // ended by the signal
         EXPECT_EQ(FileNames(folder), std::vector<std::string>{});
-        ASSERT_EQ(::waitpid(helper, &status, 0), helper);
+        // A helper left running is a failure (ended here after a minute, not waited on for good).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (::waitpid(helper, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(helper, SIGKILL);
+                ::waitpid(helper, &status, 0);
+                ADD_FAILURE() << "the helper program outlived the interruption";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
 }
@@ -91,7 +103,7 @@ TEST(PrivateTemp, AFolderGoesWithEverythingInItWhenItsOwnerGoes) {
     const fs::path parent = dir.path().toStdString();
     fs::path made;
     {
-        const PrivateFolder work("report", parent);
+        const PrivateFolder work(TempUse::Report, parent);
         ASSERT_TRUE(work.ok()) << work.error();
         made = work.path();
         EXPECT_EQ(made.parent_path(), parent);
@@ -120,10 +132,9 @@ TEST(PrivateTemp, TheNextStartRemovesLeftOversADayOld) {
         bool removed;
     };
     const Entry entries[] = {
-        {"pelmar41-report-OLD123", true, true, true},
-        {"pelmar41-xlsx-NEW123", true, false, false},
-        {"pelmar41-stray-file", false, true, true},
-        {"other-program-OLD123", true, true, false},
+        {"pelmar41-report-OLD123", true, true, true}, {"pelmar41-xlsx-NEW123", true, false, false},
+        {"pelmar41-xlsx-OLDabc", false, true, true},  {"other-program-OLD123", true, true, false},
+        {"pelmar41-notes-OLD123", true, true, false}, // not a name the program gives
     };
     const time_t twoDaysAgo = ::time(nullptr) - 2 * 24 * 3600;
     for (const Entry& entry : entries) {
@@ -139,9 +150,9 @@ TEST(PrivateTemp, TheNextStartRemovesLeftOversADayOld) {
             ASSERT_EQ(::utime(path.c_str(), &times), 0);
         }
     }
-    fs::create_symlink(victim, tmp / "pelmar41-link-OLD");
+    fs::create_symlink(victim, tmp / "pelmar41-report-LINKED");
     const timespec old[2] = {{twoDaysAgo, 0}, {twoDaysAgo, 0}};
-    ::utimensat(AT_FDCWD, (tmp / "pelmar41-link-OLD").c_str(), old, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(AT_FDCWD, (tmp / "pelmar41-report-LINKED").c_str(), old, AT_SYMLINK_NOFOLLOW);
 
     ::setenv("TMPDIR", tmp.c_str(), 1);
     RemoveStaleTemporaries();

@@ -66,7 +66,8 @@ ShowResult ShowWorkbookOnDesktop(const WorkbookModel& workbook, const std::strin
     }
     const QString path = reserved.fileName();
     reserved.close();
-    if (const ExportResult exported = ExportWorkbookToXlsx(workbook, path.toStdString());
+    // The reserved name is not opened again: the workbook replaces it whole (WriteWorkbookFile).
+    if (const ExportResult exported = WriteWorkbookFile(workbook, path.toStdString());
         !exported.ok()) {
         QFile::remove(path);
         result.error = exported.error;

@@ -2,12 +2,31 @@
 #include "app/shell/AppIdentity.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CommandLine.h"
+#include "files/FileModes.h"
+#include "files/PrivateTemp.h"
 #include "reports/engine/ProcessMemory.h"
 
 #include <QApplication>
+#include <QSettings>
+
+namespace {
+
+// Before any command or the window: the permissions of the files the program makes, the clean-up
+// of its private temporary files on an interruption, and the left-overs of a program that was
+// killed or lost its power.
+void PrepareFiles() {
+    pelmar41::SetApplicationIdentity();
+    pelmar41::SetShareWithGroup(
+        QSettings().value(QLatin1String(pelmar41::kShareWithGroupKey), false).toBool());
+    pelmar41::CleanUpOnInterruption();
+    pelmar41::RemoveStaleTemporaries();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     pelmar41::KeepFreedMemoryForReuse();
+    PrepareFiles();
     // Subcommands and options run before any QApplication exists: no display is needed.
     if (!pelmar41::WantsGui(argc, argv)) {
         return pelmar41::RunHeadless(argc, argv);

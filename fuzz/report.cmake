@@ -4,7 +4,7 @@
 # <build>/fuzz/report/report_fuzzer -max_total_time=600 -max_len=16384 <corpus>.
 pkg_check_modules(PELMAR41_REPORT_FUZZER_DEPS REQUIRED Qt6Core xlsxwriter libzip)
 set(_report_fuzzer_sources)
-foreach(_target pelmar41_protocol pelmar41_engine pelmar41_forms)
+foreach(_target pelmar41_files pelmar41_protocol pelmar41_engine pelmar41_forms)
   get_target_property(_folder ${_target} SOURCE_DIR)
   get_target_property(_sources ${_target} SOURCES)
   foreach(_source IN LISTS _sources)

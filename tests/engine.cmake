@@ -15,8 +15,8 @@ add_executable(test_engine
   engine/AutomationTest.cpp
   engine/CellTextTest.cpp
   engine/DesktopViewerTest.cpp
-  engine/ReplaceFileTest.cpp
   engine/ReportFrameTest.cpp
+  engine/WorkbookFileRaceTest.cpp
   engine/TemplateLayoutTest.cpp
   engine/WorkbookModelTest.cpp
   engine/XlsxExportTest.cpp)

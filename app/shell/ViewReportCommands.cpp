@@ -2,7 +2,7 @@
 // dialog, the month dialog, the workbook shown in the desktop's spreadsheet application).
 #include "app/shell/CTavrinView.h"
 #include "reports/engine/PdfConversion.h"
-#include "reports/engine/ReplaceFile.h"
+#include "files/SafeWrite.h"
 #include "reports/forms/ReportRegistry.h"
 #include "reports/review/ReviewModel.h"
 #include "reports/reviewui/ReviewSettings.h"

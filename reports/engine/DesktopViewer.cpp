@@ -1,7 +1,7 @@
 #include "reports/engine/DesktopViewer.h"
 
 #include "reports/engine/XlsxExport.h"
-#include "upload/protocol/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,7 +111,8 @@ ShowResult ShowWorkbookOnDesktop(const WorkbookModel& workbook, const std::strin
     }
     const QString path = reserved.fileName();
     reserved.close();
-    if (const ExportResult exported = ExportWorkbookToXlsx(workbook, path.toStdString());
+    // The reserved name is not opened again: the workbook replaces it whole (WriteWorkbookFile).
+    if (const ExportResult exported = WriteWorkbookFile(workbook, path.toStdString());
         !exported.ok()) {
         QFile::remove(path);
         result.error = exported.error;

@@ -1,13 +1,13 @@
 #include "reports/engine/PdfConversion.h"
 
-#include "reports/engine/ReplaceFile.h"
+#include "files/PrivateTemp.h"
+#include "files/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <csignal>
 #include <filesystem>
@@ -72,16 +72,16 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     }
     // One private folder for the run: LibreOffice's profile, and the PDFs it makes, which are then
     // copied into place one by one, each beside its target and renamed over it when whole.
-    QTemporaryDir run(QDir(QString::fromStdString(workFolder))
-                          .filePath(QStringLiteral("pelmar41-libreoffice-XXXXXX")));
-    const QString made = run.filePath(QStringLiteral("pdf"));
-    if (!run.isValid() || !WriteProfile(run.path()) || !QDir().mkpath(made)) {
+    const PrivateFolder run(TempUse::LibreOffice, workFolder);
+    const QString runPath = QFile::decodeName(run.path().c_str());
+    const QString made = runPath + QStringLiteral("/pdf");
+    if (!run.ok() || !WriteProfile(runPath) || !QDir().mkpath(made)) {
         return {"cannot make a LibreOffice profile in \"" + workFolder + "\""};
     }
 
     QStringList arguments = {
         QStringLiteral("-env:UserInstallation=") +
-            QUrl::fromLocalFile(run.path()).toString(QUrl::FullyEncoded),
+            QUrl::fromLocalFile(runPath).toString(QUrl::FullyEncoded),
         QStringLiteral("--headless"),
         QStringLiteral("--norestore"),
         QStringLiteral("--nolockcheck"),
@@ -97,15 +97,19 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     process.setProgram(office);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    // Its own process group: LibreOffice starts helpers that must end with it on a timeout.
+    // Its own process group, so that the helpers LibreOffice starts end with it: the group is
+    // killed when the conversion ends (a timeout too) and when the program is interrupted.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted()) {
         return {"cannot start LibreOffice (" + office.toStdString() +
                 "): " + process.errorString().toStdString()};
     }
+    const auto group = static_cast<pid_t>(process.processId());
+    ::setpgid(group, group); // the same as the child does: whichever comes first
+    const ProcessGroupEnder ender(group);
     if (!process.waitForFinished(kConversionTimeoutMs)) {
-        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+        ::kill(-group, SIGKILL);
         process.waitForFinished();
         return {"LibreOffice did not finish converting to PDF within 10 minutes"};
     }
@@ -120,8 +124,8 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
         if (!IsWholePdf(pdf)) {
             problem = QStringLiteral("LibreOffice made no PDF of it");
         } else {
-            problem =
-                QString::fromStdString(ReplaceFileWithCopy(job.pdfPath, pdf.toStdString()).error);
+            problem = QString::fromStdString(
+                ReplaceFileWithCopy(job.pdfPath, QFile::encodeName(pdf).toStdString()).error);
         }
         if (!problem.isEmpty()) {
             failed += (failed.empty() ? "" : "\n") + std::string("cannot write \"") + job.pdfPath +

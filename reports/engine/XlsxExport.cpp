@@ -1,7 +1,9 @@
 #include "reports/engine/XlsxExport.h"
 
+#include "files/OutputTarget.h"
+#include "files/PrivateTemp.h"
+#include "files/SafeWrite.h"
 #include "reports/engine/CellText.h"
-#include "reports/engine/ReplaceFile.h"
 #include "reports/engine/RowHeights.h"
 
 #include <algorithm>
@@ -402,10 +404,21 @@ ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::stri
 }
 
 ExportResult WriteWorkbookFile(const WorkbookModel& workbook, const std::string& target) {
-    const ReplaceResult replaced =
-        ReplaceFile(target, [&workbook](const std::filesystem::path& temporary) {
-            return ExportReason(workbook, temporary.string());
-        });
+    // The spreadsheet writer opens its file by name: it writes in a private folder, which no one
+    // else can put a link in, and the finished bytes go to the target through the descriptor that
+    // created the file beside it.
+    if (const std::string problem = OutputTargetProblem(target); !problem.empty()) {
+        return {CannotWrite(target, problem)};
+    }
+    const PrivateFolder work(TempUse::Workbook);
+    if (!work.ok()) {
+        return {CannotWrite(target, "no private temporary folder: " + work.error())};
+    }
+    const std::filesystem::path made = work.path() / "workbook.xlsx";
+    if (const std::string reason = ExportReason(workbook, made.string()); !reason.empty()) {
+        return {CannotWrite(target, reason)};
+    }
+    const ReplaceResult replaced = ReplaceFileWithCopy(target, made);
     return replaced.ok() ? ExportResult{} : ExportResult{CannotWrite(target, replaced.error)};
 }
 

@@ -18,8 +18,9 @@ struct ExportResult {
 // Writes the workbook to path (a new file, or one that may be lost if the export fails).
 ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path);
 
-// Writes the workbook as the file target, whole or not at all: an existing target is replaced
-// only by a complete workbook (ReplaceFile), and stays as it was on every failure.
+// Writes the workbook as the file target, whole or not at all: the workbook is made in a private
+// temporary folder and copied into place by ReplaceFileWithCopy, so an existing target is replaced
+// only by a complete workbook and stays as it was on every failure (a device or FIFO is refused).
 ExportResult WriteWorkbookFile(const WorkbookModel& workbook, const std::string& target);
 
 } // namespace pelmar41

@@ -1,21 +1,21 @@
 #include "reports/forms/ReportCommand.h"
 
+#include "files/LogFileBytes.h"
+#include "files/OutputTarget.h"
+#include "files/PrivateTemp.h"
+#include "files/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
-#include "reports/engine/ReplaceFile.h"
 #include "reports/engine/XlsxExport.h"
 #include "upload/link/LogFiles.h"
-#include "upload/protocol/LogFileBytes.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <unistd.h>
 
 namespace pelmar41 {
@@ -52,20 +52,20 @@ private:
     int m_saved = -1;
 };
 
-// Why the workbook cannot be written to `path`, in plain words; nothing when it may be.
+// Why the workbook cannot be written to `path`, in plain words; nothing when it may be. Paths are
+// the bytes of the command line, as they are.
 std::optional<std::string> OutFileProblem(const std::string& path) {
-    const QFileInfo file(QString::fromStdString(path));
-    if (file.isDir()) {
-        return "cannot write \"" + path + "\": it is a folder";
+    if (const std::string problem = OutputTargetProblem(path); !problem.empty()) {
+        return "cannot write \"" + path + "\": " + problem;
     }
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.exists()) {
-        return "cannot write \"" + path + "\": the folder \"" + folder.filePath().toStdString() +
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error)) {
+        return "cannot write \"" + path + "\": the folder \"" + folder.native() +
                "\" does not exist";
     }
-    if (!folder.isDir()) {
-        return "cannot write \"" + path + "\": \"" + folder.filePath().toStdString() +
-               "\" is not a folder";
+    if (!std::filesystem::is_directory(folder, error)) {
+        return "cannot write \"" + path + "\": \"" + folder.native() + "\" is not a folder";
     }
     return std::nullopt;
 }
@@ -219,31 +219,30 @@ bool EndsWith(std::string_view text, std::string_view extension) {
     return true;
 }
 
-// A folder for the workbooks that are converted to PDF, removed afterwards.
-std::optional<QTemporaryDir> MakeWorkFolder() {
-    std::optional<QTemporaryDir> folder;
-    folder.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("pelmar41-report-XXXXXX")));
-    if (!folder->isValid()) {
-        Say("cannot make a folder in \"" + QDir::tempPath().toStdString() +
-            "\": " + folder->errorString().toStdString());
+// A private folder for the workbooks that are converted to PDF, removed afterwards (and on an
+// interruption).
+std::unique_ptr<PrivateFolder> MakeWorkFolder() {
+    auto folder = std::make_unique<PrivateFolder>(TempUse::Report);
+    if (!folder->ok()) {
+        Say("cannot make a folder in \"" + TemporaryFolder().native() + "\": " + folder->error());
         folder.reset();
     }
     return folder;
 }
 
 std::string Absolute(const std::string& path) {
-    return QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    return std::filesystem::absolute(path).lexically_normal().native();
 }
 
 // Converts the workbooks in one LibreOffice run; says what went wrong.
-bool ConvertToPdf(const std::vector<PdfJob>& jobs, const QTemporaryDir& work) {
+bool ConvertToPdf(const std::vector<PdfJob>& jobs, const PrivateFolder& work) {
     for (const PdfJob& job : jobs) {
         if (const auto problem = OutFileProblem(job.pdfPath)) {
             Say(*problem);
             return false;
         }
     }
-    const PdfResult converted = ConvertWorkbooksToPdf(jobs, work.path().toStdString());
+    const PdfResult converted = ConvertWorkbooksToPdf(jobs, work.path().native());
     if (!converted.ok()) {
         Say(converted.error);
     }
@@ -282,12 +281,15 @@ int WriteReportFromLog(const ReportRequest& request, const std::string& programF
                    ? 0
                    : 1;
     }
-    const std::optional<QTemporaryDir> work = MakeWorkFolder();
+    if (const auto problem = OutFileProblem(request.outPath)) {
+        Say(*problem);
+        return 1;
+    }
+    const std::unique_ptr<PrivateFolder> work = MakeWorkFolder();
     if (!work) {
         return 1;
     }
-    const std::string workbook =
-        QDir(work->path()).filePath(QStringLiteral("report.xlsx")).toStdString();
+    const std::string workbook = (work->path() / "report.xlsx").native();
     return BuildReport(request.kind, *contents, request.month, workbook, programFolder) &&
                    ConvertToPdf({{workbook, request.outPath}}, *work)
                ? 0
@@ -299,12 +301,13 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
     if (!contents) {
         return 1;
     }
-    const QString outFolder = QString::fromStdString(request.outFolder);
-    if (!QDir().mkpath(outFolder) || !QFileInfo(outFolder).isDir()) {
-        Say("cannot write the reports to the folder \"" + request.outFolder + "\"");
+    const std::filesystem::path outFolder = request.outFolder;
+    if (const OpenFolder made(outFolder, OpenFolder::Link::Follow); !made.ok()) {
+        Say("cannot write the reports to the folder \"" + request.outFolder +
+            "\": " + SystemError(made.error()));
         return 1;
     }
-    std::optional<QTemporaryDir> work;
+    std::unique_ptr<PrivateFolder> work;
     if (request.pdf) {
         work = MakeWorkFolder();
         if (!work) {
@@ -314,25 +317,27 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
     const MonthlyCounts& months = contents->tables.monthlyCounts;
     const std::string month =
         !request.month.empty() || months.empty() ? request.month : months.rbegin()->first;
-    std::vector<PdfJob> conversions;
-    std::vector<std::string> written;
+    std::vector<std::string> targets;
     for (const ReportEntry& report : Reports()) {
         const std::string period =
             ReportPeriod(report.frame, months, report.frame.asksForMonth ? month : std::string());
-        const std::string target = Absolute(
-            QDir(outFolder)
-                .filePath(QString::fromStdString(ReportFileName(
-                    contents->serialNo, report.kind, period, request.pdf ? ".pdf" : ".xlsx")))
-                .toStdString());
+        targets.push_back(
+            Absolute((outFolder / ReportFileName(contents->serialNo, report.kind, period,
+                                                 request.pdf ? ".pdf" : ".xlsx"))
+                         .native()));
+        // A log that bears a report's name is not written over.
+        if (IsSameFile(targets.back(), request.logPath)) {
+            return Usage("the report \"" + targets.back() + "\" would write over the --log file");
+        }
+    }
+    std::vector<PdfJob> conversions;
+    std::vector<std::string> written;
+    std::size_t next = 0;
+    for (const ReportEntry& report : Reports()) {
+        const std::string& target = targets[next++];
         // The workbooks to convert are named by their report: unique in the one run.
         const std::string workbook =
-            request.pdf
-                ? QDir(work->path())
-                      .filePath(QString::fromUtf8(report.name.data(),
-                                                  static_cast<qsizetype>(report.name.size())) +
-                                QStringLiteral(".xlsx"))
-                      .toStdString()
-                : target;
+            request.pdf ? (work->path() / (std::string(report.name) + ".xlsx")).native() : target;
         if (!BuildReport(report.kind, *contents, month, workbook, programFolder)) {
             return 1; // the same log fails every report the same way: said once
         }

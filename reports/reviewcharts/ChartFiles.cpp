@@ -1,8 +1,9 @@
 #include "reports/reviewcharts/ChartFiles.h"
 
-#include "reports/engine/ReplaceFile.h"
+#include "files/SafeWrite.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPageLayout>
@@ -34,22 +35,25 @@ void Paint(QChart& chart, QPainter& painter, const QRectF& target, QSize size) {
     }
 }
 
-QString Failed(const QString& path, const QString& reason) {
-    return QStringLiteral("cannot write \"%1\": %2").arg(path, reason);
+QString Failed(const std::filesystem::path& path, const QString& reason) {
+    return QStringLiteral("cannot write \"%1\": %2").arg(QFile::decodeName(path.c_str()), reason);
 }
 
 // The file is made beside path and takes its place when whole; a link at path is replaced, never
 // followed.
-QString WriteWhole(const QString& path, const QByteArray& bytes) {
+QString WriteWhole(const std::filesystem::path& path, const QByteArray& bytes) {
     const ReplaceResult written = ReplaceFileWithBytes(
-        path.toStdString(),
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return written.ok() ? QString() : Failed(path, QString::fromStdString(written.error));
+}
+
+std::filesystem::path LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
 
-QString WriteChartPng(QChart& chart, const QString& path, QSize size) {
+QString WriteChartPng(QChart& chart, const std::filesystem::path& path, QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     {
@@ -64,7 +68,7 @@ QString WriteChartPng(QChart& chart, const QString& path, QSize size) {
     return WriteWhole(path, bytes);
 }
 
-QString WriteChartPdf(QChart& chart, const QString& path, QSize size) {
+QString WriteChartPdf(QChart& chart, const std::filesystem::path& path, QSize size) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)) {
@@ -91,8 +95,20 @@ QString WriteChartPdf(QChart& chart, const QString& path, QSize size) {
     return WriteWhole(path, bytes);
 }
 
-QString WriteTextFile(const QString& path, const QByteArray& bytes) {
+QString WriteTextFile(const std::filesystem::path& path, const QByteArray& bytes) {
     return WriteWhole(path, bytes);
+}
+
+QString WriteChartPng(QChart& chart, const QString& path, QSize size) {
+    return WriteChartPng(chart, LocalPath(path), size);
+}
+
+QString WriteChartPdf(QChart& chart, const QString& path, QSize size) {
+    return WriteChartPdf(chart, LocalPath(path), size);
+}
+
+QString WriteTextFile(const QString& path, const QByteArray& bytes) {
+    return WriteWhole(LocalPath(path), bytes);
 }
 
 } // namespace pelmar41::review

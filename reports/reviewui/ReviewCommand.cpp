@@ -1,5 +1,8 @@
 #include "reports/reviewui/ReviewCommand.h"
 
+#include "files/LogFileBytes.h"
+#include "files/OutputTarget.h"
+#include "files/SafeWrite.h"
 #include "reports/review/EventTable.h"
 #include "reports/review/ReviewText.h"
 #include "reports/reviewcharts/ChartFiles.h"
@@ -9,18 +12,20 @@
 #include "upload/protocol/LogTextReader.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 namespace pelmar41 {
 namespace {
 
 struct ReviewRequest {
-    std::string logPath;
-    std::optional<std::string> chartsDir;
-    std::optional<std::string> csvPath;
+    // Paths are the bytes of the command line, as they are (a name need not be UTF-8).
+    std::filesystem::path logPath;
+    std::optional<std::filesystem::path> chartsDir;
+    std::optional<std::filesystem::path> csvPath;
 };
 
 int Usage(std::string_view problem) {
@@ -36,7 +41,7 @@ std::optional<ReviewRequest> ParseRequest(int argc, char* argv[], int& usageExit
             usageExit = Usage("\"" + std::string(option) + "\" wants a value");
             return std::nullopt;
         }
-        const std::string value = argv[++i];
+        const std::filesystem::path value = argv[++i];
         if (option == "--log") {
             request.logPath = value;
         } else if (option == "--charts") {
@@ -55,61 +60,106 @@ std::optional<ReviewRequest> ParseRequest(int argc, char* argv[], int& usageExit
     return request;
 }
 
-bool Report(const QString& error, const QString& written) {
+bool Report(const QString& error, const std::filesystem::path& written) {
     if (!error.isEmpty()) {
         std::cerr << error.toStdString() << '\n';
         return false;
     }
-    std::cerr << "wrote " << written.toStdString() << '\n';
+    std::cerr << "wrote " << written.native() << '\n';
     return true;
 }
 
+// The chart files of a folder: each stem with ".png" and ".pdf".
+std::vector<std::filesystem::path> ChartPaths(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> paths;
+    for (const review::ChartKind kind : review::kChartKinds) {
+        const std::filesystem::path stem =
+            folder / QFile::encodeName(review::ChartFileStem(kind)).toStdString();
+        paths.push_back(stem.native() + ".png");
+        paths.push_back(stem.native() + ".pdf");
+    }
+    return paths;
+}
+
+// An output that is the log itself (through a link or another spelling too) would destroy it.
+std::optional<std::string> OutputIsTheLog(const ReviewRequest& request) {
+    if (request.csvPath && *request.csvPath != "-" &&
+        IsSameFile(*request.csvPath, request.logPath)) {
+        return "--csv names the --log file";
+    }
+    if (request.chartsDir) {
+        for (const std::filesystem::path& chart : ChartPaths(*request.chartsDir)) {
+            if (IsSameFile(chart, request.logPath)) {
+                return "--charts would write over the --log file " + chart.native();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 bool WriteCharts(const review::ReviewModel& model, const std::string& serialNo,
-                 const QString& folder) {
-    if (!QDir().mkpath(folder)) {
-        std::cerr << "cannot make the folder \"" << folder.toStdString() << "\"\n";
+                 const std::filesystem::path& folder) {
+    if (const OpenFolder made(folder, OpenFolder::Link::Follow); !made.ok()) {
+        std::cerr << "cannot make the folder \"" << folder.native()
+                  << "\": " << SystemError(made.error()) << '\n';
         return false;
     }
     bool ok = true;
+    const std::vector<std::filesystem::path> paths = ChartPaths(folder);
+    std::size_t next = 0;
     for (const review::ChartKind kind : review::kChartKinds) {
         const std::unique_ptr<QChart> chart = review::MakeChart(
             model, kind,
             QString::fromStdString(LogIdentity::Of(serialNo, &model.tables->monthlyCounts).Text()));
-        const QString stem = QDir(folder).filePath(review::ChartFileStem(kind));
-        ok = Report(review::WriteChartPng(*chart, stem + ".png"), stem + ".png") && ok;
-        ok = Report(review::WriteChartPdf(*chart, stem + ".pdf"), stem + ".pdf") && ok;
+        const std::filesystem::path& png = paths[next++];
+        const std::filesystem::path& pdf = paths[next++];
+        ok = Report(review::WriteChartPng(*chart, png), png) && ok;
+        ok = Report(review::WriteChartPdf(*chart, pdf), pdf) && ok;
     }
     return ok;
 }
 
+// The CSV to its file, or to standard output ("-", /dev/stdout).
+bool WriteCsv(const std::string& csv, const std::filesystem::path& path) {
+    if (IsStandardOutput(path)) {
+        std::cout << csv << std::flush;
+        return static_cast<bool>(std::cout);
+    }
+    return Report(review::WriteTextFile(path, QByteArray::fromStdString(csv)), path);
+}
+
 int Review(const ReviewRequest& request) {
-    QFile file(QString::fromStdString(request.logPath));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "cannot read the log \"" << request.logPath
-                  << "\": " << file.errorString().toStdString() << '\n';
+    if (const std::optional<std::string> problem = OutputIsTheLog(request)) {
+        return Usage(*problem);
+    }
+    // The one reader of saved logs: a FIFO, a device or a huge file is refused without waiting.
+    const LogFileBytes log = ReadLogFileBytes(request.logPath);
+    if (!log.ok()) {
+        std::cerr << "cannot read the log \"" << request.logPath.native() << "\": " << log.error
+                  << '\n';
         return 1;
     }
-    const QByteArray text = file.readAll();
-    LogTextContents contents =
-        ReadLogText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    LogTextContents contents = ReadLogText(log.bytes);
     if (contents.tables.recordCount == 0) {
-        std::cerr << "\"" << request.logPath << "\" holds no event record of an interlock log\n";
+        std::cerr << "\"" << request.logPath.native()
+                  << "\" holds no event record of an interlock log\n";
         return 1;
     }
     const review::ReviewModel model =
         review::BuildReview(std::make_shared<const ReportTables>(std::move(contents.tables)),
                             review::ReviewSettingsForToday(contents.uploadFirstLine - 1));
-    std::cout << review::ReviewText(model, contents.serialNo) << std::flush;
+    // With the CSV on standard output, the review's text goes to standard error.
+    const bool csvToOutput = request.csvPath && IsStandardOutput(*request.csvPath);
+    (csvToOutput ? std::cerr : std::cout)
+        << review::ReviewText(model, contents.serialNo) << std::flush;
 
     bool ok = true;
     if (request.csvPath) {
         const std::string csv = review::EventsCsv(model, review::FilterEvents(model, {}));
-        const QString path = QString::fromStdString(*request.csvPath);
-        ok = Report(review::WriteTextFile(path, QByteArray::fromStdString(csv)), path) && ok;
+        ok = WriteCsv(csv, *request.csvPath) && ok;
     }
     if (request.chartsDir) {
-        ok =
-            WriteCharts(model, contents.serialNo, QString::fromStdString(*request.chartsDir)) && ok;
+        ok = WriteCharts(model, contents.serialNo, *request.chartsDir) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // upload runs, hostile serial numbers, unwritable folders, and reading a saved log back.
 #include "upload/link/LogFiles.h"
 
+#include "files/FileModes.h"
 #include "tests/TestFiles.h"
 #include "tests/upload/UploadFixture.h"
 
@@ -156,6 +157,37 @@ TEST(LogFiles, ArchivesAreReadOnlyAndNeverOverwritten) {
     const auto perms = fs::status(first.path).permissions();
     EXPECT_EQ(perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
               fs::perms::none);
+}
+
+// An archive holds a client's data: its owner's alone to read (0400, in a 0700 folder) whatever
+// the umask, or its group's too when the setting shares files; never anyone else's.
+TEST(LogFiles, ArchivesAndTheirFolderAreTheOwnersUnlessShared) {
+    struct Case {
+        bool share;
+        mode_t umask;
+        fs::perms file;
+        fs::perms folder;
+    };
+    using P = fs::perms;
+    const Case cases[] = {
+        {false, 022, P::owner_read, P::owner_all},
+        {false, 0, P::owner_read, P::owner_all},
+        {true, 022, P::owner_read | P::group_read, P::owner_all | P::group_read | P::group_exec},
+        {true, 077, P::owner_read, P::owner_all},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "share " << test.share << " umask " << test.umask);
+        TempFolder folder;
+        SetShareWithGroup(test.share);
+        const mode_t old = ::umask(test.umask);
+        const FileResult archive =
+            WriteArchive(folder.Path(), "P41A00000012345", "log", std::chrono::system_clock::now());
+        ::umask(old);
+        SetShareWithGroup(false);
+        ASSERT_TRUE(archive.ok) << archive.message;
+        EXPECT_EQ(fs::status(archive.path).permissions(), test.file);
+        EXPECT_EQ(fs::status(archive.path.parent_path()).permissions(), test.folder);
+    }
 }
 
 // A link in the data folder, to a file or folder elsewhere or to nothing: the save and the archive

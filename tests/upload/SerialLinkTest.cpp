@@ -6,9 +6,12 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace pelmar41 {
@@ -145,9 +148,31 @@ TEST(CommPort, OpeningAnotherPortClosesTheFirstAndFailureHoldsNone) {
     EXPECT_TRUE(test::WaitFor([&] { return !second.HeldOpen(); }, 10));
 }
 
-TEST(CommPort, AccessHintNamesTheOwningGroup) {
-    const std::string hint = AccessHint("/dev/null");
-    EXPECT_NE(hint.find("join the group 'root'"), std::string::npos) << hint;
+// A port of a user group names the group to join; a port of root's group is the administrator's,
+// and joining root's group is never advised.
+TEST(CommPort, AccessHintNamesTheOwningGroupUnlessItIsRoot) {
+    char folder[] = "/tmp/pelmar41-port-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string port = std::string(folder) + "/ttyUSB9";
+    std::ofstream(port).put('\n');
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    ASSERT_EQ(::chown(port.c_str(), static_cast<uid_t>(-1), dialout->gr_gid), 0);
+    struct Case {
+        std::string port;
+        std::string said;
+        std::string neverSaid;
+    };
+    const Case cases[] = {
+        {port, "join the group 'dialout'", "administrator"},
+        {"/dev/null", "reserved for the administrator", "usermod"},
+    };
+    for (const Case& test : cases) {
+        const std::string hint = AccessHint(test.port);
+        EXPECT_NE(hint.find(test.said), std::string::npos) << hint;
+        EXPECT_EQ(hint.find(test.neverSaid), std::string::npos) << hint;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -3,14 +3,18 @@
 #include "tests/upload/SimProcess.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace pelmar41 {
 namespace {
@@ -192,6 +196,42 @@ TEST(UploadCommand, LogOnStandardOutputAndFilesInTheOutFolder) {
     EXPECT_NE(messages.find("25 records received, 0 not recognised"), std::string::npos);
     EXPECT_NE(messages.find(archive.string()), std::string::npos);
     EXPECT_NE(messages.find((out / "P41B00000000777.txt").string()), std::string::npos);
+}
+
+// A closed terminal (SIGHUP), like Ctrl+C and a termination request, stops the upload and saves
+// what arrived: the log text file and its archive hold the records sent before the signal, which
+// comes once the log has begun to arrive on standard output.
+TEST(UploadCommand, ASignalStopsTheUploadAndSavesWhatArrived) {
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        test::TempFolder folder;
+        test::SimProcess sim(
+            {"--header-delay", "0.1", "--count", "100000", "--serial", "P41B00000000778"});
+        const fs::path out = fs::path(folder.Path()) / "out";
+        const fs::path logged = fs::path(folder.Path()) / "stdout";
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            const int fd = ::open(logged.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, STDOUT_FILENO);
+            ::execl(PELMAR41_EXE, PELMAR41_EXE, "upload", "--silence", "5", "--port",
+                    sim.Port().c_str(), "--out", out.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_TRUE(
+            test::WaitFor([&] { return test::CountLines(ReadFile(logged), 'Z') >= 3; }, 60));
+        ASSERT_EQ(::kill(program, signal), 0);
+        int status = 0;
+        ASSERT_TRUE(
+            test::WaitFor([&] { return ::waitpid(program, &status, WNOHANG) == program; }, 120));
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const std::string log = ReadFile(logged);
+        EXPECT_GE(test::CountLines(log, 'Z'), 3);
+        EXPECT_EQ(ReadFile(out / "P41B00000000778.txt"), log);
+        const fs::path archives = out / "P41B00000000778";
+        ASSERT_TRUE(fs::is_directory(archives));
+        EXPECT_EQ(ReadFile(fs::directory_iterator(archives)->path()), log);
+    }
 }
 
 // Memory that runs out in the middle of an upload stops it with a message and exit 1, and keeps

@@ -1,7 +1,7 @@
 #include "upload/compare/HistoryCompare.h"
 
 #include "upload/compare/ComparisonText.h"
-#include "upload/protocol/LogFileBytes.h"
+#include "files/LogFileBytes.h"
 
 #include <algorithm>
 #include <regex>

@@ -1,11 +1,11 @@
 #include "upload/history/HistoryCommand.h"
 
+#include "files/SafeWrite.h"
 #include "reports/review/Csv.h"
 #include "upload/history/HistoryColumns.h"
 #include "upload/history/ProgramComparison.h"
 #include "upload/history/UploadHistory.h"
 #include "upload/link/LogFiles.h"
-#include "upload/link/SafeFiles.h"
 
 #include <algorithm>
 #include <iostream>
@@ -141,14 +141,12 @@ std::string CsvTable(const std::vector<CatalogEntry>& entries) {
 }
 
 bool WriteCsv(const std::filesystem::path& file, const std::string& text) {
-    const std::filesystem::path folder =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const OpenFolder target(folder, OpenFolder::Link::Follow);
-    const std::string_view pieces[] = {text};
-    const int failure = target.ok() ? target.Replace(file.filename().string(), pieces, ".history-")
-                                    : target.error();
-    if (failure != 0) {
-        Say("cannot write " + file.string() + ": " + SystemError(failure));
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::absolute(file, error);
+    const ReplaceResult written =
+        error ? ReplaceResult{error.message()} : ReplaceFileWithBytes(target, text);
+    if (!written.ok()) {
+        Say("cannot write " + file.string() + ": " + written.error);
         return false;
     }
     Say("history written to " + file.string());

@@ -16,6 +16,10 @@ std::string AccessHint(const std::string& device) {
     std::string group = "dialout";
     struct stat info {};
     if (::stat(device.c_str(), &info) == 0) {
+        if (info.st_gid == 0) {
+            // Joining root's group is no advice to give: the port is not meant for users.
+            return "the port is reserved for the administrator (it belongs to the group 'root')";
+        }
         std::vector<char> buffer(4096);
         struct group entry {};
         struct group* found = nullptr;

@@ -1,8 +1,8 @@
 #include "upload/link/LogFiles.h"
 
-#include "upload/link/SafeFiles.h"
+#include "files/LogFileBytes.h"
+#include "files/SafeWrite.h"
 #include "upload/link/UploadGlobals.h"
-#include "upload/protocol/LogFileBytes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,8 +37,8 @@ FileResult WriteLogText(const OpenFolder& folder, const std::string& name, FileP
         return result;
     }
     folder.RemoveLeftovers(kLogTempPrefix, kLeftoverAge);
-    if (const int error = folder.Replace(name, pieces, kLogTempPrefix); error != 0) {
-        result.message = CannotWrite(result.path, SystemError(error));
+    if (const std::string error = folder.Replace(name, pieces, kLogTempPrefix); !error.empty()) {
+        result.message = CannotWrite(result.path, error);
         return result;
     }
     result.ok = true;

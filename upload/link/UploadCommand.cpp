@@ -217,12 +217,14 @@ int RunUploadCommand(int argc, char** argv, const UploadRecorder& record) {
                  args.options.ports.size(), args.options.ports.size() == 1 ? "" : "s",
                  ports.c_str());
 
-    // Ctrl+C or a termination request stops the upload; the end steps still run. The worker
-    // inherits the blocked signals, so only this thread takes them.
+    // Ctrl+C, a termination request or a closed terminal (a lost SSH session) stops the upload;
+    // the end steps still run and what arrived is saved. The worker inherits the blocked signals,
+    // so only this thread takes them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
 

@@ -1,14 +1,22 @@
-// Writing a file whole or not at all: what is at the target before and after each kind of write.
-#include "reports/engine/ReplaceFile.h"
+// Writing a file whole or not at all: what is at the target before and after each kind of write,
+// the kinds of target that are refused, and the modes of new files.
+#include "files/SafeWrite.h"
 
+#include "files/FileModes.h"
+#include "files/OutputTarget.h"
+#include "files/PosixFiles.h"
 #include "tests/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,12 +29,17 @@ using test::WriteFile;
 
 namespace fs = std::filesystem;
 
-// The writer of the new contents; fails with reason when it is not empty, after writing part.
-FileWriter Writer(std::string contents, std::string reason = {}) {
-    return [contents = std::move(contents), reason = std::move(reason)](const fs::path& temp) {
-        WriteFile(temp, reason.empty() ? contents : contents.substr(0, contents.size() / 2));
-        return reason;
+// The writer of the new contents; fails with the errno when it is not 0, after writing part.
+FileFiller Writer(std::string contents, int failure = 0) {
+    return [contents = std::move(contents), failure](int fd) {
+        const int error =
+            WriteAll(fd, failure == 0 ? contents : contents.substr(0, contents.size() / 2));
+        return failure == 0 ? error : failure;
     };
+}
+
+std::string Failure(int error) {
+    return error == 0 ? std::string() : SystemError(error);
 }
 
 class ReplaceFileTest : public ::testing::Test {
@@ -50,13 +63,13 @@ TEST_F(ReplaceFileTest, ATargetIsReplacedOnlyByACompleteFile) {
     struct Case {
         const char* name;
         bool existed;
-        std::string failure; // the writer's, empty when it succeeds
+        int failure; // the writer's errno, 0 when it succeeds
     };
     const Case cases[] = {
-        {"new file", false, ""},
-        {"replaced", true, ""},
-        {"writer fails on a new file", false, "disk full"},
-        {"writer fails over an old file", true, "disk full"},
+        {"new file", false, 0},
+        {"replaced", true, 0},
+        {"writer fails on a new file", false, ENOSPC},
+        {"writer fails over an old file", true, ENOSPC},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -67,8 +80,8 @@ TEST_F(ReplaceFileTest, ATargetIsReplacedOnlyByACompleteFile) {
                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         }
         const ReplaceResult result = ReplaceFile(target, Writer("new report", test.failure));
-        EXPECT_EQ(result.error, test.failure);
-        if (test.failure.empty()) {
+        EXPECT_EQ(result.error, Failure(test.failure));
+        if (test.failure == 0) {
             EXPECT_EQ(ReadFile(target), "new report");
         } else if (test.existed) {
             EXPECT_EQ(ReadFile(target), "old report");
@@ -76,7 +89,7 @@ TEST_F(ReplaceFileTest, ATargetIsReplacedOnlyByACompleteFile) {
             EXPECT_FALSE(fs::exists(target));
         }
         // Nothing else is left in the folder.
-        EXPECT_EQ(FileNames(folder), test.existed || test.failure.empty()
+        EXPECT_EQ(FileNames(folder), test.existed || test.failure == 0
                                          ? std::vector<std::string>{"report.xlsx"}
                                          : std::vector<std::string>{});
         if (test.existed) { // the permissions of the file it replaces
@@ -86,21 +99,77 @@ TEST_F(ReplaceFileTest, ATargetIsReplacedOnlyByACompleteFile) {
     }
 }
 
-TEST_F(ReplaceFileTest, TheWriterFillsAnEmptyFileBesideTheTarget) {
-    fs::path seen;
-    const ReplaceResult result = ReplaceFile(target, [&seen](const fs::path& temp) {
-        seen = temp;
-        return fs::file_size(temp) == 0 ? std::string() : std::string("not empty");
-    });
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(seen.parent_path(), folder);
-    EXPECT_NE(seen, target);
-    // A new file gets the permissions of any new file: 0666 less the umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat written {};
-    ASSERT_EQ(::stat(target.c_str(), &written), 0);
-    EXPECT_EQ(written.st_mode & 0777, 0666 & ~mask);
+// The writer fills an empty file in the target's folder, through the descriptor that made it; a new
+// file holds a client's data: its owner's alone, or its group's too to read when the setting asks,
+// whatever the umask allows more.
+TEST_F(ReplaceFileTest, TheWriterFillsAnEmptyFileBesideTheTargetWithTheProgramsMode) {
+    struct Case {
+        bool share;
+        mode_t umask;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {false, 022, 0600}, {false, 0, 0600}, {true, 022, 0640}, {true, 077, 0600}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "share " << test.share << " umask " << test.umask);
+        fs::remove(target);
+        SetShareWithGroup(test.share);
+        const mode_t old = ::umask(test.umask);
+        struct stat filled {};
+        const ReplaceResult result = ReplaceFile(target, [&filled](int fd) {
+            ::fstat(fd, &filled);
+            return WriteAll(fd, "new report");
+        });
+        ::umask(old);
+        SetShareWithGroup(false);
+        ASSERT_TRUE(result.ok()) << result.error;
+        EXPECT_EQ(filled.st_size, 0);
+        struct stat written {};
+        ASSERT_EQ(::stat(target.c_str(), &written), 0);
+        EXPECT_EQ(written.st_ino, filled.st_ino);
+        EXPECT_EQ(written.st_mode & 07777, test.mode);
+        EXPECT_EQ(ReadFile(target), "new report");
+    }
+}
+
+// A device, a FIFO, a socket or a folder at the target (or a link to one) is refused and left as
+// it is: the program never replaces /dev/null, nor a reader's pipe, by a regular file.
+TEST_F(ReplaceFileTest, ATargetThatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+    const fs::path fifo = folder / "pipe.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path device = folder / "null.csv";
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    const fs::path socketPath = folder / "socket.csv";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const fs::path linkToDevice = folder / "stdout.csv";
+    fs::create_symlink("/dev/null", linkToDevice);
+    const fs::path subfolder = folder / "sub.csv";
+    fs::create_directory(subfolder);
+
+    std::vector<fs::path> targets = {fifo, socketPath, linkToDevice, subfolder};
+    if (haveDevice) {
+        targets.push_back(device);
+    }
+    for (const fs::path& refused : targets) {
+        SCOPED_TRACE(refused.string());
+        struct stat before {};
+        ASSERT_EQ(::lstat(refused.c_str(), &before), 0);
+        const ReplaceResult result = ReplaceFile(refused, Writer("a,b\n"));
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.error, OutputTargetProblem(refused));
+        struct stat after {};
+        ASSERT_EQ(::lstat(refused.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    ::close(listener);
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
 }
 
 // A link at the target is replaced itself; the file it names, in this folder or elsewhere, is
@@ -113,10 +182,10 @@ TEST_F(ReplaceFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
         fs::remove(target);
         WriteFile(named, "someone else's file");
         fs::create_symlink(pointee, target);
-        for (const std::string failure : {"disk full", ""}) {
+        for (const int failure : {ENOSPC, 0}) {
             const ReplaceResult result = ReplaceFile(target, Writer("new report", failure));
-            EXPECT_EQ(result.error, failure);
-            EXPECT_EQ(fs::is_symlink(target), !failure.empty());
+            EXPECT_EQ(result.error, Failure(failure));
+            EXPECT_EQ(fs::is_symlink(target), failure != 0);
             EXPECT_EQ(ReadFile(named), "someone else's file");
             EXPECT_FALSE(fs::exists(dangling));
         }
@@ -131,7 +200,7 @@ TEST_F(ReplaceFileTest, ATargetThatCannotBeAFileIsAnErrorThatLeavesNothing) {
         std::string error;
     };
     const Case cases[] = {
-        {target, "Is a directory"},
+        {target, "it is a folder"},
         {folder / "missing" / "report.xlsx", "No such file or directory"},
         {folder / "..", "not a file name"},
     };
@@ -149,10 +218,10 @@ TEST_F(ReplaceFileTest, AKillWhileWritingLeavesTheOldFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ReplaceFile(target, [](const fs::path& temp) {
-            WriteFile(temp, "half a rep");
+        ReplaceFile(target, [](int fd) {
+            WriteAll(fd, "half a rep");
             ::raise(SIGKILL);
-            return std::string();
+            return 0;
         });
         ::_exit(0);
     }

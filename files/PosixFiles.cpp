@@ -1,4 +1,4 @@
-#include "upload/protocol/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 #include <cerrno>
 #include <random>

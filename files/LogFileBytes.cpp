@@ -1,6 +1,6 @@
-#include "upload/protocol/LogFileBytes.h"
+#include "files/LogFileBytes.h"
 
-#include "upload/protocol/PosixFiles.h"
+#include "files/PosixFiles.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,6 +6,7 @@
 #include "reports/reviewcharts/ReviewCharts.h"
 #include "reports/reviewui/ReviewSettings.h"
 #include "upload/protocol/LogTextReader.h"
+#include "upload/protocol/ShownText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,8 +23,13 @@ struct ReviewRequest {
     std::optional<std::string> csvPath;
 };
 
+// Every line of a message starts with "pelmar41:".
+void Say(std::string_view message) {
+    std::cerr << MessageLines(message);
+}
+
 int Usage(std::string_view problem) {
-    std::cerr << "pelmar41 review: " << problem << "\nusage: pelmar41 " << kReviewSynopsis << '\n';
+    Say(std::string(problem) + "\nusage: pelmar41 " + std::string(kReviewSynopsis));
     return 2;
 }
 
@@ -31,6 +37,12 @@ std::optional<ReviewRequest> ParseRequest(int argc, char* argv[], int& usageExit
     ReviewRequest request;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option != "--log" && option != "--charts" && option != "--csv") {
+            usageExit =
+                Usage((option.starts_with("-") ? "unknown option \"" : "unexpected argument \"") +
+                      std::string(option) + "\"");
+            return std::nullopt;
+        }
         if (i + 1 >= argc) {
             usageExit = Usage("\"" + std::string(option) + "\" wants a value");
             return std::nullopt;
@@ -40,11 +52,8 @@ std::optional<ReviewRequest> ParseRequest(int argc, char* argv[], int& usageExit
             request.logPath = value;
         } else if (option == "--charts") {
             request.chartsDir = value;
-        } else if (option == "--csv") {
-            request.csvPath = value;
         } else {
-            usageExit = Usage("unknown option \"" + std::string(option) + "\"");
-            return std::nullopt;
+            request.csvPath = value;
         }
     }
     if (request.logPath.empty()) {
@@ -56,16 +65,16 @@ std::optional<ReviewRequest> ParseRequest(int argc, char* argv[], int& usageExit
 
 bool Report(const QString& error, const QString& written) {
     if (!error.isEmpty()) {
-        std::cerr << error.toStdString() << '\n';
+        Say(error.toStdString());
         return false;
     }
-    std::cerr << "wrote " << written.toStdString() << '\n';
+    Say("wrote " + written.toStdString());
     return true;
 }
 
 bool WriteCharts(const review::ReviewModel& model, const QString& folder) {
     if (!QDir().mkpath(folder)) {
-        std::cerr << "cannot make the folder \"" << folder.toStdString() << "\"\n";
+        Say("cannot make the folder \"" + folder.toStdString() + "\"");
         return false;
     }
     bool ok = true;
@@ -81,15 +90,14 @@ bool WriteCharts(const review::ReviewModel& model, const QString& folder) {
 int Review(const ReviewRequest& request) {
     QFile file(QString::fromStdString(request.logPath));
     if (!file.open(QIODevice::ReadOnly)) {
-        std::cerr << "cannot read the log \"" << request.logPath
-                  << "\": " << file.errorString().toStdString() << '\n';
+        Say("cannot read the log \"" + request.logPath + "\": " + file.errorString().toStdString());
         return 1;
     }
     const QByteArray text = file.readAll();
     LogTextContents contents =
         ReadLogText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     if (contents.tables.recordCount == 0) {
-        std::cerr << "\"" << request.logPath << "\" holds no event record of an interlock log\n";
+        Say("\"" + request.logPath + "\" holds no event record of an interlock log");
         return 1;
     }
     const review::ReviewModel model =

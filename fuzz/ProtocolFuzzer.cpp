@@ -96,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Bytes the download dropped leave no trace in the text; everything else reads back.
         ReportTables expected = live;
         expected.eventLog.droppedBytes.clear();
+        expected.eventLog.droppedNotKept = 0;
+        expected.eventLog.firstDroppedNotKept = 0;
         Check(saved.tables == expected);
         const std::string& serialNo = framer.SerialNo();
         if (serialNo.find_first_of("\r\n") == std::string::npos) {

@@ -2,8 +2,11 @@
 include(GoogleTest)
 add_executable(test_review
   ${CMAKE_CURRENT_LIST_DIR}/review/ReviewLog.h
+  ${CMAKE_CURRENT_LIST_DIR}/review/RunPython.h
   ${CMAKE_CURRENT_LIST_DIR}/review/FindingsTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/review/ReviewModelTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/review/ReviewModelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/review/DamageKeptTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/review/InertTextTest.cpp)
 target_include_directories(test_review PRIVATE ${CMAKE_CURRENT_LIST_DIR}/review)
 target_link_libraries(test_review PRIVATE pelmar41_review Qt6::Core GTest::gtest_main
                                           pelmar41_warnings)

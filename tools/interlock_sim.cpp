@@ -51,6 +51,7 @@ struct Options {
     std::string recordsFile;
     bool fast = false;
     bool lowerCaseBanner = false;
+    long bannersOnly = 0; // identification blocks sent and nothing else; 0: a normal device
     bool holdBanner = false;
     bool holdHeader = false;
     double lateSeconds = 0;
@@ -77,6 +78,7 @@ void Usage(std::FILE* out) {
         "  --records FILE      play the 'C' and 'Z' lines of FILE instead of a generated log\n"
         "  --fast              no line-rate pacing\n"
         "  --lowercase-banner  identification block starts with 'a' (not the device)\n"
+        "  --banners-only N    send the identification block N times, never a record\n"
         "  --late SECONDS      ignore the port for this long before answering\n"
         "  --hold-banner       answer only once SIGUSR1 has come\n"
         "  --hold-header       send the header only once SIGUSR1 has come (again)\n"
@@ -144,6 +146,8 @@ bool ParseOptions(int argc, char** argv, Options& opt) {
             opt.fast = true;
         } else if (arg == "--lowercase-banner") {
             opt.lowerCaseBanner = true;
+        } else if (arg == "--banners-only") {
+            ok = number(opt.bannersOnly);
         } else if (arg == "--hold-banner") {
             opt.holdBanner = true;
         } else if (arg == "--hold-header") {
@@ -387,6 +391,19 @@ int Run(const Options& opt) {
     if (opt.hangupAfterBanner) {
         pty.HangUpOnceTaken(After(opt.hangupWait));
         std::fprintf(stderr, "interlock-sim: hanging up after the identification block\n");
+        return 0;
+    }
+    if (opt.bannersOnly > 0) {
+        // A device that only introduces itself, at the line rate, then stays silent.
+        Pacer pacer(false);
+        pacer.Before(banner.size());
+        for (long sent = 1; sent < opt.bannersOnly && !g_stop; ++sent) {
+            pacer.Before(banner.size());
+            if (!pty.WriteAll(banner.data(), banner.size())) {
+                return 0;
+            }
+        }
+        pty.WaitUntil(false, giveUp);
         return 0;
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(opt.headerDelay));

@@ -1,6 +1,7 @@
 #include "app/shell/CommandLine.h"
 
 #include "app/shell/AppIdentity.h"
+#include "upload/protocol/ShownText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -46,7 +47,8 @@ int RunOptions(int argc, char* argv[]) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!parser.parse(QCoreApplication::arguments())) {
-        err << "pelmar41: " << parser.errorText() << "\nTry 'pelmar41 --help'.\n";
+        err << QString::fromStdString(
+            MessageLines(parser.errorText().toStdString() + "\nTry 'pelmar41 --help'."));
         return kUsageError;
     }
     if (parser.isSet(help)) {
@@ -57,8 +59,19 @@ int RunOptions(int argc, char* argv[]) {
         out << kProgramName << ' ' << QCoreApplication::applicationVersion() << '\n';
         return 0;
     }
-    err << "pelmar41: unexpected arguments\nTry 'pelmar41 --help'.\n";
+    err << "pelmar41: unexpected arguments\npelmar41: Try 'pelmar41 --help'.\n";
     return kUsageError;
+}
+
+// `pelmar41 upload --help` (or -h anywhere after the subcommand's name).
+bool AsksForHelp(int argc, char* argv[]) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -71,6 +84,11 @@ int RunHeadless(int argc, char* argv[]) {
     const std::string_view first = argc > 1 ? argv[1] : "";
     if (!first.empty() && first.front() != '-') {
         if (const Subcommand* subcommand = FindSubcommand(first)) {
+            if (AsksForHelp(argc, argv)) {
+                std::printf("Usage: pelmar41 %.*s\n", static_cast<int>(subcommand->synopsis.size()),
+                            subcommand->synopsis.data());
+                return 0;
+            }
             // Out of memory (a huge log): a message and exit 1, not an abort.
             try {
                 return subcommand->run(argc - 1, argv + 1);
@@ -80,7 +98,7 @@ int RunHeadless(int argc, char* argv[]) {
                 return 1;
             }
         }
-        std::fprintf(stderr, "pelmar41: unknown command '%.*s'\nTry 'pelmar41 --help'.\n",
+        std::fprintf(stderr, "pelmar41: unknown command '%.*s'\npelmar41: Try 'pelmar41 --help'.\n",
                      static_cast<int>(first.size()), first.data());
         return kUsageError;
     }

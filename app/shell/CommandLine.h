@@ -23,7 +23,8 @@ std::span<const Subcommand> Subcommands();
 // True when the arguments ask for the window (none given).
 bool WantsGui(int argc, char* argv[]);
 
-// Runs a subcommand or --help / --version without a display; returns the exit code
+// Runs a subcommand or --help / --version without a display (a subcommand given --help or -h
+// prints its synopsis); returns the exit code
 // (kUsageError for an unknown subcommand or option, 1 when a subcommand ran out of memory).
 int RunHeadless(int argc, char* argv[]);
 

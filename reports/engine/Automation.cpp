@@ -48,7 +48,11 @@ CellPos Offset(const char* operation, CellPos origin, int rows, int columns) {
     const CellPos cell{origin.row + rows, origin.column + columns};
     if (cell.row < 1 || cell.row > kMaxSheetRows || cell.column < 1 ||
         cell.column > kMaxSheetColumns) {
-        throw AutomationError(std::string(operation) + " failed: the cell lies outside the sheet");
+        throw AutomationError(std::string(operation) + " failed: the cell at row " +
+                              std::to_string(cell.row) + ", column " + std::to_string(cell.column) +
+                              " lies outside the sheet, which has " +
+                              std::to_string(kMaxSheetRows) + " rows and " +
+                              std::to_string(kMaxSheetColumns) + " columns");
     }
     return cell;
 }

@@ -4,6 +4,7 @@
 #include "reports/forms/ReportForms.h"
 
 #include <array>
+#include <string>
 
 namespace pelmar41::forms {
 namespace {
@@ -35,6 +36,8 @@ constexpr std::array kFonts = {
 };
 
 constexpr int kFirstEventRow = 8; // row 7 stays empty
+// The most exceptional events one sheet has rows for.
+constexpr std::size_t kRowsForEvents = kMaxSheetRows - kFirstEventRow + 1;
 
 } // namespace
 } // namespace pelmar41::forms
@@ -47,6 +50,14 @@ void ExceptionalEventsForm::BuildBody(ReportSheet& sheet, const ReportInput& inp
     forms::WriteSerialNumber(sheet, "C5", input.data);
     if (input.data.exceptionalEvents == nullptr) {
         return;
+    }
+    // Said before a row is written, in words the agent can act on.
+    const std::size_t events = input.data.exceptionalEvents->size();
+    if (events > forms::kRowsForEvents) {
+        throw xl::AutomationError(
+            "the Exceptional Interlock Events report does not fit on one sheet: the log holds " +
+            std::to_string(events) + " exceptional events, and a sheet has rows for " +
+            std::to_string(forms::kRowsForEvents) + " of them");
     }
     int row = forms::kFirstEventRow;
     for (const auto& [key, event] : *input.data.exceptionalEvents) {

@@ -8,6 +8,7 @@
 #include "reports/engine/XlsxExport.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/LogTextReader.h"
+#include "upload/protocol/ShownText.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -21,8 +22,9 @@
 namespace pelmar41 {
 namespace {
 
+// Every line of a message starts with "pelmar41:".
 void Say(std::string_view message) {
-    std::cerr << "pelmar41: " << message << '\n';
+    std::cerr << MessageLines(message);
 }
 
 // While it lives, what the spreadsheet writer prints itself ("[ERROR] workbook_close(): ...")
@@ -123,16 +125,7 @@ private:
 };
 
 int Usage(std::string_view problem) {
-    Say(problem);
-    // Every line of a message starts with the program's name, the synopsis's too.
-    std::string_view synopsis = ReportSynopsis();
-    std::string_view lead = "usage: pelmar41 ";
-    while (!synopsis.empty()) {
-        const std::size_t end = synopsis.find('\n');
-        Say(std::string(lead) + std::string(synopsis.substr(0, end)));
-        synopsis = end == std::string_view::npos ? std::string_view() : synopsis.substr(end + 1);
-        lead = "";
-    }
+    Say(std::string(problem) + "\nusage: pelmar41 " + ReportSynopsis());
     return 2;
 }
 

@@ -1,21 +1,49 @@
 #include "reports/review/Csv.h"
 
+#include "upload/protocol/ShownText.h"
+
 namespace pelmar41::review {
 namespace {
 
-void AppendUtf8(char c, std::string& out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-        out.push_back(c);
-        return;
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsUnitCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '%' || c == '/';
+}
+
+// "-0.5", "+23.5C", "0.023mg/L", "12": an optional sign, digits with at most one decimal point,
+// then nothing but unit letters, '%' and '/'.
+bool IsNumberWithUnit(std::string_view text) {
+    std::size_t pos = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const std::size_t digitsStart = pos;
+    while (pos < text.size() && IsDigit(text[pos])) {
+        ++pos;
     }
-    out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-    out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        while (pos < text.size() && IsDigit(text[pos])) {
+            ++pos;
+        }
+    }
+    if (pos == digitsStart || (!IsDigit(text[digitsStart]) && pos == digitsStart + 1)) {
+        return false;
+    }
+    while (pos < text.size() && IsUnitCharacter(text[pos])) {
+        ++pos;
+    }
+    return pos == text.size();
+}
+
+bool StartsLikeAFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
 }
 
 } // namespace
 
-void CsvWriter::Field(std::string_view latin1) {
+void CsvWriter::Field(std::string_view latin1, CsvColumn column) {
     if (m_rowStarted) {
         m_text.push_back(',');
     }
@@ -24,12 +52,17 @@ void CsvWriter::Field(std::string_view latin1) {
     if (quoted) {
         m_text.push_back('"');
     }
-    for (const char c : latin1) {
-        if (c == '"') {
-            m_text.push_back('"');
-        }
-        AppendUtf8(c, m_text);
+    if (StartsLikeAFormula(latin1) && !(column == CsvColumn::Numeric && IsNumberWithUnit(latin1))) {
+        m_text.push_back('\'');
     }
+    std::size_t start = 0;
+    for (std::size_t quote = latin1.find('"'); quote != std::string_view::npos;
+         quote = latin1.find('"', start)) {
+        AppendLatin1AsUtf8(latin1.substr(start, quote + 1 - start), m_text);
+        m_text.push_back('"');
+        start = quote + 1;
+    }
+    AppendLatin1AsUtf8(latin1.substr(start), m_text);
     if (quoted) {
         m_text.push_back('"');
     }

@@ -227,7 +227,10 @@ std::string EventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>
     csv.EndRow();
     for (const std::uint32_t row : rows) {
         for (std::size_t c = 0; c < kColumnCount; ++c) {
-            csv.Field(CellText(model, row, static_cast<Column>(c)));
+            const auto column = static_cast<Column>(c);
+            const bool numeric = column == Column::Line || column == Column::Reading ||
+                                 column == Column::Temperature;
+            csv.Field(CellText(model, row, column), numeric ? CsvColumn::Numeric : CsvColumn::Text);
         }
         csv.EndRow();
     }

@@ -43,7 +43,8 @@ std::vector<std::uint32_t> FilterEvents(const ReviewModel& model, const EventFil
 void SortEvents(const ReviewModel& model, std::vector<std::uint32_t>& rows, Column column,
                 bool ascending);
 
-// The rows as CSV (RFC 4180: a heading row, CRLF line ends, fields quoted where needed), UTF-8.
+// The rows as CSV (RFC 4180: a heading row, CRLF line ends, fields quoted where needed), UTF-8;
+// a cell a spreadsheet would take for a formula starts with an apostrophe (Csv.h).
 std::string EventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>& rows);
 
 } // namespace pelmar41::review

@@ -4,11 +4,14 @@
 #include "upload/protocol/RecordLayout.h"
 
 #include <algorithm>
+#include <array>
 
 namespace pelmar41::review {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
+// Findings listed of each kind: a log of nothing but damage still makes a short list.
+constexpr std::size_t kMostFindingsOfAKind = 1000;
 
 std::int64_t Timestamp(const LoggedEvent& event) {
     return static_cast<std::int64_t>(event.day) * kSecondsPerDay + event.second;
@@ -129,7 +132,23 @@ public:
                 "record");
     }
 
+    // Damage the event log counted without keeping it.
+    void NotKept(std::int32_t count, std::int32_t firstLine) {
+        if (count > 0) {
+            NoteNotListed(FindingKind::Damaged, count, firstLine);
+        }
+    }
+
     std::vector<Finding> Take() {
+        for (std::size_t kind = 0; kind < m_notListed.size(); ++kind) {
+            const NotListed& notListed = m_notListed[kind];
+            if (notListed.count > 0) {
+                m_findings.push_back({static_cast<FindingKind>(kind),
+                                      notListed.firstLine + m_rules.lineOffset,
+                                      std::to_string(notListed.count) +
+                                          " more of this kind from this line on, not listed"});
+            }
+        }
         std::stable_sort(m_findings.begin(), m_findings.end(),
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
         return std::move(m_findings);
@@ -191,7 +210,19 @@ public:
 
 private:
     void Add(FindingKind kind, std::int32_t line, std::string evidence) {
+        std::size_t& listed = m_listed[static_cast<std::size_t>(kind)];
+        if (listed >= kMostFindingsOfAKind) {
+            NoteNotListed(kind, 1, line);
+            return;
+        }
+        ++listed;
         m_findings.push_back({kind, line + m_rules.lineOffset, std::move(evidence)});
+    }
+
+    void NoteNotListed(FindingKind kind, std::int64_t count, std::int32_t line) {
+        NotListed& notListed = m_notListed[static_cast<std::size_t>(kind)];
+        notListed.firstLine = notListed.count == 0 ? line : std::min(notListed.firstLine, line);
+        notListed.count += count;
     }
 
     const EventLog& m_log;
@@ -204,6 +235,13 @@ private:
     std::vector<TimedRecord> m_timed; // records with a plausible time
 
     std::vector<Finding> m_findings;
+    static constexpr std::size_t kKindCount = static_cast<std::size_t>(FindingKind::OutOfRange) + 1;
+    std::array<std::size_t, kKindCount> m_listed{};
+    struct NotListed {
+        std::int64_t count = 0;
+        std::int32_t firstLine = 0; // of the event log
+    };
+    std::array<NotListed, kKindCount> m_notListed{};
 };
 
 } // namespace
@@ -235,6 +273,8 @@ std::vector<Finding> FindFindings(const EventLog& log, const FindingRules& rules
     for (const DroppedBytes& dropped : log.droppedBytes) {
         collector.Dropped(dropped);
     }
+    collector.NotKept(log.linesNotKept, log.firstLineNotKept);
+    collector.NotKept(log.droppedNotKept, log.firstDroppedNotKept);
     collector.Duplicates();
     return collector.Take();
 }

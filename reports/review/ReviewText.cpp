@@ -1,6 +1,7 @@
 #include "reports/review/ReviewText.h"
 
 #include "reports/review/DateText.h"
+#include "upload/protocol/ShownText.h"
 
 #include <algorithm>
 
@@ -61,7 +62,8 @@ std::string ReviewText(const ReviewModel& model, const std::string& serialNo) {
         AppendDate(model.firstDay, text);
         text += " to ";
         AppendDate(model.lastDay, text);
-        text += " (" + std::to_string(model.months.size()) + " months)\n";
+        const std::size_t months = model.months.size();
+        text += " (" + std::to_string(months) + (months == 1 ? " month)\n" : " months)\n");
     } else {
         text += "no counted event\n";
     }
@@ -80,7 +82,8 @@ std::string ReviewText(const ReviewModel& model, const std::string& serialNo) {
     text += MonthTableText(model);
     text += "\nIntegrity findings (" + std::to_string(model.findings.size()) + "):\n";
     text += FindingsText(model.findings);
-    return text;
+    // The serial number and the evidence are the log's own bytes.
+    return TerminalText(text);
 }
 
 } // namespace pelmar41::review

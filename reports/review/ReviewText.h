@@ -1,5 +1,6 @@
 // The review as plain text: the period, the events by type, the month table of non-compliant
-// events and tests, and the integrity findings (what `pelmar41 review` prints).
+// events and tests, and the integrity findings (what `pelmar41 review` prints). The log's texts in
+// it are UTF-8, their control characters escaped ("\x1b"): safe to print on a terminal.
 #pragma once
 
 #include "reports/review/ReviewModel.h"

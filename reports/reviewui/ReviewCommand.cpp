@@ -10,6 +10,7 @@
 #include "reports/reviewui/LogIdentity.h"
 #include "reports/reviewui/ReviewSettings.h"
 #include "upload/protocol/LogTextReader.h"
+#include "upload/protocol/ShownText.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,8 +29,13 @@ struct ReviewRequest {
     std::optional<std::filesystem::path> csvPath;
 };
 
+// Every line of a message starts with "pelmar41:".
+void Say(std::string_view message) {
+    std::cerr << MessageLines(message);
+}
+
 int Usage(std::string_view problem) {
-    std::cerr << "pelmar41 review: " << problem << "\nusage: pelmar41 " << kReviewSynopsis << '\n';
+    Say(std::string(problem) + "\nusage: pelmar41 " + std::string(kReviewSynopsis));
     return 2;
 }
 
@@ -37,6 +43,12 @@ std::optional<ReviewRequest> ParseRequest(int argc, char* argv[], int& usageExit
     ReviewRequest request;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
+        if (option != "--log" && option != "--charts" && option != "--csv") {
+            usageExit =
+                Usage((option.starts_with("-") ? "unknown option \"" : "unexpected argument \"") +
+                      std::string(option) + "\"");
+            return std::nullopt;
+        }
         if (i + 1 >= argc) {
             usageExit = Usage("\"" + std::string(option) + "\" wants a value");
             return std::nullopt;
@@ -46,11 +58,8 @@ std::optional<ReviewRequest> ParseRequest(int argc, char* argv[], int& usageExit
             request.logPath = value;
         } else if (option == "--charts") {
             request.chartsDir = value;
-        } else if (option == "--csv") {
-            request.csvPath = value;
         } else {
-            usageExit = Usage("unknown option \"" + std::string(option) + "\"");
-            return std::nullopt;
+            request.csvPath = value;
         }
     }
     if (request.logPath.empty()) {
@@ -62,10 +71,10 @@ std::optional<ReviewRequest> ParseRequest(int argc, char* argv[], int& usageExit
 
 bool Report(const QString& error, const std::filesystem::path& written) {
     if (!error.isEmpty()) {
-        std::cerr << error.toStdString() << '\n';
+        Say(error.toStdString());
         return false;
     }
-    std::cerr << "wrote " << written.native() << '\n';
+    Say("wrote " + written.native());
     return true;
 }
 
@@ -100,8 +109,7 @@ std::optional<std::string> OutputIsTheLog(const ReviewRequest& request) {
 bool WriteCharts(const review::ReviewModel& model, const std::string& serialNo,
                  const std::filesystem::path& folder) {
     if (const OpenFolder made(folder, OpenFolder::Link::Follow); !made.ok()) {
-        std::cerr << "cannot make the folder \"" << folder.native()
-                  << "\": " << SystemError(made.error()) << '\n';
+        Say("cannot make the folder \"" + folder.native() + "\": " + SystemError(made.error()));
         return false;
     }
     bool ok = true;
@@ -135,14 +143,12 @@ int Review(const ReviewRequest& request) {
     // The one reader of saved logs: a FIFO, a device or a huge file is refused without waiting.
     const LogFileBytes log = ReadLogFileBytes(request.logPath);
     if (!log.ok()) {
-        std::cerr << "cannot read the log \"" << request.logPath.native() << "\": " << log.error
-                  << '\n';
+        Say("cannot read the log \"" + request.logPath.native() + "\": " + log.error);
         return 1;
     }
     LogTextContents contents = ReadLogText(log.bytes);
     if (contents.tables.recordCount == 0) {
-        std::cerr << "\"" << request.logPath.native()
-                  << "\" holds no event record of an interlock log\n";
+        Say("\"" + request.logPath.native() + "\" holds no event record of an interlock log");
         return 1;
     }
     const review::ReviewModel model =

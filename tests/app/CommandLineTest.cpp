@@ -53,6 +53,34 @@ TEST(CommandLineTest, HeadlessOptionsAndUsageErrors) {
     }
 }
 
+// Each subcommand answers --help (or -h) with its synopsis on standard output, exit 0, whatever
+// else is on its command line.
+TEST(CommandLineTest, EverySubcommandAnswersHelpWithItsSynopsis) {
+    const Case cases[] = {
+        {{"upload", "--help"}, 0, "Usage: pelmar41 upload [--port DEVICE]...", ""},
+        {{"upload", "--port", "/dev/null", "-h"}, 0, "--max-records N]\n", ""},
+        {{"report", "--help"}, 0, "Usage: pelmar41 report exceptional|", ""},
+        {{"report", "monthly", "-h"}, 0, "pelmar41 report all --log FILE", ""},
+        {{"review", "--help"},
+         0,
+         "Usage: pelmar41 review --log FILE [--charts DIR] [--csv FILE]\n",
+         ""},
+        {{"review", "--log", "x", "-h"}, 0, "Usage: pelmar41 review", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess process;
+        process.start(QStringLiteral(PELMAR41_EXE), c.args);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: pelmar41 ") + c.args[0]))
+            << out.toStdString();
+        ExpectHolds(out, c.out, "standard output");
+        ExpectHolds(QString::fromUtf8(process.readAllStandardError()), c.err, "standard error");
+    }
+}
+
 } // namespace
 
 namespace {
@@ -64,9 +92,10 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 // The messages of `pelmar41 upload` about its --out folder (given before any search) and of
-// `pelmar41 report` about its month, its log and its --out file: what went wrong in plain words,
-// every line starting with "pelmar41:", and no file left behind.
-TEST(CommandLineTest, UploadAndReportMessages) {
+// `pelmar41 report` about its month, its log and its --out file, of `pelmar41 review` and of a
+// wrong command: what went wrong in plain words, every line starting with "pelmar41:", and no
+// file left behind.
+TEST(CommandLineTest, UploadReportAndReviewMessages) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString log = folder.filePath(QStringLiteral("P41A00000012345.txt"));
@@ -131,6 +160,18 @@ TEST(CommandLineTest, UploadAndReportMessages) {
          "",
          "pelmar41: cannot write the workbook \"/sys/r.xlsx\": Permission denied"},
         {{"report", "weekly", "--log", log, "--out", out}, 2, "", "pelmar41: unknown report"},
+        // The review's messages, its usage line too.
+        {{"review", "--log", log, "extra"}, 2, "", "pelmar41: unexpected argument \"extra\""},
+        {{"review", "--log", log, "--pdf", "x"}, 2, "", "pelmar41: unknown option \"--pdf\""},
+        {{"review", "--log"}, 2, "", "pelmar41: usage: pelmar41 review --log FILE"},
+        {{"review", "--log", folder.filePath(QStringLiteral("missing.txt"))},
+         1,
+         "",
+         "pelmar41: cannot read the log"},
+        {{"review", "--log", letter}, 1, "", "holds no event record"},
+        // Wrong command lines of the program itself.
+        {{"no-such-command"}, 2, "", "pelmar41: Try 'pelmar41 --help'."},
+        {{"--no-such-option"}, 2, "", "pelmar41: Try 'pelmar41 --help'."},
         // A good one.
         {{"report", "monthly", "--log", log, "--out", out}, 0, out, ""},
     };

@@ -1,6 +1,7 @@
 // The Exceptional Interlock Events report, built from small tables and read back from its .xlsx.
 #include "tests/forms/FormsTestSupport.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace pelmar41::test {
@@ -61,6 +62,31 @@ TEST(ExceptionalEventsReport, EventsFollowFromRowEightInKeyOrder) {
     ExpectTextsExactly(sheet, expected); // row 7 stays empty, the long text is whole
     ExpectUsedAreaFormat(sheet, "A8:D10");
     ExpectFont(sheet, "A7:D10", true, 9);
+}
+
+// More exceptional events than a sheet has rows (an upload takes up to 2,000,000 records): the
+// report says so in plain words, with the count, before it writes a row, and is not shown.
+TEST(ExceptionalEventsReport, MoreEventsThanASheetHoldsAreRefusedWithTheirCount) {
+    const std::size_t fit = kMaxSheetRows - 7; // from row 8 to the last
+    ReportTables tables = OneMonth();
+    for (std::size_t i = 0; i <= fit; ++i) {
+        tables.exceptionalEvents.emplace_hint(tables.exceptionalEvents.end(),
+                                              std::to_string(1'000'000'000 + i), EventRow{});
+    }
+    RecordingReportUi ui;
+    QTemporaryDir folder;
+    ui.workFolder = folder.path().toStdString();
+    ReportAutomationSet set;
+    std::vector<std::string> monthList;
+    const ReportData data{&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail};
+    const auto form = ReportFor(ReportKind::Exceptional).makeForm();
+    const ReportOutcome outcome = RunReport(ReportFor(ReportKind::Exceptional).frame, *form,
+                                            ReportRun{set, data, monthList, PELMAR41_BIN_DIR, ui});
+    EXPECT_EQ(outcome, ReportOutcome::Failed);
+    ASSERT_EQ(ui.messages.size(), 1U);
+    EXPECT_EQ(ui.messages[0],
+              "the Exceptional Interlock Events report does not fit on one sheet: the log holds "
+              "1048570 exceptional events, and a sheet has rows for 1048569 of them");
 }
 
 } // namespace

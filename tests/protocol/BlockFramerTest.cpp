@@ -3,6 +3,7 @@
 #include "tests/protocol/DeviceRecords.h"
 #include "upload/protocol/BufferByteSource.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -144,6 +145,25 @@ TEST(BlockFramer, OtherBlocksChangeNothing) {
     EXPECT_FALSE(d.framer.RecordReceived());
     EXPECT_EQ(d.ReadAll(), (std::vector{BlockKind::Header, BlockKind::Dropped, BlockKind::Event}));
     EXPECT_EQ(d.sink.Text(), Header() + LineOf(events[0]));
+}
+
+// A device that sends its identification block again and again: read 34 bytes at a time, some
+// blocks start at a 'C' inside the banner ("ALCOHOL ..."), and hold the banner's CR LF before a
+// header's would be. None is a header: no serial number, no record, nothing shown.
+TEST(BlockFramer, IdentificationBlocksOutOfStepAreNoHeader) {
+    Download d;
+    const std::string banner = "ALCOHOL INTERLOCK PELMAR41 V1.1  \r\n";
+    ASSERT_EQ(banner.size(), kIdentificationBlockLength);
+    for (int i = 0; i < 40; ++i) {
+        d.source.Append(banner);
+    }
+    const std::vector<BlockKind> kinds = d.ReadAll();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), BlockKind::Dropped),
+              static_cast<std::ptrdiff_t>(kinds.size()));
+    EXPECT_EQ(d.framer.SerialNo(), "");
+    EXPECT_FALSE(d.framer.RecordReceived());
+    EXPECT_EQ(d.sink.Text(), "");
+    EXPECT_EQ(d.framer.BlockLength(), kHeaderRecordLength);
 }
 
 TEST(BlockFramer, SilenceGivesNothingAndChangesNothing) {

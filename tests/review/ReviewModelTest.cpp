@@ -1,4 +1,5 @@
 #include "ReviewLog.h"
+#include "RunPython.h"
 #include "reports/review/EventTable.h"
 #include "reports/review/ReviewText.h"
 
@@ -157,18 +158,12 @@ TEST(ReviewEventTable, CsvReadsBackWithPythonsCsvModule) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(csv.data(), static_cast<qint64>(csv.size()));
     file.close();
-    QProcess python;
-    const QByteArray configured = qgetenv("PELMAR41_PYTHON");
-    python.start(configured.isEmpty() ? QStringLiteral("/usr/bin/python3") : QString(configured),
-                 {"-c",
-                  "import csv, json, sys\n"
-                  "sys.stdout.reconfigure(encoding='utf-8')\n"
-                  "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                  "    print(json.dumps(list(csv.reader(f, strict=True)), ensure_ascii=False))\n",
-                  path});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QByteArray json = python.readAllStandardOutput();
+    const QByteArray json = test::RunPython(
+        "import csv, json, sys\n"
+        "sys.stdout.reconfigure(encoding='utf-8')\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    print(json.dumps(list(csv.reader(f, strict=True)), ensure_ascii=False))\n",
+        {path});
 
     // The expected table, Latin-1 cells turned to UTF-8, as one JSON text to compare.
     QStringList expectedRows;

@@ -87,8 +87,20 @@ TEST(UploadCommand, NoDeviceExitsOneNamesPortsThatAreNoneAndLeavesNoPortOpen) {
     EXPECT_FALSE(fs::exists(folder.Path() + "/out"));
 }
 
-// Exit 0 only when the log is out whole; every end without a log is 1, with the reason.
+// Exit 0 only when the log is out whole; every end without a log is 1, with the reason, and
+// nothing saved. Only event records count: for the limit, and for a log worth saving.
 TEST(UploadCommand, ExitsOneWheneverNoLogIsSaved) {
+    const test::TempFolder records;
+    const std::string headerOnly = records.Path() + "/header-only.txt";
+    test::WriteFile(headerOnly, "C INTERLOCK S/N: P41A00000012345\r\n");
+    // Header records between the event records, as a device that repeats its header sends them.
+    const std::string headersBetween = records.Path() + "/headers-between.txt";
+    std::string lines;
+    for (int i = 1; i <= 8; ++i) {
+        lines += "C INTERLOCK S/N: P41A00000012345\r\nZ2025-01-0" + std::to_string(i) +
+                 " 08:00:00 PT  0.0000+23.5\r\n";
+    }
+    test::WriteFile(headersBetween, lines);
     struct Case {
         std::vector<std::string> simArgs;
         const char* uploadArgs;
@@ -114,6 +126,22 @@ TEST(UploadCommand, ExitsOneWheneverNoLogIsSaved) {
          5,
          {"5 records received", "stopped at its limit of 5 records",
           "a larger limit may be set with --max-records"}},
+        {{"--header-delay", "0.3", "--records", headersBetween, "--fast"},
+         "--max-records 5",
+         0,
+         5,
+         {"stopped at its limit of 5 records (the device may hold more): 5 records received"}},
+        // A misframed identification block is no header: no serial number, nothing saved.
+        {{"--banners-only", "400"},
+         "",
+         1,
+         -1,
+         {"sent its identification block and then no record."}},
+        {{"--header-delay", "0.3", "--records", headerOnly, "--fast"},
+         "",
+         1,
+         -1,
+         {"sent its identification block and a header record, but no event record."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.messages.front());
@@ -132,7 +160,8 @@ TEST(UploadCommand, ExitsOneWheneverNoLogIsSaved) {
         }
         const fs::path saved = out / "P41A00000012345.txt";
         if (c.savedRecords < 0) {
-            EXPECT_FALSE(fs::exists(saved));
+            EXPECT_FALSE(fs::exists(out)) << "nothing is saved, no folder made";
+            EXPECT_EQ(messages.find("Log saved"), std::string::npos) << messages;
         } else {
             EXPECT_EQ(test::CountLines(ReadFile(saved), 'Z'), c.savedRecords);
             EXPECT_EQ(ReadFile(saved), run.out);

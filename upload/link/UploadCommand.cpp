@@ -4,6 +4,7 @@
 #include "upload/link/PortNames.h"
 #include "upload/link/UploadGlobals.h"
 #include "upload/link/UploadSession.h"
+#include "upload/protocol/ShownText.h"
 
 #include <algorithm>
 #include <array>
@@ -169,13 +170,8 @@ private:
 
 // Every line of a message starts with "pelmar41:".
 void Say(const std::string& message) {
-    std::size_t start = 0;
-    while (start < message.size()) {
-        const std::size_t end = std::min(message.find('\n', start), message.size());
-        std::fprintf(stderr, "pelmar41: %.*s\n", static_cast<int>(end - start),
-                     message.data() + start);
-        start = end + 1;
-    }
+    const std::string lines = MessageLines(message);
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
 }
 
 } // namespace

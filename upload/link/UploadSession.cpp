@@ -85,8 +85,11 @@ std::string UploadOutcome::EndHeadline() const {
 }
 
 std::string UploadOutcome::NothingSentText() const {
-    return "The device on " + port + " sent its identification block and then " +
-           (bytes > kIdentificationBlockLength ? "no record" : "nothing");
+    const std::string lead = "The device on " + port + " sent its identification block ";
+    if (headerReceived) {
+        return lead + "and a header record, but no event record";
+    }
+    return lead + "and then " + (bytes > kIdentificationBlockLength ? "no record" : "nothing");
 }
 
 std::string UploadOutcome::PortsTriedText() const {
@@ -127,7 +130,9 @@ std::string UploadOutcome::Message() const {
             text += "\nThe upload was stopped by the user.";
         }
         if (droppedBlocks > 0) {
-            text += "\n" + std::to_string(droppedBlocks) + " damaged blocks were dropped.";
+            text += "\n" + std::to_string(droppedBlocks) +
+                    (droppedBlocks == 1 ? " damaged block was dropped."
+                                        : " damaged blocks were dropped.");
         }
         break;
     }
@@ -346,7 +351,7 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
         Pause(std::chrono::ceil<std::chrono::milliseconds>(waitEnd - m_clock.Now()));
     }
     auto lastByte = m_clock.Now();
-    std::int32_t recordsTaken = 0; // header and event records
+    std::int32_t headersTaken = 0;
     outcome.maxRecords = m_options.maxRecords;
     outcome.end = UploadEnd::Stopped;
     while (true) {
@@ -368,7 +373,7 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
             m_progress.bytes += block.bytesReceived;
         }
         if (block.kind == BlockKind::Header || block.kind == BlockKind::Event) {
-            ++recordsTaken;
+            headersTaken += block.kind == BlockKind::Header ? 1 : 0;
             // The figure the agent watches is the one the end message gives: event records.
             m_progress.records = framer.Tally().RecordCount();
             Report();
@@ -379,9 +384,9 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
             outcome.end = UploadEnd::PortDead;
             break;
         }
-        // The limit counts event records; a stream of header records is held to it too.
+        // The limit counts event records; a stream of header records is held to it on its own.
         if (framer.Tally().RecordCount() >= m_options.maxRecords ||
-            recordsTaken > m_options.maxRecords) {
+            headersTaken > m_options.maxRecords) {
             outcome.end = UploadEnd::Limit;
             break;
         }
@@ -395,15 +400,17 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
         }
     }
     outcome.closeFailed = !m_ports.Close();
-    outcome.recordReceived = framer.RecordReceived();
-    outcome.headerReceived = !framer.SerialNo().empty();
+    // Only event records make a log worth keeping: a header alone (or blocks that were no record)
+    // saves nothing.
+    outcome.recordReceived = framer.Tally().RecordCount() > 0;
+    outcome.headerReceived = headersTaken > 0;
     outcome.serialNo = framer.SerialNo();
     // The download is over: its tables move to the outcome rather than being copied.
     outcome.tables = std::make_shared<const ReportTables>(framer.TakeTables());
     outcome.records = outcome.tables->recordCount;
     outcome.unrecognised = outcome.tables->uncountedCount;
     outcome.bytes = m_progress.bytes;
-    if (framer.RecordReceived() && !m_options.archiveFolder.empty()) {
+    if (outcome.recordReceived && !m_options.archiveFolder.empty()) {
         outcome.archiveAttempted = true;
         const TextSnapshot text = sink.UploadText();
         outcome.archive = WriteArchive(m_options.archiveFolder, framer.SerialNo(), text.Pieces(),

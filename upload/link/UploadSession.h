@@ -71,10 +71,10 @@ struct UploadOutcome {
     std::int32_t records = 0;              // event records received
     std::int32_t unrecognised = 0;         // of those: unknown code or impossible date
     std::int32_t droppedBlocks = 0;        // blocks that were no record
-    bool recordReceived = false;           // a header or an event record arrived
-    bool headerReceived = false;
-    std::int32_t maxRecords = 0; // the limit of this upload
-    std::size_t bytes = 0;       // from the identification block on
+    bool recordReceived = false;           // an event record arrived: only then is a log saved
+    bool headerReceived = false;           // a header record arrived (its serial number)
+    std::int32_t maxRecords = 0;           // the limit of this upload
+    std::size_t bytes = 0;                 // from the identification block on
     std::string serialNo;
     bool closeFailed = false; // "close comm false!"
     bool archiveAttempted = false;
@@ -91,8 +91,9 @@ struct UploadOutcome {
     std::string EndHeadline() const;
     // "COM1 (/dev/ttyUSB0), COM2 (/dev/ttyS0)".
     std::string PortsTriedText() const;
-    // For a device that sent no record: "The device on COM1 (...) sent its identification block
-    // and then nothing" (or "no record" when blocks came that were none).
+    // For a device that sent no event record: "The device on COM1 (...) sent its identification
+    // block and then nothing" (or "no record" when blocks came that were none, or "and a header
+    // record, but no event record").
     std::string NothingSentText() const;
 };
 

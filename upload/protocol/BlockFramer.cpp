@@ -7,6 +7,19 @@
 #include <utility>
 
 namespace pelmar41 {
+namespace {
+
+// A header record's text holds no line end before its own CR LF after the serial number. A block
+// that starts with the header kind and holds one earlier is some other block read out of step (an
+// identification block sent again, say): it is no header and gives no serial number.
+bool IsHeaderRecord(std::span<const std::uint8_t> block) {
+    const auto text = block.subspan(1, kSerialNoPosition + kSerialNoLength - 1);
+    return block.front() == kHeaderKind && std::none_of(text.begin(), text.end(), [](auto byte) {
+               return byte == '\r' || byte == '\n';
+           });
+}
+
+} // namespace
 
 BlockFramer::BlockFramer(ILogSink& sink, DisplayUnits units, EventTally::Keep keep)
     : m_sink(sink), m_units(units), m_tally(keep) {
@@ -42,16 +55,13 @@ BlockResult BlockFramer::ReadNextBlock(IByteSource& source) {
         result.kind = BlockKind::Nothing; // a block of zeros
         return result;
     }
-    switch (m_buffer[0]) {
-    case kHeaderKind:
+    if (IsHeaderRecord(m_buffer)) {
         HandleHeader(received);
         result.kind = BlockKind::Header;
-        break;
-    case kEventKind:
+    } else if (m_buffer[0] == kEventKind) {
         HandleEvent();
         result.kind = BlockKind::Event;
-        break;
-    default:
+    } else {
         // Once records are 39 bytes long, a block that starts with no record kind has lost its
         // step with the device: an event record may start inside it.
         if (length == kEventRecordLength) {
@@ -59,7 +69,6 @@ BlockResult BlockFramer::ReadNextBlock(IByteSource& source) {
         }
         m_tally.AddDroppedBytes(m_lineEnds, static_cast<std::int32_t>(received - m_kept));
         result.kind = BlockKind::Dropped;
-        break;
     }
     return result;
 }

@@ -79,6 +79,12 @@ std::int32_t ParseTemperature(std::string_view token) {
     return (token.front() == '-' ? -1 : 1) * (thousandths / 10);
 }
 
+void NoteLineNotKept(EventLog& log, std::int32_t lineNumber) {
+    if (log.linesNotKept++ == 0) {
+        log.firstLineNotKept = lineNumber;
+    }
+}
+
 void AppendText(EventLog& log, std::string_view text, LoggedEvent& event) {
     event.textOffset = static_cast<std::uint32_t>(log.text.size());
     event.textLength = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), UINT16_MAX));
@@ -99,6 +105,13 @@ std::int32_t DaysFromCivil(int year, int month, int day) {
 
 void AddEventToLog(EventLog& log, std::string_view line, std::int32_t lineNumber, int label,
                    bool counted) {
+    if (!counted) {
+        if (static_cast<std::size_t>(log.uncountedKept) >= EventLog::kMostDamageKept) {
+            NoteLineNotKept(log, lineNumber);
+            return;
+        }
+        ++log.uncountedKept;
+    }
     LoggedEvent event;
     event.line = lineNumber;
     event.label = static_cast<std::int8_t>(label);
@@ -140,8 +153,22 @@ void AddEventToLog(EventLog& log, std::string_view line, std::int32_t lineNumber
 }
 
 void AddUnrecognisedLineToLog(EventLog& log, std::string_view line, std::int32_t lineNumber) {
+    if (log.unrecognisedLines.size() >= EventLog::kMostDamageKept) {
+        NoteLineNotKept(log, lineNumber);
+        return;
+    }
     log.unrecognisedLines.push_back(
         {lineNumber, std::string(line.substr(0, std::min(line.size(), kUnrecognisedTextLength)))});
+}
+
+void AddDroppedBytesToLog(EventLog& log, std::int32_t afterLine, std::int32_t count) {
+    if (log.droppedBytes.size() >= EventLog::kMostDamageKept) {
+        if (log.droppedNotKept++ == 0) {
+            log.firstDroppedNotKept = afterLine;
+        }
+        return;
+    }
+    log.droppedBytes.push_back({afterLine, count});
 }
 
 } // namespace pelmar41

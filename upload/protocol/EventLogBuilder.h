@@ -20,4 +20,9 @@ void AddEventToLog(EventLog& log, std::string_view line, std::int32_t lineNumber
 // Keeps a line that is no banner, header or event line (its first characters).
 void AddUnrecognisedLineToLog(EventLog& log, std::string_view line, std::int32_t lineNumber);
 
+// Keeps the evidence of bytes the download dropped after the given line.
+void AddDroppedBytesToLog(EventLog& log, std::int32_t afterLine, std::int32_t count);
+
+// Past EventLog::kMostDamageKept of a kind, the three only count what they are given.
+
 } // namespace pelmar41

@@ -3,6 +3,7 @@
 #include "upload/protocol/DecimalText.h"
 #include "upload/protocol/EventLogBuilder.h"
 #include "upload/protocol/RecordLayout.h"
+#include "upload/protocol/ShownText.h"
 
 #include <algorithm>
 
@@ -75,15 +76,7 @@ int ParseDay(std::string_view line) {
 std::string Latin1ToUtf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            text.push_back(c);
-        } else {
-            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
+    AppendLatin1AsUtf8(bytes, text);
     return text;
 }
 
@@ -192,7 +185,7 @@ void EventTally::AddUnrecognisedLine(std::string_view line, std::int32_t lineNum
 
 void EventTally::AddDroppedBytes(std::int32_t afterLine, std::int32_t count) {
     if (m_keep == Keep::Tables) {
-        m_log.droppedBytes.push_back({afterLine, count});
+        AddDroppedBytesToLog(m_log, afterLine, count);
     }
 }
 

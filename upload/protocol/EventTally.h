@@ -30,8 +30,9 @@ public:
     // One rendered event line without its line end: the 24 record characters
     // ("Z2025-03-14 08:15:02 PT "), then the reading and temperature as shown. Every line counts
     // in recordCount and gets the next record number; a line whose code is unknown or whose date
-    // or time is impossible counts in uncountedCount and nowhere else. Every line also goes to
-    // the event log under its line number (lines of the upload's text, its banner being line 1).
+    // or time is impossible counts in uncountedCount and nowhere else. Every counted line also
+    // goes to the event log under its line number (lines of the upload's text, its banner being
+    // line 1); of the others, the first EventLog::kMostDamageKept.
     // The line's bytes are read as Latin-1 characters: the Data field of an exceptional row is
     // their UTF-8 text.
     void AddEventLine(std::string_view line, std::int32_t lineNumber = 0);

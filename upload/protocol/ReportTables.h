@@ -94,13 +94,23 @@ struct DroppedBytes {
     bool operator==(const DroppedBytes&) const = default;
 };
 
-// Every event line in log order, with what the review needs of it: the time, the reading and the
-// evidence of damage. Compact: a ten-year log of 100,000 events takes about 5 MB.
+// Every counted event line in log order, with what the review needs of it: the time, the reading
+// and the evidence of damage. Compact: a ten-year log of 100,000 events takes about 5 MB.
+// Evidence of damage (event lines not counted, unrecognised lines, dropped bytes) is kept for the
+// first kMostDamageKept of each kind; the rest is only counted, so that a log of nothing but
+// damage takes no more memory than a few hundred lines of it.
 struct EventLog {
+    static constexpr std::size_t kMostDamageKept = 300;
+
     std::vector<LoggedEvent> events;
     std::string text; // the data part (reading and temperature) of each line; damaged lines whole
     std::vector<UnrecognisedLine> unrecognisedLines; // only a log read back from text has them
     std::vector<DroppedBytes> droppedBytes;          // only a live download sees them
+    std::int32_t uncountedKept = 0; // of the events: lines not counted (at most kMostDamageKept)
+    std::int32_t linesNotKept = 0;  // event lines not counted and unrecognised lines beyond those
+    std::int32_t firstLineNotKept = 0;    // the first of them
+    std::int32_t droppedNotKept = 0;      // blocks of dropped bytes beyond those kept
+    std::int32_t firstDroppedNotKept = 0; // the line after which the first of them was dropped
 
     std::string_view TextOf(const LoggedEvent& event) const {
         return std::string_view(text).substr(event.textOffset, event.textLength);

@@ -1,0 +1,21 @@
+// Text of a log shown to people: its bytes are Latin-1 characters (a saved log may come from
+// anywhere), written out as UTF-8, and on a terminal no byte of it may act as a control.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelmar41 {
+
+// Each byte as the UTF-8 form of its Latin-1 character (bytes above 0x7F take two bytes).
+void AppendLatin1AsUtf8(std::string_view latin1, std::string& out);
+
+// The same, but every control character (C0 and C1, and DEL) except the line feed is shown as
+// "\x1b" (backslash, 'x', two lower-case hex digits): the text cannot move the cursor, set the
+// window title or clear the screen of the terminal that shows it.
+std::string TerminalText(std::string_view latin1);
+
+// A message for standard error: every line starts with "pelmar41: ", and it ends with a line feed.
+std::string MessageLines(std::string_view message);
+
+} // namespace pelmar41

@@ -3,13 +3,17 @@
 
 #include "upload/protocol/ReportTables.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <numeric>
 
 namespace pelmar41::fuzz {
 
-inline void Check(bool condition) {
+// A failed check names its place before the fuzzer reports the crash.
+inline void Check(bool condition, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE()) {
     if (!condition) {
+        std::fprintf(stderr, "check failed at %s:%d\n", file, line);
         std::abort();
     }
 }

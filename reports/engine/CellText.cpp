@@ -59,10 +59,12 @@ bool IsHexDigit(char c) {
 }
 
 // "_xHHHH_" stands for the character HHHH in a workbook; written as it is, it would show as that
-// character.
+// character. So does "_xHHHH" before a carriage return: the workbook writer stores the return as
+// "_x000D_", whose '_' completes the escape.
 bool IsEscapeLike(std::string_view text) {
     return text.size() >= 7 && text[0] == '_' && text[1] == 'x' && IsHexDigit(text[2]) &&
-           IsHexDigit(text[3]) && IsHexDigit(text[4]) && IsHexDigit(text[5]) && text[6] == '_';
+           IsHexDigit(text[3]) && IsHexDigit(text[4]) && IsHexDigit(text[5]) &&
+           (text[6] == '_' || text[6] == '\r');
 }
 
 constexpr std::string_view kEscapedUnderscore = "_x005F_";

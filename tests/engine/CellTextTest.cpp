@@ -30,6 +30,8 @@ TEST(CellTextTest, WhatACellCannotHoldIsReplacedAndEscapeLikeTextShowsAsWritten)
         {"lone continuation", "\x80", r},
         {"text that reads as an escape", "_x0041_ _x00e9_ _x12_ x0041_",
          "_x005F_x0041_ _x005F_x00e9_ _x12_ x0041_"},
+        {"an escape that the carriage return after it completes", "_x0041\r_ _x0042\n_",
+         "_x005F_x0041\r_ _x0042\n_"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -2,6 +2,7 @@
 
 #include "reports/review/DateText.h"
 #include "upload/protocol/RecordLayout.h"
+#include "upload/protocol/ShownText.h"
 
 #include <algorithm>
 #include <array>
@@ -297,21 +298,9 @@ std::string FindingGroupText(const FindingGroup& group) {
     if (group.count == 1) {
         return "line " + std::to_string(group.firstLine) + ": " + kind + ": " + group.evidence;
     }
-    return "lines " + ThousandsText(group.firstLine) + " to " + ThousandsText(group.lastLine) +
-           ": " + kind + " (" + ThousandsText(static_cast<std::int64_t>(group.count)) +
+    return "lines " + GroupedNumber(group.firstLine) + " to " + GroupedNumber(group.lastLine) +
+           ": " + kind + " (" + GroupedNumber(static_cast<std::int64_t>(group.count)) +
            " records), the first: " + group.evidence;
-}
-
-std::string ThousandsText(std::int64_t number) {
-    const std::string digits = std::to_string(number < 0 ? -number : number);
-    std::string text = number < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            text.push_back(',');
-        }
-        text.push_back(digits[i]);
-    }
-    return text;
 }
 
 std::string FindingsText(const std::vector<Finding>& findings) {

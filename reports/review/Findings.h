@@ -63,9 +63,6 @@ std::vector<FindingGroup> GroupFindings(const std::vector<Finding>& findings);
 // the first: ..." for more.
 std::string FindingGroupText(const FindingGroup& group);
 
-// "4,381".
-std::string ThousandsText(std::int64_t number);
-
 // "line 12: Clock set back: ..." one a line; "no findings" when there are none.
 std::string FindingsText(const std::vector<Finding>& findings);
 

@@ -4,6 +4,7 @@
 #include "upload/protocol/BlockFramer.h"
 #include "upload/protocol/BufferByteSource.h"
 #include "upload/protocol/EventLogBuilder.h"
+#include "upload/protocol/ShownText.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +128,8 @@ TEST(ReviewFindings, ConsecutiveFindingsOfOneKindAreGrouped) {
               "lines 120 to 4,500: Date out of range (3 records), the first: dated 2039-01-01, "
               "later than 2026-06-01");
     EXPECT_TRUE(review::GroupFindings({}).empty());
-    EXPECT_EQ(review::ThousandsText(1234567), "1,234,567");
-    EXPECT_EQ(review::ThousandsText(999), "999");
+    EXPECT_EQ(GroupedNumber(1234567), "1,234,567");
+    EXPECT_EQ(GroupedNumber(999), "999");
 }
 
 TEST(ReviewFindings, GapLengthComesFromTheSettings) {

@@ -82,18 +82,6 @@ std::string ItemText(const UploadComparison& comparison, const ComparisonItem& i
 
 } // namespace
 
-std::string GroupedNumber(std::int64_t value) {
-    const std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string text = value < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            text.push_back(',');
-        }
-        text.push_back(digits[i]);
-    }
-    return text;
-}
-
 std::string ComparisonSummary(const UploadComparison& comparison,
                               std::string_view previousUploadDate) {
     std::string line = "Since the upload of " + std::string(previousUploadDate) + ": " +

@@ -3,15 +3,13 @@
 #pragma once
 
 #include "upload/compare/UploadComparison.h"
+#include "upload/protocol/ShownText.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace pelmar41 {
-
-// 1204 -> "1,204".
-std::string GroupedNumber(std::int64_t value);
 
 // "Since the upload of 2025-11-03: 1,204 new records; nothing missing or changed." or, with
 // findings, "Since the upload of 2025-11-03: 1,204 new records; 3 records of that upload are

@@ -2,6 +2,7 @@
 // anywhere), written out as UTF-8, and on a terminal no byte of it may act as a control.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ std::string TerminalText(std::string_view latin1);
 
 // A message for standard error: every line starts with "pelmar41: ", and it ends with a line feed.
 std::string MessageLines(std::string_view message);
+
+// A count for people, its thousands grouped: 1204 -> "1,204".
+std::string GroupedNumber(std::int64_t value);
 
 } // namespace pelmar41

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -84,8 +85,14 @@ std::u16string Shown(const QString& stored) {
     const std::u16string text = stored.toStdU16String();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            // Four hex digits exactly (toUInt alone would take "00\r " for 0).
+            const std::u16string digits = text.substr(i + 2, 4);
+            const bool hex = std::all_of(digits.begin(), digits.end(), [](char16_t c) {
+                return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') ||
+                       (c >= u'a' && c <= u'f');
+            });
             bool ok = false;
-            const uint code = QString::fromStdU16String(text.substr(i + 2, 4)).toUInt(&ok, 16);
+            const uint code = hex ? QString::fromStdU16String(digits).toUInt(&ok, 16) : 0;
             if (ok) {
                 decoded.push_back(static_cast<char16_t>(code));
                 i += 6;

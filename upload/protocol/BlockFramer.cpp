@@ -94,7 +94,7 @@ void BlockFramer::HandleEvent() {
     // The record is read from the line as shown, as it is when the saved log is opened again: the
     // device's character set can make the shown record text differ from the bytes sent.
     const std::string_view line = std::string_view(m_line).substr(0, body);
-    EventRecord record = ParseEventLine(line);
+    EventRecord record = ParseRecordText(line);
     record.line = lineNumber;
     m_tally.AddEvent(record, line);
 }

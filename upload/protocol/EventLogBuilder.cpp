@@ -78,11 +78,12 @@ void AddEventToLog(EventLog& log, const EventRecord& record, std::string_view li
         problem != DateTimeProblem::NotWritten) {
         // Each of date and time counts when it is a real one, whatever the other.
         const RecordDateTime& when = record.when;
-        if (when.year >= 0 && IsCalendarDate(when.year, when.month, when.day)) {
+        const bool valid = record.DateTimeValid(); // both checked already
+        if (valid || (when.year >= 0 && IsCalendarDate(when.year, when.month, when.day))) {
             event.day = DaysFromCivil(when.year, when.month, when.day);
         }
-        if (when.hour >= 0 && when.hour <= 23 && when.minute >= 0 && when.minute <= 59 &&
-            when.second >= 0 && when.second <= 59) {
+        if (valid || (when.hour >= 0 && when.hour <= 23 && when.minute >= 0 && when.minute <= 59 &&
+                      when.second >= 0 && when.second <= 59)) {
             event.second = (when.hour * 60 + when.minute) * 60 + when.second;
         }
     }
@@ -105,6 +106,14 @@ void AddEventToLog(EventLog& log, const EventRecord& record, std::string_view li
         AppendText(log, data, event);
     }
     log.events.push_back(event);
+}
+
+std::string_view ShownData(const EventLog& log, const LoggedEvent& event) {
+    const std::string_view text = log.TextOf(event);
+    if ((event.flags & LoggedEvent::kWholeLine) == 0) {
+        return text;
+    }
+    return text.size() > kDataPosition ? text.substr(kDataPosition) : std::string_view();
 }
 
 void AddUnrecognisedLineToLog(EventLog& log, std::string_view line, std::int32_t lineNumber) {

@@ -15,6 +15,9 @@ namespace pelmar41 {
 // (record text and data, no line end). counted: whether the tables counted it.
 void AddEventToLog(EventLog& log, const EventRecord& record, std::string_view line, bool counted);
 
+// The reading and temperature as the event's line shows them (its text after the record text).
+std::string_view ShownData(const EventLog& log, const LoggedEvent& event);
+
 // Keeps a line that is no banner, header or event line (its first characters).
 void AddUnrecognisedLineToLog(EventLog& log, std::string_view line, std::int32_t lineNumber);
 

@@ -30,6 +30,16 @@ std::string Latin1ToUtf8(std::string_view bytes) {
     return text;
 }
 
+// Appends two digits of 0..99; with a separator in front when it is not '\0'. Written digit by
+// digit: the tally of a long log writes millions.
+void AppendTwoDigits(int value, char separator, std::string& out) {
+    if (separator != '\0') {
+        out.push_back(separator);
+    }
+    out.push_back(static_cast<char>('0' + value / 10));
+    out.push_back(static_cast<char>('0' + value % 10));
+}
+
 std::string MonthLabel(int year, int month) {
     std::string label;
     AppendZeroPadded(year, 4, label);
@@ -86,7 +96,7 @@ std::optional<std::string_view> EventLabelForCode(std::string_view code) {
 }
 
 void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
-    EventRecord record = ParseEventLine(line);
+    EventRecord record = ParseRecordText(line);
     record.line = lineNumber;
     AddEvent(record, line);
 }
@@ -115,13 +125,15 @@ void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
     if (!EventInfo(event).exceptional) {
         return;
     }
-    std::string date = DayLabel(when.year, when.month, when.day);
-    std::string time;
-    AppendZeroPadded(when.hour, 2, time);
-    time.push_back(':');
-    AppendZeroPadded(when.minute, 2, time);
-    time.push_back(':');
-    AppendZeroPadded(when.second, 2, time);
+    std::string date; // "YYYY-MM-DD"
+    AppendTwoDigits(when.year / 100, '\0', date);
+    AppendTwoDigits(when.year % 100, '\0', date);
+    AppendTwoDigits(when.month, '-', date);
+    AppendTwoDigits(when.day, '-', date);
+    std::string time; // "hh:mm:ss"
+    AppendTwoDigits(when.hour, '\0', time);
+    AppendTwoDigits(when.minute, ':', time);
+    AppendTwoDigits(when.second, ':', time);
     std::string key;
     key.reserve(date.size() + time.size() + 9);
     key.append(date).append(" ").append(time).append(" #");

@@ -37,7 +37,7 @@ public:
     // characters: the Data field of an exceptional row is their UTF-8 text.
     void AddEvent(const EventRecord& record, std::string_view line);
 
-    // A saved event line: its record read by ParseEventLine, then added as AddEvent does.
+    // A saved event line: its record text read by ParseRecordText, then added as AddEvent does.
     void AddEventLine(std::string_view line, std::int32_t lineNumber = 0);
 
     // The evidence the event log keeps besides the event lines: a line that is no banner, header

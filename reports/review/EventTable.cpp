@@ -136,14 +136,13 @@ std::vector<std::uint32_t> FilterEvents(const ReviewModel& model, const EventFil
     std::int32_t monthLast = -1;
     const bool byMonth = !filter.month.empty();
     if (byMonth) {
-        // The month's days: from its first to the day before the next month's first.
+        // The month's days, from its first to its last.
         const int year = std::atoi(filter.month.substr(0, 4).c_str());
         const int month =
             filter.month.size() >= 7 ? std::atoi(filter.month.substr(5, 2).c_str()) : 0;
         if (month >= 1 && month <= 12) {
             monthFirst = DaysFromCivil(year, month, 1);
-            monthLast =
-                DaysFromCivil(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1, 1) - 1;
+            monthLast = monthFirst + DaysInMonth(year, month) - 1;
         }
     }
     std::vector<std::uint32_t> rows;

@@ -30,14 +30,13 @@ std::string Latin1ToUtf8(std::string_view bytes) {
     return text;
 }
 
-// Appends two digits of 0..99; with a separator in front when it is not '\0'. Written digit by
-// digit: the tally of a long log writes millions.
-void AppendTwoDigits(int value, char separator, std::string& out) {
-    if (separator != '\0') {
-        out.push_back(separator);
-    }
-    out.push_back(static_cast<char>('0' + value / 10));
-    out.push_back(static_cast<char>('0' + value % 10));
+constexpr std::string_view kDatePattern = "YYYY-MM-DD";
+constexpr std::string_view kTimePattern = "hh:mm:ss";
+
+// Puts the two digits of 0..99 at text[at], text[at + 1].
+void PutTwoDigits(int value, std::string& text, std::size_t at) {
+    text[at] = static_cast<char>('0' + value / 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
 }
 
 std::string MonthLabel(int year, int month) {
@@ -125,15 +124,16 @@ void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
     if (!EventInfo(event).exceptional) {
         return;
     }
-    std::string date; // "YYYY-MM-DD"
-    AppendTwoDigits(when.year / 100, '\0', date);
-    AppendTwoDigits(when.year % 100, '\0', date);
-    AppendTwoDigits(when.month, '-', date);
-    AppendTwoDigits(when.day, '-', date);
-    std::string time; // "hh:mm:ss"
-    AppendTwoDigits(when.hour, '\0', time);
-    AppendTwoDigits(when.minute, ':', time);
-    AppendTwoDigits(when.second, ':', time);
+    // Written digit by digit into the patterns: the tally of a long log writes millions.
+    std::string date(kDatePattern);
+    PutTwoDigits(when.year / 100, date, 0);
+    PutTwoDigits(when.year % 100, date, 2);
+    PutTwoDigits(when.month, date, 5);
+    PutTwoDigits(when.day, date, 8);
+    std::string time(kTimePattern);
+    PutTwoDigits(when.hour, time, 0);
+    PutTwoDigits(when.minute, time, 3);
+    PutTwoDigits(when.second, time, 6);
     std::string key;
     key.reserve(date.size() + time.size() + 9);
     key.append(date).append(" ").append(time).append(" #");

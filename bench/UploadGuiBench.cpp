@@ -7,6 +7,7 @@
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
+#include "app/shell/ViewPresenter.h"
 #include "upload/link/LogFiles.h"
 #include "upload/ui/CSetProjectInfoDlg.h"
 

@@ -1,5 +1,6 @@
 #include "tools/SimLog.h"
 
+#include "upload/protocol/Calendar.h"
 #include "upload/protocol/EventCodes.h"
 
 #include <algorithm>
@@ -56,12 +57,6 @@ public:
 private:
     std::mt19937 m_engine;
 };
-
-int DaysInMonth(int year, int month) {
-    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
 
 std::string Fit(std::string text, std::size_t length, char pad) {
     text.resize(length, pad);

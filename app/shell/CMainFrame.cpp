@@ -2,6 +2,7 @@
 
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
+#include "app/shell/ViewPresenter.h"
 #include "reports/forms/ReportRegistry.h"
 
 #include <QAction>

@@ -2,7 +2,9 @@
 
 #include "app/shell/CommandIds.h"
 #include "app/shell/LogWindowTitle.h"
+#include "app/shell/ViewPresenter.h"
 #include "app/shell/ViewSettings.h"
+#include "reports/forms/ReportRegistry.h"
 #include "reports/reviewui/ReviewWindow.h"
 #include "upload/historyui/HistoryWindow.h"
 #include "upload/ui/CSearchDeviceDlg.h"
@@ -17,7 +19,8 @@
 
 using namespace pelmar41;
 
-CTavrinView::CTavrinView(QWidget* parent) : QPlainTextEdit(parent) {
+CTavrinView::CTavrinView(QWidget* parent)
+    : QPlainTextEdit(parent), m_presenter(&pelmar41::DesktopPresenter()) {
     // Long lines wrap at the window's edge; there is no horizontal scrolling.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -93,6 +96,10 @@ void CTavrinView::SetReportTables(std::shared_ptr<const pelmar41::ReportTables> 
 }
 
 // Font --------------------------------------------------------------------------------------
+
+void CTavrinView::Tell(const QString& text) {
+    m_presenter->ShowMessage(this, text);
+}
 
 void CTavrinView::ApplyFont(const QFont& font) {
     setFont(font);

@@ -5,9 +5,7 @@
 #pragma once
 
 #include "app/shell/CCmdTarget.h"
-#include "app/shell/ViewPresenter.h"
-#include "reports/engine/Automation.h"
-#include "reports/forms/ReportRegistry.h"
+#include "reports/engine/Automation.h" // the automation sets are the view's own members
 #include "upload/protocol/ReportTables.h"
 
 #include <QPlainTextEdit>
@@ -20,6 +18,8 @@ class QPrinter;
 class CSearchDeviceDlg;
 namespace pelmar41 {
 class HistoryWindow;
+class IViewPresenter;
+enum class ReportKind;
 class UploadController;
 struct UploadOutcome;
 struct FileResult;
@@ -51,7 +51,7 @@ public:
     void SetPresenter(pelmar41::IViewPresenter& presenter) { m_presenter = &presenter; }
     pelmar41::IViewPresenter& Presenter() const { return *m_presenter; }
     // Tells the agent `text` through the presenter.
-    void Tell(const QString& text) { m_presenter->ShowMessage(this, text); }
+    void Tell(const QString& text);
 
     // Shows `font` in the view and keeps it in the settings for the next start.
     void ApplyFont(const QFont& font);
@@ -138,7 +138,7 @@ private:
     // An open review window follows new tables (ViewReviewCommand.cpp).
     void RefreshReviewWindow();
 
-    pelmar41::IViewPresenter* m_presenter = &pelmar41::DesktopPresenter(); // not owned
+    pelmar41::IViewPresenter* m_presenter; // not owned; the desktop's until another is handed in
 
     // The tables of the last upload; the three pointers point into them (null until then).
     std::shared_ptr<const pelmar41::ReportTables> m_tables;

@@ -1,6 +1,8 @@
 #include "app/shell/ViewPresenter.h"
 
 #include "app/shell/CMessageDlg.h"
+#include "reports/engine/DesktopViewer.h"
+#include "reports/engine/ReportFrame.h"
 
 #include <utility>
 

@@ -3,8 +3,7 @@
 // records what it was given.
 #pragma once
 
-#include "reports/engine/DesktopViewer.h"
-#include "reports/engine/ReportFrame.h"
+#include "reports/engine/ViewerResult.h"
 
 #include <QString>
 #include <string>
@@ -12,6 +11,9 @@
 class QWidget;
 
 namespace pelmar41 {
+
+class WorkbookModel;
+struct ReportInfo;
 
 class IViewPresenter {
 public:

@@ -1,6 +1,7 @@
 // The view's report commands: the report frame with the window's side of it (the message
 // dialog, the month dialog, the workbook shown in the desktop's spreadsheet application).
 #include "app/shell/CTavrinView.h"
+#include "app/shell/ViewPresenter.h"
 #include "reports/engine/PdfConversion.h"
 #include "files/SafeWrite.h"
 #include "reports/forms/ReportRegistry.h"

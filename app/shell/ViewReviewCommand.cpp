@@ -1,6 +1,7 @@
 // The view's "Review Events..." command: the non-modal review window over the report tables, and
 // moving the view to the log line the window points at.
 #include "app/shell/CTavrinView.h"
+#include "app/shell/ViewPresenter.h"
 #include "reports/engine/ReportFrame.h"
 #include "reports/reviewui/ReviewWindow.h"
 

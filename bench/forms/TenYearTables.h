@@ -2,6 +2,7 @@
 // spread evenly with a fixed mix of all the labels.
 #pragma once
 
+#include "upload/protocol/Calendar.h"
 #include "upload/protocol/ReportTables.h"
 
 #include <array>
@@ -9,15 +10,6 @@
 #include <string>
 
 namespace pelmar41::bench {
-
-inline bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-inline int DaysInMonth(int year, int month) {
-    constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
 
 inline ReportTables TenYearTables(int eventCount = 100000) {
     constexpr int kFirstYear = 2015;

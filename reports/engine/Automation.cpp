@@ -2,6 +2,7 @@
 
 #include "reports/engine/AutomationObjects.h"
 #include "reports/engine/SheetLayout.h"
+#include "reports/engine/WorkbookModel.h"
 
 #include <QDir>
 #include <QTemporaryFile>

@@ -8,12 +8,17 @@
 // template, an overlapping merge, a bad cell name ...) is thrown as AutomationError.
 #pragma once
 
-#include "reports/engine/WorkbookModel.h"
-
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+namespace pelmar41 {
+// The workbook the handles build (reports/engine/WorkbookModel.h).
+class WorkbookModel;
+struct PageFields;
+struct CellBlock;
+} // namespace pelmar41
 
 namespace pelmar41::xl {
 

@@ -2,6 +2,7 @@
 // desktop's spreadsheet application as a new, untitled document.
 #pragma once
 
+#include "reports/engine/ViewerResult.h"
 #include "reports/engine/WorkbookModel.h"
 
 #include <chrono>
@@ -17,20 +18,6 @@
 namespace pelmar41 {
 
 class FileDescriptor;
-
-struct ShowResult {
-    std::string path;   // the exported file, when the export succeeded
-    bool shown = false; // a spreadsheet application was started on it and has not failed so far
-    std::string error;  // why the export failed or nothing could show it
-};
-
-// Whether the viewers started on a report showed it, once that is known.
-struct ViewerOutcome {
-    std::string path; // the file shown
-    bool shown = false;
-    std::string problem; // when not shown: what became of each viewer tried
-};
-using ViewerEnded = std::function<void(const ViewerOutcome& outcome)>;
 
 // The viewers tried in turn on one file: LibreOffice ("soffice -n FILE", then "libreoffice -n
 // FILE": the file opens as a new, untitled document), then the desktop's opener ("xdg-open

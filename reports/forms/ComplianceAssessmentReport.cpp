@@ -117,8 +117,7 @@ void ComplianceAssessmentForm::BuildBody(ReportSheet& sheet, const ReportInput& 
         }
     }
     for (const auto& countCell : forms::kCountCells) {
-        const std::int32_t count =
-            counts != nullptr ? forms::CountOf(*counts, LabelOf(countCell.event)) : 0;
+        const std::int32_t count = counts != nullptr ? CountOf(*counts, countCell.event) : 0;
         sheet.WriteText(countCell.cell, std::to_string(count));
     }
 }

@@ -2,11 +2,6 @@
 
 namespace pelmar41::forms {
 
-std::int32_t CountOf(const LabelCounts& counts, std::string_view label) {
-    const auto found = counts.find(label);
-    return found == counts.end() ? 0 : found->second;
-}
-
 void MergeBlocks(ReportSheet& sheet, std::span<const FormMerge> merges) {
     for (const FormMerge& merge : merges) {
         sheet.MergeBlock(merge.first, merge.last);

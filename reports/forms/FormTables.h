@@ -40,9 +40,6 @@ inline constexpr std::string_view kProviderLines =
     "REGISTERED INTERLOCK PROVIDER OF AUSTRALIA (VAZA)\r\n BRENTOVA AUSTRALIA (BA)";
 inline constexpr std::string_view kClientInformation = "Client & Interlock Information\t";
 
-// The count under the label; a label the table lacks counts 0.
-std::int32_t CountOf(const LabelCounts& counts, std::string_view label);
-
 // Merges the blocks in order, each fill-in block underlined directly after its merge.
 void MergeBlocks(ReportSheet& sheet, std::span<const FormMerge> merges);
 // Writes the texts in order, each into its cell.

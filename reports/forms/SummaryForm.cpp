@@ -131,14 +131,14 @@ std::span<const FormFont> SummaryFonts() {
 std::vector<ColumnText> SummaryCounters::AddRow(const LabelCounts& counts) {
     std::array<std::int64_t, 10> row{};
     for (const auto& counted : kCountedBeforeTotal) {
-        row[TotalIndex(counted.column)] = CountOf(counts, LabelOf(counted.event));
+        row[TotalIndex(counted.column)] = CountOf(counts, counted.event);
     }
-    row[TotalIndex(kPassRetest.column)] = CountOf(counts, LabelOf(kPassRetest.event));
+    row[TotalIndex(kPassRetest.column)] = CountOf(counts, kPassRetest.event);
     // The tests total: the events that are tests taken (a refused retest is not).
     std::int64_t testTotal = 0;
     for (const EventCode& event : kEventCodes) {
         if (event.testTaken) {
-            testTotal += CountOf(counts, event.label);
+            testTotal += CountOf(counts, event.event);
         }
     }
     row[TotalIndex(kTestTotalColumn)] = testTotal;

@@ -10,21 +10,11 @@
 namespace pelmar41::review {
 namespace {
 
-// Positions in a whole event line "Z2025-03-14 08:15:02 PT 0.023mg/L +23.5C".
-constexpr std::size_t kDatePosition = 1;
-constexpr std::size_t kTimePosition = 12;
-constexpr std::size_t kCodePosition = 21;
-constexpr std::size_t kDataPosition = 24;
-
-std::string_view Part(std::string_view text, std::size_t position, std::size_t length) {
-    return position < text.size() ? text.substr(position, length) : std::string_view();
-}
-
-// The reading and temperature part of the line.
-std::string_view Data(const EventLog& log, const LoggedEvent& event) {
-    const std::string_view text = log.TextOf(event);
-    return (event.flags & LoggedEvent::kWholeLine) != 0 ? Part(text, kDataPosition, text.size())
-                                                        : text;
+// A field of a whole event line "Z2025-03-14 08:15:02 PT 0.023mg/L +23.5C", as far as the line
+// holds it.
+std::string_view Part(std::string_view text, Field field) {
+    return field.position < text.size() ? text.substr(field.position, field.length)
+                                        : std::string_view();
 }
 
 // ASCII letters only: the log's texts are ASCII apart from damaged bytes.
@@ -97,29 +87,29 @@ void AppendCell(const ReviewModel& model, std::uint32_t index, Column column, st
     }
     case Column::Date:
         if (whole) {
-            cell.append(Part(text, kDatePosition, 10));
+            cell.append(Part(text, kInterlockLayout.date));
         } else {
             AppendDate(event.day, cell);
         }
         break;
     case Column::Time:
         if (whole) {
-            cell.append(Part(text, kTimePosition, 8));
+            cell.append(Part(text, kInterlockLayout.time));
         } else {
             AppendTime(event.second, cell);
         }
         break;
     case Column::Type:
         cell.append(event.label >= 0 ? kEventLabels[static_cast<std::size_t>(event.label)]
-                                     : Part(text, kCodePosition, 2));
+                                     : Part(text, kInterlockLayout.code));
         break;
     case Column::Reading: {
-        const std::string_view data = Data(log, event);
+        const std::string_view data = ShownData(log, event);
         cell.append(data.substr(0, std::min(data.find(' '), data.size())));
         break;
     }
     case Column::Temperature: {
-        const std::string_view data = Data(log, event);
+        const std::string_view data = ShownData(log, event);
         const std::size_t space = data.find(' ');
         if (space != std::string_view::npos) {
             cell.append(data.substr(space + 1));
@@ -146,14 +136,13 @@ std::vector<std::uint32_t> FilterEvents(const ReviewModel& model, const EventFil
     std::int32_t monthLast = -1;
     const bool byMonth = !filter.month.empty();
     if (byMonth) {
-        // The month's days: from its first to the day before the next month's first.
+        // The month's days, from its first to its last.
         const int year = std::atoi(filter.month.substr(0, 4).c_str());
         const int month =
             filter.month.size() >= 7 ? std::atoi(filter.month.substr(5, 2).c_str()) : 0;
         if (month >= 1 && month <= 12) {
             monthFirst = DaysFromCivil(year, month, 1);
-            monthLast =
-                DaysFromCivil(month == 12 ? year + 1 : year, month == 12 ? 1 : month + 1, 1) - 1;
+            monthLast = monthFirst + DaysInMonth(year, month) - 1;
         }
     }
     std::vector<std::uint32_t> rows;

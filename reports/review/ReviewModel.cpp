@@ -1,25 +1,18 @@
 #include "reports/review/ReviewModel.h"
 
 #include "reports/review/DateText.h"
+#include "upload/protocol/EventLogBuilder.h"
 
 #include <limits>
 
 namespace pelmar41::review {
 namespace {
 
-std::int32_t Count(const LabelCounts& counts, Label label) {
-    const auto found = counts.find(LabelOf(label));
-    return found == counts.end() ? 0 : found->second;
-}
-
-// The unit after the number of a reading ("0.023mg/L" -> "mg/L").
-std::string UnitOf(std::string_view data) {
-    const std::size_t start = data.find_first_not_of("0123456789.");
-    const std::size_t end = data.find(' ');
-    if (start == std::string_view::npos || end == std::string_view::npos || start >= end) {
-        return {};
-    }
-    return std::string(data.substr(start, end - start));
+// The unit of the event's reading as its line shows it ("0.023mg/L +23.5C" -> "mg/L").
+std::string UnitOf(const EventLog& log, const LoggedEvent& event) {
+    const std::string_view data = ShownData(log, event);
+    const ReadingUnitInfo* unit = ShownReadingUnit(data.substr(0, data.find(' ')));
+    return unit != nullptr ? std::string(unit->name) : std::string();
 }
 
 void AddMonths(const ReportTables& tables, ReviewModel& model) {
@@ -28,13 +21,13 @@ void AddMonths(const ReportTables& tables, ReviewModel& model) {
         MonthRow row;
         row.month = month;
         for (std::size_t i = 0; i < kMonthSeries.size(); ++i) {
-            row.nonCompliant[i] = Count(counts, kMonthSeries[i]);
+            row.nonCompliant[i] = CountOf(counts, kMonthSeries[i]);
         }
         for (const Label label : kTestLabels) {
-            row.tests += Count(counts, label);
+            row.tests += CountOf(counts, label);
         }
         for (std::size_t i = 0; i < kEventLabels.size(); ++i) {
-            model.totals[i] += Count(counts, static_cast<Label>(i));
+            model.totals[i] += CountOf(counts, static_cast<Label>(i));
         }
         model.months.push_back(std::move(row));
     }
@@ -59,7 +52,7 @@ void AddEvents(const EventLog& log, ReviewModel& model) {
             continue;
         }
         if (model.readingUnit.empty()) {
-            model.readingUnit = UnitOf(log.TextOf(event));
+            model.readingUnit = UnitOf(log, event);
         }
         model.readings.push_back({static_cast<std::int64_t>(event.day) * 86400 + event.second,
                                   event.reading, static_cast<std::uint32_t>(i),

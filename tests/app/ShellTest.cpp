@@ -4,6 +4,7 @@
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
+#include "reports/forms/ReportRegistry.h"
 #include "tests/app/GuiTestSupport.h"
 #include "upload/link/LogFiles.h"
 #include "widgets/DialogUnits.h"

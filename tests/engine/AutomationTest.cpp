@@ -1,6 +1,7 @@
 // The automation objects and their handles, through the calls the reports make.
 #include "reports/engine/Automation.h"
 
+#include "reports/engine/WorkbookModel.h"
 #include "tests/engine/TemplateFiles.h"
 
 #include <QFile>

@@ -29,6 +29,12 @@ std::string WithoutByte(std::string line, std::size_t at) {
     return line;
 }
 
+// The line with the byte at `at` replaced, as a noisy line shows it.
+std::string WithByte(std::string line, std::size_t at, char byte) {
+    line.at(at) = byte;
+    return line;
+}
+
 struct FindingCase {
     std::string_view name;
     std::vector<std::string> lines; // event lines; the first is line 3 of the log
@@ -73,6 +79,9 @@ const std::vector<FindingCase>& Cases() {
           WithoutByte(EventLine("2025-03-14 08:01:00", "PT"), 15)},
          {{FindingKind::Damaged, 3, "the date is damaged: \"Z2025-03-1 08:01:00"},
           {FindingKind::Damaged, 4, "the time is damaged: \"Z2025-03-14 08:1:00"}}},
+        {"a separator of the record text that is not one leaves the record uncounted and said",
+         {WithByte(EventLine("2025-03-14 08:01:00", "PT"), 20, '_')},
+         {{FindingKind::Damaged, 3, "not a real date and time: \"Z2025-03-14 08:01:00_PT"}}},
         {"dates outside the device's years and after the review",
          {EventLine("1999-12-31 08:00:00", "PT"), EventLine("2025-03-14 08:00:00", "PT"),
           EventLine("2100-01-01 08:00:00", "PT"), EventLine("2025-03-14 08:10:00", "PT"),

@@ -62,6 +62,17 @@ TEST(ReviewModel, ReadingsAndTheWeekdayHourGridOfFailedTests) {
     EXPECT_EQ(model.failedByWeekdayHour[4][23], 1); // Friday 23:00-23:59
 }
 
+TEST(ReviewModel, ReadingUnitIsTheReadingsEvenWhenTheFirstLineShowsReplacedBytes) {
+    // A line with a replaced byte is kept whole (record text and all); its reading still counts.
+    const ReviewModel model = ReviewOf(LogText({
+        EventLine("2025-01-06 22:10:00", "TF", "0.120mg/L +2?.5C"),
+        EventLine("2025-01-06 22:20:00", "TF", "0.090mg/L +23.5C"),
+    }));
+    ASSERT_EQ(model.readings.size(), 2U);
+    EXPECT_EQ(model.readings[0].reading, 120);
+    EXPECT_EQ(model.readingUnit, "mg/L");
+}
+
 std::size_t GroupIndex(std::string_view name) {
     const auto& groups = TypeGroups();
     for (std::size_t i = 0; i < groups.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "upload/protocol/BlockFramer.h"
 
 #include "upload/protocol/DeviceCharTable.h"
+#include "upload/protocol/EventRecord.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,7 +100,12 @@ void BlockFramer::HandleEvent() {
     const std::int32_t lineNumber = m_lineEnds + 1;
     AppendLine();
     m_recordReceived = true;
-    m_tally.AddEventLine(std::string_view(m_line).substr(0, body), lineNumber);
+    // The record is read from the line as shown, as it is when the saved log is opened again: the
+    // device's character set can make the shown record text differ from the bytes sent.
+    const std::string_view line = std::string_view(m_line).substr(0, body);
+    EventRecord record = ParseRecordText(line);
+    record.line = lineNumber;
+    m_tally.AddEvent(record, line);
 }
 
 void BlockFramer::KeepFromNextEventRecord(std::size_t from, std::size_t received) {

@@ -1,36 +1,17 @@
 #include "upload/protocol/EventLogBuilder.h"
 
 #include <algorithm>
-#include <array>
 
 namespace pelmar41 {
 namespace {
 
-// Positions in the record text "Z2025-03-14 08:15:02 PT ".
-constexpr std::size_t kDataPosition = 24;
+// Where the data (reading and temperature as shown) starts in an event line.
+constexpr std::size_t kDataPosition = kInterlockLayout.textLength;
 // Unrecognised lines are kept only as far as a reader needs to recognise them.
 constexpr std::size_t kUnrecognisedTextLength = 60;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// The number written at text[pos, pos + width), or -1 when it is not all digits.
-int Number(std::string_view text, std::size_t pos, std::size_t width) {
-    int value = 0;
-    for (std::size_t i = pos; i < pos + width; ++i) {
-        if (!IsDigit(text[i])) {
-            return -1;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-int DaysInMonth(int year, int month) {
-    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
 // A decimal number "d.ddd" (any number of digits each side, at most three decimals used) in
@@ -93,42 +74,30 @@ void AppendText(EventLog& log, std::string_view text, LoggedEvent& event) {
 
 } // namespace
 
-std::int32_t DaysFromCivil(int year, int month, int day) {
-    // Howard Hinnant's days_from_civil.
-    year -= month <= 2 ? 1 : 0;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-void AddEventToLog(EventLog& log, std::string_view line, std::int32_t lineNumber, int label,
-                   bool counted) {
+void AddEventToLog(EventLog& log, const EventRecord& record, std::string_view line, bool counted) {
     if (!counted) {
         if (static_cast<std::size_t>(log.uncountedKept) >= EventLog::kMostDamageKept) {
-            NoteLineNotKept(log, lineNumber);
+            NoteLineNotKept(log, record.line);
             return;
         }
         ++log.uncountedKept;
     }
     LoggedEvent event;
-    event.line = lineNumber;
-    event.label = static_cast<std::int8_t>(label);
+    event.line = record.line;
+    event.label = record.event ? static_cast<std::int8_t>(IndexOf(*record.event)) : -1;
     event.flags = counted ? LoggedEvent::kCounted : 0;
-    if (line.size() >= kDataPosition && line[5] == '-' && line[8] == '-' && line[11] == ' ' &&
-        line[14] == ':' && line[17] == ':') {
-        const int year = Number(line, 1, 4);
-        const int month = Number(line, 6, 2);
-        const int day = Number(line, 9, 2);
-        if (year >= 0 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month)) {
-            event.day = DaysFromCivil(year, month, day);
+    const DateTimeProblem problem = record.dateTimeProblem;
+    if (problem != DateTimeProblem::NoRecord && problem != DateTimeProblem::CutShort &&
+        problem != DateTimeProblem::NotWritten) {
+        // Each of date and time counts when it is a real one, whatever the other.
+        const RecordDateTime& when = record.when;
+        const bool valid = record.DateTimeValid(); // both checked already
+        if (valid || (when.year >= 0 && IsCalendarDate(when.year, when.month, when.day))) {
+            event.day = DaysFromCivil(when.year, when.month, when.day);
         }
-        const int hour = Number(line, 12, 2);
-        const int minute = Number(line, 15, 2);
-        const int second = Number(line, 18, 2);
-        if (hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59) {
-            event.second = (hour * 60 + minute) * 60 + second;
+        if (valid || (when.hour >= 0 && when.hour <= 23 && when.minute >= 0 && when.minute <= 59 &&
+                      when.second >= 0 && when.second <= 59)) {
+            event.second = (when.hour * 60 + when.minute) * 60 + when.second;
         }
     }
     const std::string_view data =
@@ -150,6 +119,14 @@ void AddEventToLog(EventLog& log, std::string_view line, std::int32_t lineNumber
         AppendText(log, data, event);
     }
     log.events.push_back(event);
+}
+
+std::string_view ShownData(const EventLog& log, const LoggedEvent& event) {
+    const std::string_view text = log.TextOf(event);
+    if ((event.flags & LoggedEvent::kWholeLine) == 0) {
+        return text;
+    }
+    return text.size() > kDataPosition ? text.substr(kDataPosition) : std::string_view();
 }
 
 void AddUnrecognisedLineToLog(EventLog& log, std::string_view line, std::int32_t lineNumber) {

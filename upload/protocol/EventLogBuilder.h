@@ -1,7 +1,9 @@
-// Adds the lines of a log to the event log the review reads: each event line parsed once into
-// its time, reading and temperature, with the evidence of damage kept.
+// Adds the records of a log to the event log the review reads: each event's time, reading and
+// temperature from its record, with the evidence of damage kept.
 #pragma once
 
+#include "upload/protocol/Calendar.h"
+#include "upload/protocol/EventRecord.h"
 #include "upload/protocol/ReportTables.h"
 
 #include <cstdint>
@@ -9,13 +11,12 @@
 
 namespace pelmar41 {
 
-// Days from 1970-01-01 to the given calendar date (proleptic Gregorian; negative before 1970).
-std::int32_t DaysFromCivil(int year, int month, int day);
+// Appends one event record under its line (record.line), with the line as the log shows it
+// (record text and data, no line end). counted: whether the tables counted it.
+void AddEventToLog(EventLog& log, const EventRecord& record, std::string_view line, bool counted);
 
-// Appends one rendered event line (record text and data, no line end). label: the index into
-// kEventLabels or -1; counted: whether the tables counted it.
-void AddEventToLog(EventLog& log, std::string_view line, std::int32_t lineNumber, int label,
-                   bool counted);
+// The reading and temperature as the event's line shows them (its text after the record text).
+std::string_view ShownData(const EventLog& log, const LoggedEvent& event);
 
 // Keeps a line that is no banner, header or event line (its first characters).
 void AddUnrecognisedLineToLog(EventLog& log, std::string_view line, std::int32_t lineNumber);

@@ -64,7 +64,7 @@ DateTimeProblem ProblemOf(std::string_view text, const RecordDateTime& when) {
 
 // The record text (kind, date, time, code): the same characters in the device's bytes and in a
 // saved line.
-void ParseRecordText(std::string_view text, EventRecord& record) {
+void ReadRecordText(std::string_view text, EventRecord& record) {
     record.kind = static_cast<std::uint8_t>(text.front());
     if (text.size() < kLayout.textLength) {
         record.dateTimeProblem = DateTimeProblem::CutShort;
@@ -158,12 +158,7 @@ Reading ParseShownReading(std::string_view shown) {
     }
     reading.state = FieldState::Damaged;
     reading.damaged = EvidenceText(shown);
-    const ReadingUnitInfo* info = nullptr;
-    for (const ReadingUnitInfo& row : kReadingUnits) {
-        if (shown.ends_with(row.name) && (info == nullptr || row.name.size() > info->name.size())) {
-            info = &row;
-        }
-    }
+    const ReadingUnitInfo* info = ShownReadingUnit(shown);
     if (info == nullptr) {
         return reading;
     }
@@ -294,6 +289,17 @@ void PutText(std::string_view text, std::uint8_t* out) {
 
 } // namespace
 
+const ReadingUnitInfo* ShownReadingUnit(std::string_view shownReading) {
+    const ReadingUnitInfo* info = nullptr;
+    for (const ReadingUnitInfo& row : kReadingUnits) {
+        if (shownReading.ends_with(row.name) &&
+            (info == nullptr || row.name.size() > info->name.size())) {
+            info = &row;
+        }
+    }
+    return info;
+}
+
 EvidenceText::EvidenceText(std::string_view text) {
     m_length = static_cast<std::uint8_t>(std::min(text.size(), m_text.size()));
     std::copy_n(text.begin(), m_length, m_text.begin());
@@ -343,7 +349,7 @@ std::string RecordDateTime::Text() const {
 
 EventRecord ParseDeviceRecord(std::span<const std::uint8_t, kEventRecordLength> bytes) {
     EventRecord record;
-    ParseRecordText(AsText(bytes.first<kRecordTextLength>()), record);
+    ReadRecordText(AsText(bytes.first<kRecordTextLength>()), record);
 
     record.reading.state = FieldState::Present;
     for (const std::size_t position : kLayout.readingDigits) {
@@ -364,12 +370,16 @@ EventRecord ParseDeviceRecord(std::span<const std::uint8_t, kEventRecordLength> 
     return record;
 }
 
-EventRecord ParseEventLine(std::string_view line) {
+EventRecord ParseRecordText(std::string_view line) {
     EventRecord record;
-    if (line.empty()) {
-        return record;
+    if (!line.empty()) {
+        ReadRecordText(line, record);
     }
-    ParseRecordText(line, record);
+    return record;
+}
+
+EventRecord ParseEventLine(std::string_view line) {
+    EventRecord record = ParseRecordText(line);
     if (line.size() <= kLayout.textLength) {
         return record;
     }

@@ -106,9 +106,17 @@ struct EventRecord {
 // The record the device sent (its bytes as received, before the unprintable rule).
 EventRecord ParseDeviceRecord(std::span<const std::uint8_t, kEventRecordLength> bytes);
 
+// The reading unit a shown reading ends in ("0.023mg/L" -> mg/L, the longest name that fits), or
+// null when it ends in none.
+const ReadingUnitInfo* ShownReadingUnit(std::string_view shownReading);
+
 // An event line of a saved log, without its line end: the record text, then the reading in any
 // reading unit (or none) and the temperature in C or F, as RenderEventLine writes them.
 EventRecord ParseEventLine(std::string_view line);
+
+// The record text of an event line alone (kind, date, time and code, as ParseEventLine reads
+// them), the reading and temperature left absent: for those that count events and read no more.
+EventRecord ParseRecordText(std::string_view line);
 
 // Device bytes that render as the record does: RenderEventLine of them, in the units a line was
 // shown in, gives that line back (a reading known within a rounding is written as its low end).

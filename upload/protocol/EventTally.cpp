@@ -1,5 +1,6 @@
 #include "upload/protocol/EventTally.h"
 
+#include "upload/protocol/Calendar.h"
 #include "upload/protocol/DecimalText.h"
 #include "upload/protocol/EventLogBuilder.h"
 #include "upload/protocol/RecordLayout.h"
@@ -10,66 +11,8 @@
 namespace pelmar41 {
 namespace {
 
-// Index into kEventCodes (and kEventLabels) of a two-letter event code, or -1.
-int LabelIndex(char first, char second) {
-    const std::optional<Event> event = EventForCode(first, second);
-    return event ? static_cast<int>(IndexOf(*event)) : -1;
-}
-
-// The device's clock counts the years 2000 to 2099; a date outside is a corrupted record, and
-// counting it would stretch the tables over centuries of empty months.
-constexpr int kFirstYear = 2000;
-constexpr int kLastYear = 2099;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The number written at line[pos, pos + width), or -1 when it is not all digits.
-int ParseNumber(std::string_view line, std::size_t pos, std::size_t width) {
-    int value = 0;
-    for (std::size_t i = pos; i < pos + width; ++i) {
-        if (!IsDigit(line[i])) {
-            return -1;
-        }
-        value = value * 10 + (line[i] - '0');
-    }
-    return value;
-}
-
-int DaysInMonth(int year, int month) {
-    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
-
-// Fields of the record text "Z2025-03-14 08:15:02 PT ", then the data the line shows.
-constexpr Field kDate = kInterlockLayout.date; // "YYYY-MM-DD"
-constexpr Field kTime = kInterlockLayout.time; // "hh:mm:ss"
-constexpr Field kCode = kInterlockLayout.code;
+// Where the Data field (reading and temperature as shown) starts in an event line.
 constexpr std::size_t kDataPosition = kEventDataPosition;
-
-// The day of the line as yyyymmdd, or -1 when date or time is not a real one.
-int ParseDay(std::string_view line) {
-    constexpr std::size_t d = kDate.position;
-    constexpr std::size_t t = kTime.position;
-    if (line[d + 4] != '-' || line[d + 7] != '-' || line[t - 1] != ' ' || line[t + 2] != ':' ||
-        line[t + 5] != ':' || line[kCode.position - 1] != ' ') {
-        return -1;
-    }
-    const int year = ParseNumber(line, d, 4);
-    const int month = ParseNumber(line, d + 5, 2);
-    const int day = ParseNumber(line, d + 8, 2);
-    const int hour = ParseNumber(line, t, 2);
-    const int minute = ParseNumber(line, t + 3, 2);
-    const int second = ParseNumber(line, t + 6, 2);
-    if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59) {
-        return -1;
-    }
-    return (year * 100 + month) * 100 + day;
-}
 
 // The line's bytes are Latin-1 characters (a saved log may come from anywhere): each byte above
 // 0x7F becomes its two-byte UTF-8 form, so every byte has a character and the text is valid UTF-8.
@@ -78,6 +21,15 @@ std::string Latin1ToUtf8(std::string_view bytes) {
     text.reserve(bytes.size());
     AppendLatin1AsUtf8(bytes, text);
     return text;
+}
+
+constexpr std::string_view kDatePattern = "YYYY-MM-DD";
+constexpr std::string_view kTimePattern = "hh:mm:ss";
+
+// Puts the two digits of 0..99 at text[at], text[at + 1].
+void PutTwoDigits(int value, std::string& text, std::size_t at) {
+    text[at] = static_cast<char>('0' + value / 10);
+    text[at + 1] = static_cast<char>('0' + value % 10);
 }
 
 std::string MonthLabel(int year, int month) {
@@ -128,52 +80,61 @@ std::optional<std::string_view> EventLabelForCode(std::string_view code) {
     if (code.size() != 2) {
         return std::nullopt;
     }
-    const int label = LabelIndex(code[0], code[1]);
-    if (label < 0) {
+    const std::optional<Event> event = EventForCode(code[0], code[1]);
+    if (!event) {
         return std::nullopt;
     }
-    return kEventLabels[static_cast<std::size_t>(label)];
+    return kEventLabels[IndexOf(*event)];
 }
 
 void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
+    EventRecord record = ParseRecordText(line);
+    record.line = lineNumber;
+    AddEvent(record, line);
+}
+
+void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
     const std::int32_t recordNumber = ++m_recordCount;
-    if (line.size() < kDataPosition) {
-        ++m_uncountedCount;
-        if (m_keep == Keep::Tables) {
-            AddEventToLog(m_log, line, lineNumber, -1, false);
-        }
-        return;
-    }
-    const int label = LabelIndex(line[kCode.position], line[kCode.position + 1]);
-    const int day = ParseDay(line);
+    const bool counted = record.event && record.DateTimeValid();
     if (m_keep == Keep::Tables) {
-        AddEventToLog(m_log, line, lineNumber, label, label >= 0 && day >= 0);
+        AddEventToLog(m_log, record, line, counted);
     }
-    if (label < 0 || day < 0) {
+    if (!counted) {
         ++m_uncountedCount;
         return;
     }
     if (m_keep == Keep::CountsOnly) {
         return;
     }
+    const RecordDateTime& when = record.when;
+    const std::int32_t day = (when.year * 100 + when.month) * 100 + when.day;
     if (day != m_cache.day || m_cache.counts == nullptr) {
         m_cache.counts = &m_days[day]; // value-initialised: all zero
         m_cache.day = day;
     }
-    ++(*m_cache.counts)[static_cast<std::size_t>(label)];
-    if (!kEventCodes[static_cast<std::size_t>(label)].exceptional) {
+    const Event event = *record.event;
+    ++(*m_cache.counts)[IndexOf(event)];
+    if (!EventInfo(event).exceptional) {
         return;
     }
-    const std::string_view date = line.substr(kDate.position, kDate.length);
-    const std::string_view time = line.substr(kTime.position, kTime.length);
+    // Written digit by digit into the patterns: the tally of a long log writes millions.
+    std::string date(kDatePattern);
+    PutTwoDigits(when.year / 100, date, 0);
+    PutTwoDigits(when.year % 100, date, 2);
+    PutTwoDigits(when.month, date, 5);
+    PutTwoDigits(when.day, date, 8);
+    std::string time(kTimePattern);
+    PutTwoDigits(when.hour, time, 0);
+    PutTwoDigits(when.minute, time, 3);
+    PutTwoDigits(when.second, time, 6);
     std::string key;
     key.reserve(date.size() + time.size() + 9);
     key.append(date).append(" ").append(time).append(" #");
     AppendZeroPadded(recordNumber, 6, key);
     // Records come in time order: the new row usually belongs at the end.
     m_exceptional.emplace_hint(m_exceptional.end(), std::move(key),
-                               EventRow{std::string(date), std::string(time),
-                                        std::string(kEventLabels[static_cast<std::size_t>(label)]),
+                               EventRow{std::move(date), std::move(time),
+                                        std::string(LabelOf(event)),
                                         Latin1ToUtf8(line.substr(kDataPosition))});
 }
 

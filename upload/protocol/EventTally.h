@@ -1,6 +1,7 @@
 // Counts the event records of one upload (or one saved log) into the report tables.
 #pragma once
 
+#include "upload/protocol/EventRecord.h"
 #include "upload/protocol/RecordLayout.h"
 #include "upload/protocol/ReportTables.h"
 
@@ -27,14 +28,17 @@ public:
 
     explicit EventTally(Keep keep = Keep::Tables) : m_keep(keep) {}
 
-    // One rendered event line without its line end: the 24 record characters
-    // ("Z2025-03-14 08:15:02 PT "), then the reading and temperature as shown. Every line counts
-    // in recordCount and gets the next record number; a line whose code is unknown or whose date
-    // or time is impossible counts in uncountedCount and nowhere else. Every counted line also
-    // goes to the event log under its line number (lines of the upload's text, its banner being
-    // line 1); of the others, the first EventLog::kMostDamageKept.
-    // The line's bytes are read as Latin-1 characters: the Data field of an exceptional row is
-    // their UTF-8 text.
+    // One event record of the upload, and its line as the log shows it, without its line end:
+    // the 24 record characters ("Z2025-03-14 08:15:02 PT "), then the reading and temperature as
+    // shown. Every record counts in recordCount and gets the next record number; a record whose
+    // code is unknown or whose date or time is not a real one counts in uncountedCount and
+    // nowhere else. Every counted record also goes to the event log under its line (record.line:
+    // its line in the upload's text, the banner being line 1); of the others, the first
+    // EventLog::kMostDamageKept. The line's bytes are read as Latin-1
+    // characters: the Data field of an exceptional row is their UTF-8 text.
+    void AddEvent(const EventRecord& record, std::string_view line);
+
+    // A saved event line: its record text read by ParseRecordText, then added as AddEvent does.
     void AddEventLine(std::string_view line, std::int32_t lineNumber = 0);
 
     // The evidence the event log keeps besides the event lines: a line that is no banner, header

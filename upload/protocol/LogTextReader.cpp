@@ -38,7 +38,9 @@ LogTextContents ReadLogText(std::string_view text) {
                 ++contents.overlongLineCount; // no event line: kept as evidence only
                 tally.AddUnrecognisedLine(line, uploadLine);
             } else {
-                tally.AddEventLine(line, uploadLine);
+                EventRecord record = ParseRecordText(line);
+                record.line = uploadLine;
+                tally.AddEvent(record, line);
             }
         } else {
             ++contents.unreadableLineCount;

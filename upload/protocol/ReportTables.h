@@ -29,6 +29,12 @@ inline constexpr std::array<std::string_view, kEventCount> kEventLabels = [] {
 // Event label -> count. Every table the upload builds holds all eleven labels.
 using LabelCounts = std::map<std::string, std::int32_t, std::less<>>;
 
+// The count of the event in the table; an event the table lacks counts 0.
+inline std::int32_t CountOf(const LabelCounts& counts, Event event) {
+    const auto found = counts.find(LabelOf(event));
+    return found == counts.end() ? 0 : found->second;
+}
+
 // Month label "YYYY-MM" -> that month's counts; every month from the first to the last event.
 using MonthlyCounts = std::map<std::string, LabelCounts, std::less<>>;
 

@@ -45,7 +45,11 @@ void AddItems(const UploadComparison& comparison, const std::string& previousDay
         described.push_back(text.substr(at, end - at));
         at = end == std::string::npos ? text.size() : end + 1;
     }
-    // DescribeComparison: the counts, one line per item in order, then maybe a closing line.
+    // DescribeComparison: the counts, one line per item in order, then maybe a closing line (which
+    // the summary already says).
+    if (!described.empty()) {
+        out.lines.push_back({described.front(), 0, false});
+    }
     for (std::size_t i = 0; i < comparison.items.size() && i + 1 < described.size(); ++i) {
         const ComparisonItem& item = comparison.items[i];
         const std::int32_t line = item.current.count > 0 ? item.current.firstLine : 0;
@@ -132,8 +136,8 @@ std::string CatalogueComparisonText(const CatalogueComparison& comparison) {
         return {};
     }
     std::string text = comparison.previousArchive.empty()
-                           ? std::string("Compared with the history of uploads:\n")
-                           : "Compared with the previous upload in the history (" +
+                           ? std::string("\nCompared with the history of uploads:\n")
+                           : "\nCompared with the previous upload in the history (" +
                                  comparison.previousArchive + "):\n";
     for (const CatalogueComparisonLine& line : comparison.lines) {
         text += (line.finding ? "! " : "  ") + line.text + "\n";

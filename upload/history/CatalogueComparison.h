@@ -41,8 +41,9 @@ CatalogueComparison CompareWithCatalogue(const std::filesystem::path& dataFolder
                                          const std::filesystem::path& logPath,
                                          std::string_view logBytes);
 
-// The lines as text under a heading naming the previous upload's archive, each on a line of its
-// own indented by two spaces, findings marked "! " instead; "" when there are none.
+// The lines as text (after a blank line) under a heading naming the previous upload's archive, each
+// on a line of its own indented by two spaces, findings marked "! " instead; "" when there are
+// none.
 std::string CatalogueComparisonText(const CatalogueComparison& comparison);
 
 } // namespace pelmar41

@@ -255,6 +255,29 @@ TEST_F(ReviewWithHistory, ALogTheHistoryDoesNotKnowShowsNoComparison) {
     }
 }
 
+// An archive edited after it was catalogued is said, whether it is the log under review or the
+// upload it is compared with.
+TEST_F(ReviewWithHistory, AnArchiveChangedAfterItWasRecordedIsSaid) {
+    ASSERT_EQ(Pelmar41(m_folder.Path(), {QStringLiteral("history")}).exitCode, 0);
+    const fs::path old = m_folder.Path() / m_old;
+    fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
+    test::WriteFile(old, LogText("R1", {"2025-01-01 08:00:00", "2025-01-03 08:00:00"}));
+    const struct {
+        fs::path log;
+        std::string says;
+    } cases[] = {
+        {old, "! This log is the archive " + m_old +
+                  ", which was changed after it was recorded in the history.\n"},
+        {m_folder.Path() / m_new, "! The archive of the upload of 2025-11-03 (" + m_old +
+                                      ") was changed after it was recorded in the history.\n"},
+    };
+    for (const auto& [log, says] : cases) {
+        const ProgramRun run = Review(log);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Has(run.out, says)) << run.out;
+    }
+}
+
 TEST_F(ReviewWithHistory, ACatalogueThatCannotBeOpenedDoesNotStopTheReview) {
     // The settings name a PostgreSQL server that is not there (no socket in that folder).
     const fs::path settings = m_folder.Path() / ".config" /

@@ -33,7 +33,9 @@ target_compile_definitions(test_history_cli PRIVATE PELMAR41_SIM="$<TARGET_FILE:
 add_dependencies(test_history_cli interlock-sim pelmar41)
 gtest_discover_tests(test_history_cli PROPERTIES LABELS history TIMEOUT 180 DISCOVERY_TIMEOUT 60)
 
-add_executable(test_history_gui ${CMAKE_CURRENT_LIST_DIR}/history/HistoryWindowTest.cpp)
+add_executable(test_history_gui ${CMAKE_CURRENT_LIST_DIR}/history/HistoryWindowTest.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/history/ReviewComparisonWindowTest.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/history/StartupFillTest.cpp)
 target_link_libraries(test_history_gui PRIVATE pelmar41_gui_test_support
                                                pelmar41_history_test_support pelmar41_warnings)
 gtest_discover_tests(test_history_gui DISCOVERY_MODE PRE_TEST

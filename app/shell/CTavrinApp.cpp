@@ -6,9 +6,12 @@
 #include "app/shell/CommandIds.h"
 #include "reports/engine/DesktopViewer.h"
 #include "reports/forms/ReportRegistry.h"
+#include "upload/historyui/StartupHistoryFill.h"
+#include "upload/link/LogFiles.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QStatusBar>
 #include <chrono>
 #include <vector>
 
@@ -42,6 +45,19 @@ bool CTavrinApp::InitInstance() {
     m_pMainWnd->resize(800, 600);
     m_pMainWnd->show();
     m_pMainWnd->setWindowTitle(QStringLiteral("Pelmar41"));
+    // Archives the history lacks (a data folder met for the first time) are recorded now.
+    const pelmar41::StartupFill fill =
+        pelmar41::FillHistoryAtStart(m_pMainWnd.get(), pelmar41::DataFolder());
+    if (fill.stopped) {
+        m_pMainWnd->statusBar()->showMessage(
+            QStringLiteral("%1 archives recorded in the history; the rest will be at the next "
+                           "start.")
+                .arg(fill.recorded));
+    } else if (!fill.problem.isEmpty()) {
+        m_pMainWnd->statusBar()->showMessage(
+            QStringLiteral("The history of uploads was not brought up to date: %1")
+                .arg(fill.problem));
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "upload/protocol/ReportTables.h"
 
 #include <QPlainTextEdit>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -137,6 +138,9 @@ private:
     QString UpdateLogSavedDuringUpload();
     // An open review window follows new tables (ViewReviewCommand.cpp).
     void RefreshReviewWindow();
+    // Shows in the review window the comparison of the log file shown with the previous upload
+    // of its interlock, when the history knows it.
+    void RefreshReviewComparison();
 
     pelmar41::IViewPresenter* m_presenter; // not owned; the desktop's until another is handed in
 
@@ -147,6 +151,8 @@ private:
     const pelmar41::MonthDetail* m_pMonthDetail = nullptr;
     std::int32_t m_tablesFirstLine = 1; // where the tables' upload begins in the view's text
     std::string m_serialNo;             // of the interlock whose log the tables come from
+    // The file the shown log is (the log opened, the archive of the upload); "" for none.
+    std::filesystem::path m_logFile;
     // The month labels offered by the month selection.
     std::vector<std::string> m_monthList;
     // The four report automation sets, one per report.

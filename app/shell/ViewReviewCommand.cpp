@@ -2,8 +2,11 @@
 // moving the view to the log line the window points at.
 #include "app/shell/CTavrinView.h"
 #include "app/shell/ViewPresenter.h"
+#include "files/LogFileBytes.h"
 #include "reports/engine/ReportFrame.h"
 #include "reports/reviewui/ReviewWindow.h"
+#include "upload/history/CatalogueComparison.h"
+#include "upload/link/LogFiles.h"
 
 #include <QTextBlock>
 
@@ -29,6 +32,7 @@ void CTavrinView::OnReviewEvents() {
         connect(m_reviewWindow.get(), &review::ReviewWindow::lineRequested, this,
                 &CTavrinView::GoToLine);
         m_reviewWindow->SetTables(m_tables, m_tablesFirstLine, m_serialNo);
+        RefreshReviewComparison();
     }
     m_reviewWindow->show();
     m_reviewWindow->raise();
@@ -38,6 +42,18 @@ void CTavrinView::OnReviewEvents() {
 void CTavrinView::RefreshReviewWindow() {
     if (m_reviewWindow && m_tables) {
         m_reviewWindow->SetTables(m_tables, m_tablesFirstLine, m_serialNo);
+        RefreshReviewComparison();
+    }
+}
+
+void CTavrinView::RefreshReviewComparison() {
+    if (!m_reviewWindow || !m_tables || m_logFile.empty()) {
+        return;
+    }
+    const LogFileBytes log = ReadLogFileBytes(m_logFile);
+    if (log.ok()) {
+        m_reviewWindow->SetUploadComparison(
+            CompareWithCatalogue(DataFolder(), m_logFile, log.bytes));
     }
 }
 

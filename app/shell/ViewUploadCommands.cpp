@@ -135,6 +135,7 @@ void CTavrinView::AppendLogText(const QString& text) {
 
 void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     if (outcome.DeviceFound()) {
+        m_logFile = outcome.archive.ok ? outcome.archive.path : std::filesystem::path();
         SetReportTables(outcome.tables, 1, g_strSerialNo.Copy());
     } else {
         emit commandStateChanged();
@@ -164,6 +165,8 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
         outcome, recorded, QCoreApplication::applicationVersion().toStdString());
     if (!history.empty()) {
         told += "\n" + history;
+        // Now that the history knows the upload, an open review shows the comparison.
+        RefreshReviewComparison();
     }
     if (worthSaying && !told.empty()) {
         Tell(QString::fromStdString(told) + savedNote);
@@ -316,6 +319,7 @@ void CTavrinView::OpenLog(const QString& file) {
         return;
     }
     RememberLog(file);
+    m_logFile = QFile::encodeName(file).toStdString();
     LogSnapshot::Replace(opened.text, opened.contents.serialNo);
     setPlainText(ForView(opened.text));
     SetReportTables(std::make_shared<const ReportTables>(opened.contents.tables),

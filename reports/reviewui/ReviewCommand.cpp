@@ -9,6 +9,8 @@
 #include "reports/reviewcharts/ReviewCharts.h"
 #include "reports/reviewui/LogIdentity.h"
 #include "reports/reviewui/ReviewSettings.h"
+#include "upload/history/CatalogueComparison.h"
+#include "upload/link/LogFiles.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
 
@@ -156,8 +158,11 @@ int Review(const ReviewRequest& request) {
                             review::ReviewSettingsForToday(contents.uploadFirstLine - 1));
     // With the CSV on standard output, the review's text goes to standard error.
     const bool csvToOutput = request.csvPath && IsStandardOutput(*request.csvPath);
+    // A log the history knows is compared with the interlock's previous upload, with the findings.
+    const std::string comparison =
+        CatalogueComparisonText(CompareWithCatalogue(DataFolder(), request.logPath, log.bytes));
     (csvToOutput ? std::cerr : std::cout)
-        << review::ReviewText(model, contents.serialNo) << std::flush;
+        << review::ReviewText(model, contents.serialNo) << TerminalText(comparison) << std::flush;
 
     bool ok = true;
     if (request.csvPath) {

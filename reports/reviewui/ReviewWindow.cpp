@@ -166,6 +166,7 @@ void ReviewWindow::SetTables(std::shared_ptr<const ReportTables> tables, std::in
                              const std::string& serialNo) {
     m_tables = std::move(tables);
     m_review = BuildReview(m_tables, ReviewSettingsForToday(firstLine - 1));
+    m_comparison = {};
     m_identity = LogIdentity::Of(serialNo, m_tables ? &m_tables->monthlyCounts : nullptr);
     const std::string identity = m_identity.Text();
     setWindowTitle(
@@ -213,8 +214,21 @@ void ReviewWindow::FillFilters() {
     m_search->clear();
 }
 
+void ReviewWindow::SetUploadComparison(CatalogueComparison comparison) {
+    m_comparison = std::move(comparison);
+    FillFindings();
+}
+
 void ReviewWindow::FillFindings() {
     m_findings->clear();
+    // The comparison with the previous upload first: its items are the strongest signs.
+    for (const CatalogueComparisonLine& line : m_comparison.lines) {
+        const QString text = QString::fromStdString(line.text);
+        auto* item = new QListWidgetItem(text);
+        item->setToolTip(text);
+        item->setData(Qt::UserRole, line.line);
+        m_findings->addItem(item);
+    }
     if (m_review.findings.empty()) {
         m_findings->addItem(QStringLiteral("No findings."));
         return;

@@ -5,6 +5,7 @@
 
 #include "reports/review/ReviewModel.h"
 #include "reports/reviewui/LogIdentity.h"
+#include "upload/history/CatalogueComparison.h"
 
 #include <QWidget>
 #include <memory>
@@ -32,6 +33,9 @@ public:
     // upload begins; serialNo: the interlock's, for the title, the charts and the exports.
     void SetTables(std::shared_ptr<const ReportTables> tables, std::int32_t firstLine,
                    const std::string& serialNo = {});
+    // The comparison of the log with the previous upload of its interlock, shown with the
+    // findings (SetTables clears it: it belongs to one log).
+    void SetUploadComparison(CatalogueComparison comparison);
     // "P41A00000012345 (2025-01 to 2026-02)": whose log the window shows.
     const LogIdentity& Identity() const { return m_identity; }
     // The file names the exports suggest.
@@ -75,6 +79,7 @@ private:
 
     std::shared_ptr<const ReportTables> m_tables;
     ReviewModel m_review;
+    CatalogueComparison m_comparison;
     LogIdentity m_identity;
     EventTableModel* m_table;
     QTabWidget* m_chartTabs;

@@ -125,6 +125,31 @@ TEST_P(Catalogue, FillsItselfFromTheArchivesOldestFirstWithProgressAndOnlyOnce) 
     EXPECT_EQ(again.added, 0u);
 }
 
+// Stopped on the way (the user cancelled the start's progress): what is recorded stays, and the
+// rest is recorded the next time, each still compared with the upload before it.
+TEST_P(Catalogue, ARecordingStoppedOnTheWayKeepsWhatItRecordedAndFinishesTheNextTime) {
+    std::vector<std::string> times;
+    for (int minute = 0; minute < 3; ++minute) {
+        times.push_back("2025-03-0" + std::to_string(minute + 1) + " 08:00:00");
+        m_folder.Archive("P7", minute * 10, LogText("P7", times));
+    }
+    test::RecordingHook hook;
+    UploadHistory history = History(hook.Hook());
+    EXPECT_EQ(history.ArchivesToRecord(), std::optional<std::size_t>(3));
+    std::size_t asked = 0;
+    const CatchUpResult stopped = history.CatchUp(false, {}, {}, [&] { return ++asked > 2; });
+    EXPECT_TRUE(stopped.ok) << stopped.error;
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.added, 2u);
+    EXPECT_EQ(history.ArchivesToRecord(), std::optional<std::size_t>(1));
+
+    const CatchUpResult rest = History(hook.Hook()).CatchUp(false, {}, {}, [] { return false; });
+    EXPECT_FALSE(rest.stopped);
+    EXPECT_EQ(rest.added, 1u);
+    EXPECT_EQ(hook.calls, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 3}}));
+    EXPECT_EQ(History().ArchivesToRecord(), std::optional<std::size_t>(0));
+}
+
 // Serial numbers come from the device: whatever bytes they hold are data, never SQL.
 TEST_P(Catalogue, HostileSerialNumbersAreStoredAsTheyAre) {
     UploadHistory history = History();

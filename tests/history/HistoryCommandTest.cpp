@@ -188,6 +188,113 @@ TEST(UploadRecording, EachUploadIsRecordedAndSaysHowItComparesOnStandardError) {
     EXPECT_EQ(uploads->front().login, LoginName());
 }
 
+// `pelmar41 review` of a log the history knows shows the comparison with the interlock's previous
+// upload among the findings; of a log it does not know, nothing about a comparison.
+class ReviewWithHistory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_old = m_folder.Archive(
+            "R1", 0,
+            LogText("R1", {"2025-01-01 08:00:00", "2025-01-02 08:00:00", "2025-01-03 08:00:00"}));
+        m_new = m_folder.Archive(
+            "R1", 60,
+            LogText("R1", {"2025-01-01 08:00:00", "2025-01-03 08:00:00", "2025-01-04 08:00:00"}));
+    }
+    ProgramRun Review(const fs::path& log) {
+        return Pelmar41(m_folder.Path(), {QStringLiteral("review"), QStringLiteral("--log"),
+                                          QString::fromStdString(log.string())});
+    }
+    DataFolderFixture m_folder;
+    std::string m_old, m_new;
+};
+
+TEST_F(ReviewWithHistory, ACataloguedArchiveShowsTheRecordMissingSinceTheLastUpload) {
+    ASSERT_EQ(Pelmar41(m_folder.Path(), {QStringLiteral("history")}).exitCode, 0);
+    // Known by its path in the data folder, and a copy elsewhere by its SHA-256.
+    DataFolderFixture elsewhere;
+    const fs::path copy = elsewhere.Path() / "copy.txt";
+    fs::copy_file(m_folder.Path() / m_new, copy);
+    for (const fs::path& log : {m_folder.Path() / m_new, copy}) {
+        const ProgramRun run = Review(log);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::size_t findings = run.out.find("Integrity findings");
+        const std::size_t compared =
+            run.out.find("Compared with the previous upload in the history (" + m_old + "):");
+        ASSERT_NE(compared, std::string::npos) << log << "\n" << run.out;
+        EXPECT_LT(findings, compared);
+        EXPECT_TRUE(Has(run.out, "! Since the upload of 2025-11-03: 1 new record; 1 record of "
+                                 "that upload is missing (see History)\n"))
+            << run.out;
+        // The item with its record numbers and lines in both uploads.
+        EXPECT_TRUE(Has(run.out, "! Missing: 1 record of the previous upload (record 2, line 4)"))
+            << run.out;
+        EXPECT_TRUE(Has(run.out, "  New since the previous upload: 1 record (record 3, line 5)"))
+            << run.out;
+    }
+}
+
+TEST_F(ReviewWithHistory, ALogTheHistoryDoesNotKnowShowsNoComparison) {
+    DataFolderFixture elsewhere;
+    const fs::path other = elsewhere.Path() / "other.txt";
+    test::WriteFile(other, LogText("R1", {"2025-01-01 08:00:00"}));
+    // Without a catalogue (a review makes none) even an archive is unknown; with one, a log that
+    // is none of its archives.
+    const struct {
+        bool catalogued;
+        fs::path log;
+    } cases[] = {{false, m_folder.Path() / m_new}, {false, other}, {true, other}};
+    for (const auto& [catalogued, log] : cases) {
+        if (catalogued) {
+            ASSERT_EQ(Pelmar41(m_folder.Path(), {QStringLiteral("history")}).exitCode, 0);
+        }
+        const ProgramRun run = Review(log);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Has(run.out, "Integrity findings")) << run.out;
+        EXPECT_FALSE(Has(run.out + run.err, "ompar")) << log << "\n" << run.out << run.err;
+        EXPECT_EQ(fs::exists(m_folder.Path() / "history.sqlite"), catalogued);
+    }
+}
+
+// An archive edited after it was catalogued is said, whether it is the log under review or the
+// upload it is compared with.
+TEST_F(ReviewWithHistory, AnArchiveChangedAfterItWasRecordedIsSaid) {
+    ASSERT_EQ(Pelmar41(m_folder.Path(), {QStringLiteral("history")}).exitCode, 0);
+    const fs::path old = m_folder.Path() / m_old;
+    fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
+    test::WriteFile(old, LogText("R1", {"2025-01-01 08:00:00", "2025-01-03 08:00:00"}));
+    const struct {
+        fs::path log;
+        std::string says;
+    } cases[] = {
+        {old, "! This log is the archive " + m_old +
+                  ", which was changed after it was recorded in the history.\n"},
+        {m_folder.Path() / m_new, "! The archive of the upload of 2025-11-03 (" + m_old +
+                                      ") was changed after it was recorded in the history.\n"},
+    };
+    for (const auto& [log, says] : cases) {
+        const ProgramRun run = Review(log);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Has(run.out, says)) << run.out;
+    }
+}
+
+TEST_F(ReviewWithHistory, ACatalogueThatCannotBeOpenedDoesNotStopTheReview) {
+    // The settings name a PostgreSQL server that is not there (no socket in that folder).
+    const fs::path settings = m_folder.Path() / ".config" /
+                              "\u5e94\u7528\u7a0b\u5e8f\u5411\u5bfc\u751f\u6210\u7684\u672c"
+                              "\u5730\u5e94\u7528\u7a0b\u5e8f" /
+                              "Tavrin.conf";
+    fs::create_directories(settings.parent_path());
+    test::WriteFile(settings, "[History]\nDatabase=postgresql://agent@/interlocks?host=" +
+                                  (m_folder.Path() / "no-server").string() + "\n");
+    const ProgramRun run = Review(m_folder.Path() / m_new);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "Integrity findings")) << run.out;
+    EXPECT_TRUE(Has(run.out, "The comparison with the previous upload in the history was not "
+                             "made: "))
+        << run.out;
+}
+
 } // namespace
 } // namespace pelmar41
 

@@ -11,9 +11,7 @@ namespace {
 
 // The comparison of the records of two archive texts, as the catalogue keeps it.
 ComparisonResult CompareArchiveTexts(std::string_view previousText, std::string_view newText) {
-    const ParsedLog previous = ParseLogText(previousText);
-    const ParsedLog current = ParseLogText(newText);
-    const UploadComparison comparison = CompareUploads(previous.records, current.records);
+    const UploadComparison comparison = CompareArchiveRecords(previousText, newText);
 
     ComparisonResult result;
     result.status = comparison.HasFindings() ? "findings" : "nothing missing or changed";
@@ -31,6 +29,10 @@ ComparisonResult CompareArchiveTexts(std::string_view previousText, std::string_
 }
 
 } // namespace
+
+UploadComparison CompareArchiveRecords(std::string_view previousText, std::string_view newText) {
+    return CompareUploads(ParseLogText(previousText).records, ParseLogText(newText).records);
+}
 
 CompareHook ProgramCompareHook() {
     return &CompareArchiveTexts;

@@ -2,6 +2,7 @@
 // end message, the History window, `pelmar41 history`).
 #pragma once
 
+#include "upload/compare/UploadComparison.h"
 #include "upload/history/HistoryTypes.h"
 
 #include <ostream>
@@ -10,6 +11,9 @@
 namespace pelmar41 {
 
 CompareHook ProgramCompareHook();
+
+// The records of two archive texts compared, as ProgramCompareHook compares them.
+UploadComparison CompareArchiveRecords(std::string_view previousText, std::string_view newText);
 
 // `pelmar41 history compare A B`: prints the comparison of two archives; the exit code.
 int RunHistoryCompare(const std::string& olderArchive, const std::string& newerArchive,

@@ -2,6 +2,7 @@
 
 #include "upload/history/ArchiveFacts.h"
 
+#include <algorithm>
 #include <ctime>
 #include <set>
 
@@ -117,8 +118,24 @@ UploadHistory::CompareWithPrevious(const CatalogEntry& entry, std::string_view t
     return result;
 }
 
+std::optional<std::size_t> UploadHistory::ArchivesToRecord() {
+    if (!Open()) {
+        return std::nullopt;
+    }
+    const auto hashes = m_db->ArchiveHashes();
+    if (!hashes) {
+        m_error = m_db->error();
+        return std::nullopt;
+    }
+    const std::vector<std::string> archives = FindArchives(m_dataFolder);
+    return static_cast<std::size_t>(
+        std::count_if(archives.begin(), archives.end(),
+                      [&](const std::string& archive) { return !hashes->contains(archive); }));
+}
+
 CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progress,
-                                     const std::map<std::string, CatalogEntry>& known) {
+                                     const std::map<std::string, CatalogEntry>& known,
+                                     const HistoryStop& stop) {
     CatchUpResult result;
     const auto fail = [&](const std::string& error) {
         result.ok = false;
@@ -158,6 +175,10 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
     }
     std::pair<std::string, std::string> lastRead;
     for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (stop && stop()) {
+            result.stopped = true;
+            break;
+        }
         ArchiveRead read = ReadArchive(m_dataFolder, missing[i]);
         if (!read.text) {
             result.problems.push_back("The archive " + read.error + " cannot be read.");

@@ -19,6 +19,8 @@ namespace pelmar41 {
 
 // done of total archives recorded so far.
 using HistoryProgress = std::function<void(std::size_t done, std::size_t total)>;
+// Asked before each archive: true stops the recording there (what is recorded stays).
+using HistoryStop = std::function<bool()>;
 
 struct CatchUpResult {
     bool ok = true;
@@ -28,6 +30,7 @@ struct CatchUpResult {
     std::vector<std::string> problems;
     std::size_t withoutArchive = 0; // catalogued uploads whose archive is not in the data folder
     std::string error;              // the database failed on the way (the rest waits)
+    bool stopped = false;           // stopped on request before the last archive
 };
 
 struct RecordResult {
@@ -57,9 +60,13 @@ public:
 
     // Records the archives the catalogue lacks. `verify` also reads every catalogued archive and
     // reports the ones whose SHA-256 differs. `known` gives what only the upload itself knew (how
-    // it ended, units, port, ...) for archives by their path.
+    // it ended, units, port, ...) for archives by their path. `stop` may end it early: the rest
+    // is recorded the next time.
     CatchUpResult CatchUp(bool verify, const HistoryProgress& progress = {},
-                          const std::map<std::string, CatalogEntry>& known = {});
+                          const std::map<std::string, CatalogEntry>& known = {},
+                          const HistoryStop& stop = {});
+    // How many archives of the data folder the catalogue lacks; nothing when it cannot be read.
+    std::optional<std::size_t> ArchivesToRecord();
 
     // Records a new upload whose archive is written (and any other archive not yet recorded):
     // the line tells what the comparison with the interlock's previous upload found, or that the

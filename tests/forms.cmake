@@ -39,3 +39,12 @@ target_link_libraries(test_report_hostile_logs PRIVATE pelmar41_xlsx_test_suppor
 set_target_properties(test_report_hostile_logs PROPERTIES AUTOMOC OFF)
 add_dependencies(test_report_hostile_logs pelmar41 pelmar41_templates)
 gtest_discover_tests(test_report_hostile_logs DISCOVERY_MODE PRE_TEST PROPERTIES LABELS forms)
+
+# `pelmar41 report all` for a range of months: the command lines and the limited reports.
+add_executable(test_report_range forms/ReportRangeTest.cpp forms/CliRun.h)
+target_compile_definitions(test_report_range PRIVATE PELMAR41_EXE="$<TARGET_FILE:pelmar41>")
+target_link_libraries(test_report_range PRIVATE pelmar41_xlsx_test_support Qt6::Core
+                      GTest::gtest_main pelmar41_warnings)
+set_target_properties(test_report_range PROPERTIES AUTOMOC OFF)
+add_dependencies(test_report_range pelmar41 pelmar41_templates)
+gtest_discover_tests(test_report_range DISCOVERY_MODE PRE_TEST PROPERTIES LABELS forms)

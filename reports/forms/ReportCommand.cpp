@@ -6,6 +6,7 @@
 #include "files/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
 #include "reports/engine/XlsxExport.h"
+#include "reports/forms/PeriodTables.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
@@ -70,17 +71,6 @@ std::optional<std::string> OutFileProblem(const std::string& path) {
         return "cannot write \"" + path + "\": \"" + folder.native() + "\" is not a folder";
     }
     return std::nullopt;
-}
-
-// "2025-01", "2025-01 and 2025-02" or "2025-01 to 2025-12": the months a log holds (every month
-// from its first to its last).
-std::string MonthSpan(const MonthlyCounts& months) {
-    const std::string& first = months.begin()->first;
-    const std::string& last = months.rbegin()->first;
-    if (months.size() == 1) {
-        return first;
-    }
-    return first + (months.size() == 2 ? " and " : " to ") + last;
 }
 
 // The command line's side of a report: messages to standard error, the month from --month (or
@@ -183,19 +173,59 @@ std::optional<LogTextContents> LoadLog(const std::string& path, const std::strin
     return contents;
 }
 
-// Builds one report of the log and writes its workbook to workbookPath.
-bool BuildReport(ReportKind kind, const LogTextContents& contents, const std::string& month,
+ReportData DataOf(const LogTextContents& contents) {
+    return {&contents.tables.monthlyCounts, &contents.tables.exceptionalEvents,
+            &contents.tables.monthDetail, contents.serialNo};
+}
+
+// Builds one report of the tables and writes its workbook to workbookPath.
+bool BuildReport(ReportKind kind, const ReportData& data, const std::string& month,
                  const std::string& workbookPath, const std::string& programFolder) {
     ReportAutomationSet set;
     std::vector<std::string> monthList;
     FileReportUi ui(month, workbookPath);
-    const ReportData data{&contents.tables.monthlyCounts, &contents.tables.exceptionalEvents,
-                          &contents.tables.monthDetail, contents.serialNo};
     const ReportEntry& report = ReportFor(kind);
     const std::unique_ptr<ReportForm> form = report.makeForm();
     const ReportOutcome outcome =
         RunReport(report.frame, *form, ReportRun{set, data, monthList, programFolder, ui});
     return outcome == ReportOutcome::Shown && ui.Written();
+}
+
+// One report of `report all`: the month of a one-month report (empty for the others) and the
+// period its file name and footer give.
+struct ReportJob {
+    const ReportEntry* report;
+    std::string month;
+    std::string period;
+};
+
+// Without a range: every report once, the one-month reports of the month.
+std::vector<ReportJob> WholeLogJobs(const MonthlyCounts& months, const std::string& month) {
+    std::vector<ReportJob> jobs;
+    for (const ReportEntry& report : Reports()) {
+        const std::string reportMonth = report.frame.asksForMonth ? month : std::string();
+        jobs.push_back({&report, reportMonth, ReportPeriod(report.frame, months, reportMonth)});
+    }
+    return jobs;
+}
+
+// For a range (months: the limited table): the one-month reports of each month, oldest first,
+// then the reports of the whole range.
+std::vector<ReportJob> RangeJobs(const MonthlyCounts& months) {
+    std::vector<ReportJob> jobs;
+    for (const auto& [month, counts] : months) {
+        for (const ReportEntry& report : Reports()) {
+            if (report.frame.asksForMonth) {
+                jobs.push_back({&report, month, ReportPeriod(report.frame, months, month)});
+            }
+        }
+    }
+    for (const ReportEntry& report : Reports()) {
+        if (!report.frame.asksForMonth) {
+            jobs.push_back({&report, {}, ReportPeriod(report.frame, months, {})});
+        }
+    }
+    return jobs;
 }
 
 // Whether the text ends in the extension, in any case (".pdf", ".PDF").
@@ -248,7 +278,8 @@ const std::string& ReportSynopsis() {
     static const std::string synopsis =
         "report " + ReportNames("|") +
         " --log FILE [--month YYYY-MM]\n                   --out FILE.xlsx|FILE.pdf\n"
-        "       pelmar41 report all --log FILE [--month YYYY-MM] --out DIR [--pdf]";
+        "       pelmar41 report all --log FILE [--month YYYY-MM | [--from YYYY-MM] [--to "
+        "YYYY-MM]]\n                   --out DIR [--pdf]";
     return synopsis;
 }
 
@@ -270,7 +301,8 @@ int WriteReportFromLog(const ReportRequest& request, const std::string& programF
         return 1;
     }
     if (!EndsWith(request.outPath, ".pdf")) {
-        return BuildReport(request.kind, *contents, request.month, request.outPath, programFolder)
+        return BuildReport(request.kind, DataOf(*contents), request.month, request.outPath,
+                           programFolder)
                    ? 0
                    : 1;
     }
@@ -283,7 +315,7 @@ int WriteReportFromLog(const ReportRequest& request, const std::string& programF
         return 1;
     }
     const std::string workbook = (work->path() / "report.xlsx").native();
-    return BuildReport(request.kind, *contents, request.month, workbook, programFolder) &&
+    return BuildReport(request.kind, DataOf(*contents), request.month, workbook, programFolder) &&
                    ConvertToPdf({{workbook, request.outPath}}, *work)
                ? 0
                : 1;
@@ -293,6 +325,28 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
     const std::optional<LogTextContents> contents = LoadLog(request.logPath, request.month);
     if (!contents) {
         return 1;
+    }
+    // A log without a counted event has no month: its reports say so as without a range.
+    const bool ranged =
+        (!request.from.empty() || !request.to.empty()) && !contents->tables.monthlyCounts.empty();
+    PeriodTables period;
+    ReportData data = DataOf(*contents);
+    std::vector<ReportJob> jobs;
+    if (ranged) {
+        const MonthRangeChoice range =
+            ChooseMonthRange(contents->tables.monthlyCounts, request.from, request.to);
+        if (!range.range) {
+            return Usage(range.problem);
+        }
+        period = LimitToMonths(contents->tables, *range.range);
+        data = {&period.monthlyCounts, &period.exceptionalEvents, &period.monthDetail,
+                contents->serialNo};
+        jobs = RangeJobs(period.monthlyCounts);
+    } else {
+        const MonthlyCounts& months = contents->tables.monthlyCounts;
+        jobs =
+            WholeLogJobs(months, !request.month.empty() || months.empty() ? request.month
+                                                                          : months.rbegin()->first);
     }
     const std::filesystem::path outFolder = request.outFolder;
     if (const OpenFolder made(outFolder, OpenFolder::Link::Follow); !made.ok()) {
@@ -307,15 +361,10 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
             return 1;
         }
     }
-    const MonthlyCounts& months = contents->tables.monthlyCounts;
-    const std::string month =
-        !request.month.empty() || months.empty() ? request.month : months.rbegin()->first;
     std::vector<std::string> targets;
-    for (const ReportEntry& report : Reports()) {
-        const std::string period =
-            ReportPeriod(report.frame, months, report.frame.asksForMonth ? month : std::string());
+    for (const ReportJob& job : jobs) {
         targets.push_back(
-            Absolute((outFolder / ReportFileName(contents->serialNo, report.kind, period,
+            Absolute((outFolder / ReportFileName(contents->serialNo, job.report->kind, job.period,
                                                  request.pdf ? ".pdf" : ".xlsx"))
                          .native()));
         // A log that bears a report's name is not written over.
@@ -326,12 +375,16 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
     std::vector<PdfJob> conversions;
     std::vector<std::string> written;
     std::size_t next = 0;
-    for (const ReportEntry& report : Reports()) {
+    for (const ReportJob& job : jobs) {
         const std::string& target = targets[next++];
-        // The workbooks to convert are named by their report: unique in the one run.
+        // The workbooks to convert are named by their report (and month): unique in the one run.
         const std::string workbook =
-            request.pdf ? (work->path() / (std::string(report.name) + ".xlsx")).native() : target;
-        if (!BuildReport(report.kind, *contents, month, workbook, programFolder)) {
+            request.pdf
+                ? (work->path() / (std::string(job.report->name) +
+                                   (ranged && !job.month.empty() ? "-" + job.month : "") + ".xlsx"))
+                      .native()
+                : target;
+        if (!BuildReport(job.report->kind, data, job.month, workbook, programFolder)) {
             return 1; // the same log fails every report the same way: said once
         }
         if (request.pdf) {
@@ -368,6 +421,8 @@ int RunReportSubcommand(int argc, char* argv[]) {
     std::string logPath;
     std::string month;
     std::string outPath;
+    std::string from;
+    std::string to;
     bool pdf = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -375,16 +430,22 @@ int RunReportSubcommand(int argc, char* argv[]) {
             pdf = true;
             continue;
         }
-        if (option != "--log" && option != "--month" && option != "--out") {
-            return Usage("unknown option \"" + std::string(option) + "\"");
+        const bool range = option == "--from" || option == "--to";
+        if (option != "--log" && option != "--month" && option != "--out" && !(all && range)) {
+            return Usage("unknown option \"" + std::string(option) +
+                         (range ? "\"; --from and --to are for report all" : "\""));
         }
         if (i + 1 >= argc) {
             return Usage("\"" + std::string(option) + "\" wants a value");
         }
-        std::string& value = option == "--log" ? logPath : option == "--month" ? month : outPath;
+        std::string& value = option == "--log"     ? logPath
+                             : option == "--month" ? month
+                             : option == "--from"  ? from
+                             : option == "--to"    ? to
+                                                   : outPath;
         value = argv[++i];
-        if (option == "--month" && !IsMonthLabel(value)) {
-            return Usage("--month must be YYYY-MM");
+        if ((option == "--month" || range) && !IsMonthLabel(value)) {
+            return Usage(std::string(option) + " must be YYYY-MM");
         }
     }
     if (logPath.empty() || outPath.empty()) {
@@ -392,7 +453,11 @@ int RunReportSubcommand(int argc, char* argv[]) {
     }
     const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
     if (all) {
-        return WriteAllReportsFromLog({logPath, month, outPath, pdf}, programFolder);
+        if (!month.empty() && (!from.empty() || !to.empty())) {
+            return Usage("--month and --from/--to do not go together: --from and --to give the "
+                         "one-month reports of every month in their range");
+        }
+        return WriteAllReportsFromLog({logPath, month, outPath, pdf, from, to}, programFolder);
     }
     if (!month.empty() && !report->frame.asksForMonth) {
         return Usage("--month is for the " + MonthReportNames() + " reports only; the " +

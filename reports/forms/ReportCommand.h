@@ -1,6 +1,7 @@
 // `pelmar41 report exceptional|compliance|monthly|cumulative --log FILE [--month YYYY-MM]
 //  --out FILE.xlsx|FILE.pdf`: one report of a saved log text (or archive), as a workbook or a PDF;
-// `pelmar41 report all --log FILE [--month YYYY-MM] --out DIR [--pdf]`: the four of them.
+// `pelmar41 report all --log FILE [--month YYYY-MM | [--from YYYY-MM] [--to YYYY-MM]] --out DIR
+// [--pdf]`: the four of them, or those of a range of months.
 #pragma once
 
 #include "reports/forms/ReportRegistry.h"
@@ -37,10 +38,14 @@ struct AllReportsRequest {
     std::string month;     // of the one-month reports; empty: the last month of the log
     std::string outFolder; // made when missing
     bool pdf = false;      // PDFs (all converted in one LibreOffice run) instead of workbooks
+    // A range of months (either may be empty: the log's first or last month; both empty: none):
+    // the one-month reports of each month in it, and the other reports limited to it.
+    std::string from;
+    std::string to;
 };
 
 // Writes every report into the out folder, named by ReportFileName, and prints their paths.
-// Returns 0 when all were written, 1 otherwise.
+// Returns 0 when all were written, 1 otherwise, 2 for a range the log does not hold.
 int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& programFolder);
 
 // The subcommand; argv[0] is "report". Exit 0 written, 1 failed, 2 usage error.

@@ -1,5 +1,6 @@
 #include "upload/history/ArchiveFacts.h"
 
+#include "upload/protocol/LogLines.h"
 #include "upload/protocol/RecordLayout.h"
 
 #include <QCryptographicHash>
@@ -138,17 +139,7 @@ CatalogEntry EntryFromArchive(const std::string& archivePath, std::string_view t
     entry.uploadedUtc = UploadTimeFromName(archivePath);
     const Field date = kInterlockLayout.date;
     const Field time = kInterlockLayout.time;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
-            continue;
-        }
+    ForEachLogLine(text, [&](std::string_view line, std::int32_t, std::size_t) {
         const auto kind = static_cast<std::uint8_t>(line.front());
         if (kind == kInterlockLayout.identificationKind) { // the archive holds one upload
             entry.records = 0;
@@ -156,8 +147,7 @@ CatalogEntry EntryFromArchive(const std::string& archivePath, std::string_view t
             entry.lastRecord.clear();
         } else if (kind == kInterlockLayout.headerKind &&
                    line.size() > kInterlockLayout.serialNo.position) {
-            entry.serialNo = TrimRight(
-                line.substr(kInterlockLayout.serialNo.position, kInterlockLayout.serialNo.length));
+            entry.serialNo = TrimRight(HeaderSerialNo(line));
         } else if (kind == kInterlockLayout.eventKind) {
             ++entry.records;
             if (line.size() >= time.End()) {
@@ -169,7 +159,7 @@ CatalogEntry EntryFromArchive(const std::string& archivePath, std::string_view t
                 entry.lastRecord = std::move(stamp);
             }
         }
-    }
+    });
     if (entry.serialNo.empty()) {
         entry.serialNo = archivePath.substr(0, archivePath.find('/'));
     }

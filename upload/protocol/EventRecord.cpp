@@ -1,6 +1,7 @@
 #include "upload/protocol/EventRecord.h"
 
 #include "upload/protocol/DecimalText.h"
+#include "upload/protocol/LogLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -489,40 +490,30 @@ ParsedLog ParseLogText(std::string_view text) {
         start = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
     }
     log.records.reserve(eventLines);
-    std::int32_t lineNumber = 0;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        ++lineNumber;
-        const std::size_t lineEnd = text.find('\n', offset);
-        const std::size_t next = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
-        std::string_view line = text.substr(offset, next - offset);
-        const std::size_t lineOffset = offset;
-        offset = next;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-            line.remove_suffix(1);
-        }
-        if (line.empty()) {
-            continue;
-        }
-        const auto kind = static_cast<std::uint8_t>(line.front());
-        if (kind == kLayout.identificationKind) { // a new upload begins
-            log.records.clear();
-            log.uploadFirstLine = lineNumber;
-            log.unreadableLineCount = 0;
-        } else if (kind == kLayout.headerKind) {
-            const Field serialNo = kLayout.serialNo;
-            log.serialNo.assign(line.size() > serialNo.position
-                                    ? line.substr(serialNo.position, serialNo.length)
-                                    : std::string_view());
-        } else if (kind == kLayout.eventKind && line.size() >= kLayout.textLength) {
-            EventRecord record = ParseEventLine(line);
-            record.line = lineNumber;
-            record.offset = lineOffset;
-            log.records.push_back(std::move(record));
-        } else {
-            ++log.unreadableLineCount;
-        }
-    }
+    ForEachLogLine(text,
+                   [&](std::string_view line, std::int32_t lineNumber, std::size_t lineOffset) {
+                       while (!line.empty() && line.back() == '\r') {
+                           line.remove_suffix(1);
+                       }
+                       if (line.empty()) {
+                           return;
+                       }
+                       const auto kind = static_cast<std::uint8_t>(line.front());
+                       if (kind == kLayout.identificationKind) { // a new upload begins
+                           log.records.clear();
+                           log.uploadFirstLine = lineNumber;
+                           log.unreadableLineCount = 0;
+                       } else if (kind == kLayout.headerKind) {
+                           log.serialNo.assign(HeaderSerialNo(line));
+                       } else if (kind == kLayout.eventKind && line.size() >= kLayout.textLength) {
+                           EventRecord record = ParseEventLine(line);
+                           record.line = lineNumber;
+                           record.offset = lineOffset;
+                           log.records.push_back(std::move(record));
+                       } else {
+                           ++log.unreadableLineCount;
+                       }
+                   });
     return log;
 }
 

@@ -1,0 +1,45 @@
+// Walking the lines of a log text, as every reader of saved logs does: each line without its line
+// end, with its number (from 1, empty lines counted) and its offset in the text.
+#pragma once
+
+#include "upload/protocol/RecordLayout.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace pelmar41 {
+
+// Calls visit(line, lineNumber, offset) for every line that is not empty once its LF and one CR
+// before it are taken off. The first byte of a line is the kind of the block it shows.
+template <typename Visit> void ForEachLogLine(std::string_view text, Visit&& visit) {
+    std::int32_t lineNumber = 0;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        ++lineNumber;
+        const std::size_t lineEnd = text.find('\n', offset);
+        const std::size_t next = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
+        std::string_view line = text.substr(offset, next - offset);
+        const std::size_t lineOffset = offset;
+        offset = next;
+        if (!line.empty() && line.back() == '\n') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            visit(line, lineNumber, lineOffset);
+        }
+    }
+}
+
+// The serial number field of a header line ("" when the line ends before it).
+inline std::string_view HeaderSerialNo(std::string_view headerLine) {
+    const Field serialNo = kInterlockLayout.serialNo;
+    return headerLine.size() > serialNo.position
+               ? headerLine.substr(serialNo.position, serialNo.length)
+               : std::string_view();
+}
+
+} // namespace pelmar41

@@ -84,8 +84,12 @@ std::string ItemText(const UploadComparison& comparison, const ComparisonItem& i
 
 std::string ComparisonSummary(const UploadComparison& comparison,
                               std::string_view previousUploadDate) {
-    std::string line = "Since the upload of " + std::string(previousUploadDate) + ": " +
-                       Counted(comparison.Records(Kind::NewRecords), "new record", "new records");
+    return "Since the upload of " + std::string(previousUploadDate) + ": " +
+           ComparisonSummaryAfterDate(comparison);
+}
+
+std::string ComparisonSummaryAfterDate(const UploadComparison& comparison) {
+    std::string line = Counted(comparison.Records(Kind::NewRecords), "new record", "new records");
     if (comparison.Has(Kind::MemoryCleared)) {
         return line + "; the device's memory was cleared since.";
     }

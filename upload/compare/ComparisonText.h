@@ -17,6 +17,9 @@ namespace pelmar41 {
 std::string ComparisonSummary(const UploadComparison& comparison,
                               std::string_view previousUploadDate);
 
+// The same line after "Since the upload of <date>: ", for a caller that names the upload itself.
+std::string ComparisonSummaryAfterDate(const UploadComparison& comparison);
+
 // What each item means, one line each, the findings marked; "Nothing missing or changed." when
 // the previous upload stands whole in this one. Each line ends in "\n".
 std::string DescribeComparison(const UploadComparison& comparison);

@@ -16,9 +16,7 @@ ComparisonResult CompareArchiveTexts(std::string_view previousText, std::string_
     ComparisonResult result;
     result.status = comparison.HasFindings() ? "findings" : "nothing missing or changed";
     // The catalogue puts "Since the upload of <date>: " in front of the summary itself.
-    const std::string line = ComparisonSummary(comparison, "");
-    const std::size_t colon = line.find(": ");
-    result.summary = colon == std::string::npos ? line : line.substr(colon + 2);
+    result.summary = ComparisonSummaryAfterDate(comparison);
     using Kind = ComparisonItemKind;
     result.newRecords = comparison.Records(Kind::NewRecords);
     result.missing = comparison.Records(Kind::Missing);

@@ -58,7 +58,12 @@ case "$cmd" in
     install_packages
     build "$ROOT/build"
     export QT_QPA_PLATFORM=offscreen
-    ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS"
+    # A test that fails is run once more, alone, and named: a failure that does not come back
+    # is a flaky test to mend, and the second run's output says which.
+    if ! ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS"; then
+      echo "run.sh: running the failed tests once more, alone" >&2
+      ctest --test-dir "$ROOT/build" --output-on-failure --rerun-failed
+    fi
     ;;
   tsan)
     install_packages

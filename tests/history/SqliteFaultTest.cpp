@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <array>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -148,17 +149,20 @@ TEST(SqliteCatalogue, AnUploadThatFindsTheCatalogueLockedIsRecordedLater) {
 
 // A window and `pelmar41 upload` recording into one data folder: each upload keeps what only it
 // knew (its port), whichever program found its archive first.
-TEST(SqliteCatalogue, TwoProgramsRecordAtOnceAndNothingIsLost) {
+// Programs that start at once on a new history file race to make it and to switch it to WAL;
+// none of them may fail for it, and every upload is recorded under its own program's port.
+TEST(SqliteCatalogue, ProgramsRecordAtOnceAndNothingIsLost) {
     DataFolderFixture folder;
-    constexpr int kEach = 15;
-    QStringList archives[2];
-    for (int i = 0; i < 2 * kEach; ++i) {
+    constexpr int kPrograms = 4;
+    constexpr int kEach = 8;
+    std::array<QStringList, kPrograms> archives;
+    for (int i = 0; i < kPrograms * kEach; ++i) {
         const std::string serial = "C" + std::to_string(i % 4);
-        archives[i % 2] << QString::fromStdString(
+        archives[i % kPrograms] << QString::fromStdString(
             folder.Archive(serial, i, LogText(serial, {"2025-01-01 08:00:00"})));
     }
-    QProcess programs[2];
-    for (int p = 0; p < 2; ++p) {
+    std::array<QProcess, kPrograms> programs;
+    for (int p = 0; p < kPrograms; ++p) {
         programs[p].start(Probe(), QStringList{QStringLiteral("record"),
                                                QString::fromStdString(folder.Path().string()),
                                                QStringLiteral("port-%1").arg(p)} +
@@ -172,9 +176,13 @@ TEST(SqliteCatalogue, TwoProgramsRecordAtOnceAndNothingIsLost) {
     UploadHistory history(SqliteLocation{folder.Path() / "history.sqlite"}, folder.Path());
     const auto uploads = history.Uploads("");
     ASSERT_TRUE(uploads);
-    ASSERT_EQ(uploads->size(), static_cast<std::size_t>(2 * kEach));
+    ASSERT_EQ(uploads->size(), static_cast<std::size_t>(kPrograms * kEach));
     for (const CatalogEntry& entry : *uploads) {
-        const int program = archives[0].contains(QString::fromStdString(entry.archivePath)) ? 0 : 1;
+        int program = 0;
+        while (program < kPrograms &&
+               !archives[program].contains(QString::fromStdString(entry.archivePath))) {
+            ++program;
+        }
         EXPECT_EQ(entry.port, "port-" + std::to_string(program)) << entry.archivePath;
         EXPECT_EQ(entry.ended, "finished");
     }

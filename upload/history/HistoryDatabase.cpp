@@ -7,10 +7,12 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pelmar41 {
@@ -166,6 +168,22 @@ bool IsDamage(const QSqlError& error) {
            text.contains(QLatin1String("not a database"));
 }
 
+// Another connection holds a lock the statement needed.
+bool IsBusy(const QSqlError& error) {
+    const int primaryCode = error.nativeErrorCode().toInt() & 0xff;
+    return primaryCode == 5 || primaryCode == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+// WAL lets a window and `pelmar41 upload` record at once; quick_check finds a file that was cut
+// short or overwritten. In WAL mode, NORMAL keeps the file whole through a crash; a commit lost to
+// a power cut comes back from its archive at the next start.
+bool SetUpSqliteConnection(QSqlQuery& query) {
+    return query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
+           query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
+           query.exec(QStringLiteral("PRAGMA quick_check")) && query.next() &&
+           query.value(0).toString() == QLatin1String("ok");
+}
+
 std::atomic<int> g_connectionCount{0};
 
 } // namespace
@@ -229,14 +247,16 @@ bool HistoryDatabase::ConnectSqlite(const SqliteLocation& location) {
                 return Fail("cannot open " + where, db.lastError().text());
             }
             QSqlQuery query(db);
-            // WAL lets a window and `pelmar41 upload` record at once; quick_check finds a file
-            // that was cut short or overwritten.
-            // In WAL mode, NORMAL keeps the file whole through a crash; a commit lost to a power
-            // cut comes back from its archive at the next start.
-            if (query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
-                query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
-                query.exec(QStringLiteral("PRAGMA quick_check")) && query.next() &&
-                query.value(0).toString() == QLatin1String("ok")) {
+            // SQLite answers "database is locked" at once, without waiting, while another program
+            // switches a new file to WAL or recovers it; that lasts moments, so the set-up is tried
+            // again until the busy timeout has passed.
+            const auto giveUp = std::chrono::steady_clock::now() + location.busyTimeout;
+            bool ready = false;
+            while (!(ready = SetUpSqliteConnection(query)) && IsBusy(query.lastError()) &&
+                   std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (ready) {
                 return true;
             }
             damaged = IsDamage(query.lastError()) || query.lastError().type() == QSqlError::NoError;

@@ -13,9 +13,18 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 
 namespace pelmar41 {
+
+// Failures show the fields by name.
+void PrintTo(const ClientDetails& details, std::ostream* out) {
+    for (const ClientFieldInfo& info : kClientFields) {
+        *out << info.key << "=\"" << details[info.field] << "\" ";
+    }
+}
+
 namespace {
 
 namespace fs = std::filesystem;

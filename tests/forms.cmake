@@ -6,7 +6,8 @@ add_executable(test_forms
   forms/ExceptionalEventsReportTest.cpp
   forms/ComplianceAssessmentReportTest.cpp
   forms/SummaryReportsTest.cpp
-  forms/SerialNumberFieldTest.cpp)
+  forms/SerialNumberFieldTest.cpp
+  forms/ClientDetailsFieldTest.cpp)
 target_link_libraries(test_forms PRIVATE pelmar41_forms pelmar41_xlsx_test_support
                       GTest::gtest_main pelmar41_warnings)
 set_target_properties(test_forms PROPERTIES AUTOMOC OFF)

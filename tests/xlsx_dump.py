@@ -15,6 +15,10 @@ import re
 import sys
 
 import openpyxl
+from openpyxl.cell.text import Text
+from openpyxl.reader import excel as _excel
+from openpyxl.xml.constants import SHEET_MAIN_NS
+from openpyxl.xml.functions import iterparse
 from openpyxl.worksheet import merge as _merge
 from openpyxl.worksheet import worksheet as _worksheet
 
@@ -23,6 +27,22 @@ _worksheet.Worksheet._clean_merge_range = lambda self, mcr: None
 _merge.MergedCellRange._get_borders = lambda self: None
 
 _ESCAPE = re.compile(r"_x([0-9A-Fa-f]{4})_")
+
+
+# openpyxl drops every "x005F_" of a shared string before the other escapes are resolved, which
+# would turn a text stored as "_x005F_x000D_" (the six characters "_x000D_") into a carriage
+# return. The strings are read as stored, and text_of resolves every escape in one pass.
+def _read_string_table(xml_source):
+    strings = []
+    tag = "{%s}si" % SHEET_MAIN_NS
+    for _, node in iterparse(xml_source):
+        if node.tag == tag:
+            strings.append(Text.from_tree(node).content)
+            node.clear()
+    return strings
+
+
+_excel.read_string_table = _read_string_table
 
 
 def text_of(value):
@@ -45,6 +65,7 @@ def dump_sheet(ws):
             "row": row,
             "column": column,
             "value": text_of(cell.value),
+            "type": cell.data_type,
             "font": {
                 "name": font.name,
                 "size": float(font.sz) if font.sz is not None else None,

@@ -3,11 +3,15 @@
 #include "app/shell/CommandLine.h"
 #include "reports/forms/ReportCommand.h"
 #include "reports/reviewui/ReviewCommand.h"
+#include "upload/history/ClientCommand.h"
+#include "upload/history/ClientDetailsStore.h"
 #include "upload/history/HistoryCommand.h"
 #include "upload/history/UploadRecording.h"
+#include "upload/link/LogFiles.h"
 #include "upload/link/UploadCommand.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 #include <vector>
 
 namespace pelmar41 {
@@ -35,13 +39,35 @@ int RunHistory(int argc, char* argv[]) {
     return RunHistoryCommand(argc, argv);
 }
 
+int RunClient(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    SetApplicationIdentity(); // the settings may name the history database
+    return RunClientCommand(argc, argv);
+}
+
+int RunReport(int argc, char* argv[]) {
+    SetApplicationIdentity(); // the settings may name the history database
+    // The forms are filled with the client's details the history keeps for the log's interlock.
+    return RunReportSubcommand(argc, argv, [](const std::string& serialNo) {
+        const ClientDetailsRead read = ClientDetailsFromHistory(DataFolder(), serialNo);
+        if (!read.details) {
+            std::fprintf(stderr,
+                         "pelmar41: the client's details were not read, the forms "
+                         "leave them blank: %s\n",
+                         read.error.c_str());
+        }
+        return read.details.value_or(ClientDetails{});
+    });
+}
+
 } // namespace
 
 std::span<const Subcommand> Subcommands() {
     // Each subcommand adds one line here: {"name", "synopsis", &RunFunction}.
     static const std::vector<Subcommand> table = {
+        {"client", ClientSynopsis(), &RunClient},
         {"history", kHistorySynopsis, &RunHistory},
-        {"report", ReportSynopsis(), &RunReportSubcommand},
+        {"report", ReportSynopsis(), &RunReport},
         {"review", kReviewSynopsis, &RunReview},
         {"upload", UploadSynopsis(), &RunUploadSubcommand},
     };

@@ -2,12 +2,13 @@
 // dialog, the month dialog, the workbook shown in the desktop's spreadsheet application).
 #include "app/shell/CTavrinView.h"
 #include "app/shell/ViewPresenter.h"
-#include "reports/engine/PdfConversion.h"
 #include "files/SafeWrite.h"
+#include "reports/engine/PdfConversion.h"
 #include "reports/forms/ReportRegistry.h"
 #include "reports/review/ReviewModel.h"
 #include "reports/reviewui/ReviewSettings.h"
 #include "reports/ui/CMonthSelectDlg.h"
+#include "upload/history/ClientDetailsStore.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadGlobals.h"
 
@@ -224,8 +225,13 @@ void CTavrinView::RunReportCommand(ReportKind kind) {
     }
     // With the serial number of the log the tables were built from (the last upload or opened
     // log), for the page footer.
-    const ReportData tables{m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail,
-                            g_strSerialNo.Copy()};
+    ReportData tables{m_pMonthlyCounts, m_pExceptionalEvents, m_pMonthDetail, g_strSerialNo.Copy()};
+    // The client's details the history keeps go into the forms' fields; without a history, or
+    // when it cannot be read, the fields stay blank for the agent.
+    if (!tables.serialNo.empty()) {
+        tables.client = ClientDetailsFromHistory(DataFolder(), tables.serialNo)
+                            .details.value_or(ClientDetails{});
+    }
     TellIntegrityFindings();
     const ReportEntry& report = ReportFor(kind);
     ViewReportUi ui(*this, tables, report);

@@ -6,6 +6,7 @@
 
 #include "reports/engine/Automation.h"
 #include "reports/engine/WorkbookModel.h"
+#include "upload/protocol/ClientDetails.h"
 #include "upload/protocol/ReportTables.h"
 
 #include <array>
@@ -77,6 +78,7 @@ struct ReportData {
     const ExceptionalEvents* exceptionalEvents = nullptr;
     const MonthDetail* monthDetail = nullptr;
     std::string serialNo = {}; // of the interlock whose log the tables come from
+    ClientDetails client = {}; // what is known of the client; unknown fields stay blank
 };
 
 struct ReportInput {

@@ -81,6 +81,13 @@ constexpr std::array kTexts = {
     FormText{"A31", "REGISTERED INTERLOCK PROVIDER OF AUSTRALIA (VAZA)BRENTOVA AUSTRALIA (BA)"},
 };
 
+// The client's details go into the fill-in lines beside their labels.
+constexpr std::array kClientCells = {
+    ClientCell{"C4", ClientField::Driver},  ClientCell{"C5", ClientField::Licence},
+    ClientCell{"G5", ClientField::Vehicle}, ClientCell{"C6", ClientField::Born},
+    ClientCell{"C7", ClientField::Fitted},  ClientCell{"C8", ClientField::Address},
+};
+
 // The month's counts: the cell and the event counted there. F17 stays empty.
 struct CountCell {
     std::string_view cell;
@@ -108,6 +115,7 @@ void ComplianceAssessmentForm::BuildBody(ReportSheet& sheet, const ReportInput& 
     forms::MergeBlocks(sheet, forms::kMerges);
     forms::WriteTexts(sheet, forms::kTexts);
     forms::WriteSerialNumber(sheet, "G6", input.data);
+    forms::WriteClientDetails(sheet, forms::kClientCells, input.data);
     // The frame reports only a month of the month table; a label the month lacks counts 0.
     const LabelCounts* counts = nullptr;
     if (input.data.monthlyCounts != nullptr) {

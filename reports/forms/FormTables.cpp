@@ -23,6 +23,16 @@ void WriteSerialNumber(ReportSheet& sheet, std::string_view cell, const ReportDa
     }
 }
 
+void WriteClientDetails(ReportSheet& sheet, std::span<const ClientCell> cells,
+                        const ReportData& data) {
+    for (const ClientCell& field : cells) {
+        const std::string& value = data.client[field.field];
+        if (!value.empty()) {
+            sheet.WriteText(field.cell, ClientCellValue(value));
+        }
+    }
+}
+
 void SetFonts(ReportSheet& sheet, std::span<const FormFont> fonts) {
     for (const FormFont& font : fonts) {
         sheet.SetBlockFont(font.first, font.last, kReportFontName, font.bold, font.size,

@@ -47,6 +47,15 @@ void WriteTexts(ReportSheet& sheet, std::span<const FormText> texts);
 // Writes the interlock's serial number into the form's serial-number field, so that a form handed
 // on names the interlock it was made for; without one the field stays blank for the agent.
 void WriteSerialNumber(ReportSheet& sheet, std::string_view cell, const ReportData& data);
+// A fill-in field of a form that one of the client's details goes into.
+struct ClientCell {
+    std::string_view cell;
+    ClientField field;
+};
+// Writes each known detail of the client into its field; an unknown one stays blank as the form
+// has it.
+void WriteClientDetails(ReportSheet& sheet, std::span<const ClientCell> cells,
+                        const ReportData& data);
 // Sets the block fonts in order.
 void SetFonts(ReportSheet& sheet, std::span<const FormFont> fonts);
 

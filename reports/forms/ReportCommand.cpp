@@ -173,9 +173,13 @@ std::optional<LogTextContents> LoadLog(const std::string& path, const std::strin
     return contents;
 }
 
-ReportData DataOf(const LogTextContents& contents) {
-    return {&contents.tables.monthlyCounts, &contents.tables.exceptionalEvents,
-            &contents.tables.monthDetail, contents.serialNo};
+ReportData DataOf(const LogTextContents& contents, const ClientLookup& clientDetails) {
+    ReportData data{&contents.tables.monthlyCounts, &contents.tables.exceptionalEvents,
+                    &contents.tables.monthDetail, contents.serialNo};
+    if (clientDetails && !contents.serialNo.empty()) {
+        data.client = clientDetails(contents.serialNo);
+    }
+    return data;
 }
 
 // Builds one report of the tables and writes its workbook to workbookPath.
@@ -301,8 +305,8 @@ int WriteReportFromLog(const ReportRequest& request, const std::string& programF
         return 1;
     }
     if (!EndsWith(request.outPath, ".pdf")) {
-        return BuildReport(request.kind, DataOf(*contents), request.month, request.outPath,
-                           programFolder)
+        return BuildReport(request.kind, DataOf(*contents, request.clientDetails), request.month,
+                           request.outPath, programFolder)
                    ? 0
                    : 1;
     }
@@ -315,7 +319,8 @@ int WriteReportFromLog(const ReportRequest& request, const std::string& programF
         return 1;
     }
     const std::string workbook = (work->path() / "report.xlsx").native();
-    return BuildReport(request.kind, DataOf(*contents), request.month, workbook, programFolder) &&
+    return BuildReport(request.kind, DataOf(*contents, request.clientDetails), request.month,
+                       workbook, programFolder) &&
                    ConvertToPdf({{workbook, request.outPath}}, *work)
                ? 0
                : 1;
@@ -330,7 +335,7 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
     const bool ranged =
         (!request.from.empty() || !request.to.empty()) && !contents->tables.monthlyCounts.empty();
     PeriodTables period;
-    ReportData data = DataOf(*contents);
+    ReportData data = DataOf(*contents, request.clientDetails);
     std::vector<ReportJob> jobs;
     if (ranged) {
         const MonthRangeChoice range =
@@ -339,8 +344,9 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
             return Usage(range.problem);
         }
         period = LimitToMonths(contents->tables, *range.range);
-        data = {&period.monthlyCounts, &period.exceptionalEvents, &period.monthDetail,
-                contents->serialNo};
+        data.monthlyCounts = &period.monthlyCounts;
+        data.exceptionalEvents = &period.exceptionalEvents;
+        data.monthDetail = &period.monthDetail;
         jobs = RangeJobs(period.monthlyCounts);
     } else {
         const MonthlyCounts& months = contents->tables.monthlyCounts;
@@ -407,7 +413,7 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
     return 0;
 }
 
-int RunReportSubcommand(int argc, char* argv[]) {
+int RunReportSubcommand(int argc, char* argv[], const ClientLookup& clientDetails) {
     QCoreApplication application(argc, argv);
     if (argc < 2) {
         return Usage("which report?");
@@ -457,7 +463,8 @@ int RunReportSubcommand(int argc, char* argv[]) {
             return Usage("--month and --from/--to do not go together: --from and --to give the "
                          "one-month reports of every month in their range");
         }
-        return WriteAllReportsFromLog({logPath, month, outPath, pdf, from, to}, programFolder);
+        return WriteAllReportsFromLog({logPath, month, outPath, pdf, from, to, clientDetails},
+                                      programFolder);
     }
     if (!month.empty() && !report->frame.asksForMonth) {
         return Usage("--month is for the " + MonthReportNames() + " reports only; the " +
@@ -469,7 +476,8 @@ int RunReportSubcommand(int argc, char* argv[]) {
     if (!EndsWith(outPath, ".xlsx") && !EndsWith(outPath, ".pdf")) {
         return Usage("--out must name a .xlsx or a .pdf file");
     }
-    const int result = WriteReportFromLog({report->kind, logPath, month, outPath}, programFolder);
+    const int result =
+        WriteReportFromLog({report->kind, logPath, month, outPath, clientDetails}, programFolder);
     if (result == 0) {
         std::cout << Absolute(outPath) << '\n';
     }

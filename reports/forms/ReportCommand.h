@@ -5,6 +5,7 @@
 #pragma once
 
 #include "reports/forms/ReportRegistry.h"
+#include "upload/protocol/ClientDetails.h"
 
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ struct ReportRequest {
     std::string logPath;
     std::string month;   // empty: the last month of the log, as the month selection preselects it
     std::string outPath; // ends in .xlsx (a workbook) or .pdf (converted by LibreOffice)
+    ClientLookup clientDetails = {}; // fills the forms' fields of the log's interlock; none: blank
 };
 
 // Reads the log, builds the report with the templates of programFolder and writes it to the out
@@ -42,13 +44,15 @@ struct AllReportsRequest {
     // the one-month reports of each month in it, and the other reports limited to it.
     std::string from;
     std::string to;
+    ClientLookup clientDetails = {}; // fills the forms' fields of the log's interlock; none: blank
 };
 
 // Writes every report into the out folder, named by ReportFileName, and prints their paths.
 // Returns 0 when all were written, 1 otherwise, 2 for a range the log does not hold.
 int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& programFolder);
 
-// The subcommand; argv[0] is "report". Exit 0 written, 1 failed, 2 usage error.
-int RunReportSubcommand(int argc, char* argv[]);
+// The subcommand; argv[0] is "report". Exit 0 written, 1 failed, 2 usage error. clientDetails
+// gives what is known of the log's interlock's client (nothing: the fields stay blank).
+int RunReportSubcommand(int argc, char* argv[], const ClientLookup& clientDetails = {});
 
 } // namespace pelmar41

@@ -51,6 +51,13 @@ constexpr std::array kParticulars = {
     FormText{"P10", " "},
 };
 
+// The client's details go into the fill-in lines beside their labels.
+constexpr std::array kClientCells = {
+    ClientCell{"C5", ClientField::Driver},  ClientCell{"C6", ClientField::Licence},
+    ClientCell{"K6", ClientField::Vehicle}, ClientCell{"C8", ClientField::Fitted},
+    ClientCell{"C9", ClientField::Address}, ClientCell{"F10", ClientField::Agent},
+};
+
 // Row 12 left to right, then row 13 left to right; the merged pairs have no text on row 13.
 constexpr std::array kHeadings = {
     FormText{"A12", "Date"},     FormText{"B12", "Service"}, FormText{"C12", "Distrance travelled"},
@@ -174,6 +181,7 @@ void BuildSummaryHead(ReportSheet& sheet, std::string_view title, const ReportDa
     WriteTexts(sheet, titles);
     WriteTexts(sheet, kParticulars);
     WriteSerialNumber(sheet, "K7", data);
+    WriteClientDetails(sheet, kClientCells, data);
     WriteTexts(sheet, kHeadings);
 }
 

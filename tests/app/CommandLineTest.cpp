@@ -66,6 +66,10 @@ TEST(CommandLineTest, EverySubcommandAnswersHelpWithItsSynopsis) {
          "Usage: pelmar41 review --log FILE [--charts DIR] [--csv FILE]\n",
          ""},
         {{"review", "--log", "x", "-h"}, 0, "Usage: pelmar41 review", ""},
+        {{"client", "--help"},
+         0,
+         "FIELD: driver, licence, vehicle, born, fitted, address, agent",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -14,6 +14,7 @@ std::string Str(const QJsonValue& value) {
 
 DumpedCell CellFrom(const QJsonObject& json) {
     DumpedCell cell;
+    cell.type = json["type"].toString().toStdString();
     if (json["value"].isString()) {
         cell.value = json["value"].toString().toStdString();
     }

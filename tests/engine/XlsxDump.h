@@ -12,6 +12,7 @@ namespace pelmar41::test {
 
 struct DumpedCell {
     std::optional<std::string> value; // nothing for a blank cell
+    std::string type;                 // as stored: "s" text, "n" number, "f" formula ...
     std::string fontName;
     double fontSize = 0;
     bool bold = false;

@@ -174,6 +174,14 @@ inline std::vector<Expected> SummaryTexts(const std::string& title) {
     };
 }
 
+inline std::vector<Expected> MonthlyTexts() {
+    return SummaryTexts("Monthly Summary Reports\t\t");
+}
+
+inline std::vector<Expected> CumulativeTexts() {
+    return SummaryTexts("Cumulative Monthly Summary Report\t");
+}
+
 inline std::vector<ExpectedBlock> SummaryBlocks() {
     return {{"A1:E1"},       {"A2:E2"},         {"A3:E3"},         {"I1:Q2"},   {"A5:B5"},
             {"C5:G5", true}, {"H5:I5"},         {"J5:N5", true},   {"A6:B6"},   {"C6:G6", true},

@@ -26,7 +26,7 @@ const DumpedSheet& BuiltReport::Sheet() const {
 
 std::unique_ptr<BuiltReport> BuildAndReadBack(ReportKind kind, const ReportTables& tables,
                                               std::optional<std::string> month,
-                                              std::string serialNo) {
+                                              std::string serialNo, const ClientDetails& client) {
     auto built = std::make_unique<BuiltReport>();
     QTemporaryDir folder;
     EXPECT_TRUE(folder.isValid());
@@ -36,7 +36,7 @@ std::unique_ptr<BuiltReport> BuildAndReadBack(ReportKind kind, const ReportTable
     ReportAutomationSet set;
     std::vector<std::string> monthList;
     const ReportData data{&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail,
-                          std::move(serialNo)};
+                          std::move(serialNo), client};
     const std::unique_ptr<ReportForm> form = ReportFor(kind).makeForm();
     built->outcome = RunReport(ReportFor(kind).frame, *form,
                                ReportRun{set, data, monthList, PELMAR41_BIN_DIR, built->ui});

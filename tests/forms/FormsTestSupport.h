@@ -30,10 +30,11 @@ struct BuiltReport {
 
 // Builds the report with the templates beside the test executable, exports it and reads it back.
 // The month question is answered with `month` (default: the last month offered); serialNo is the
-// interlock's whose log the tables come from.
+// interlock's whose log the tables come from, client what is known of its client.
 std::unique_ptr<BuiltReport> BuildAndReadBack(ReportKind kind, const ReportTables& tables,
                                               std::optional<std::string> month = {},
-                                              std::string serialNo = {});
+                                              std::string serialNo = {},
+                                              const ClientDetails& client = {});
 
 // The cells holding a text are exactly the expected ones, with exactly those texts.
 void ExpectTextsExactly(const DumpedSheet& sheet, const std::vector<Expected>& expected);

@@ -10,6 +10,8 @@
 #include "tests/engine/XlsxDump.h"
 #include "tests/forms/CliRun.h"
 #include "tools/SimLog.h"
+#include "upload/history/ClientDetailsStore.h"
+#include "upload/link/LogFiles.h"
 #include "upload/link/UploadGlobals.h"
 #include "upload/protocol/LogTextReader.h"
 
@@ -138,6 +140,46 @@ TEST_F(ReportCommandsTest, CommandLineAndWindowBuildTheSameReports) {
         monthDialogs = okOnMonth.Count();
     }
     EXPECT_EQ(monthDialogs, 2); // compliance and monthly asked for the month
+}
+
+// The Reports menu fills the forms' lines with what the history keeps for the log's interlock.
+TEST_F(ReportCommandsTest, TheMenuFillsTheFormsWithTheClientsDetailsTheHistoryKeeps) {
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::string text = log.readAll().toStdString();
+    const LogTextContents contents = ReadLogText(text);
+    const std::filesystem::path dataFolder = folder.filePath(QStringLiteral("data")).toStdString();
+    SetDataFolder(dataFolder);
+    ClientDetails client;
+    client[ClientField::Driver] = "Menu Driver";
+    client[ClientField::Born] = "1980-12-31";
+    ASSERT_EQ(
+        SaveClientDetails(SqliteLocation{dataFolder / "history.sqlite"}, contents.serialNo, client),
+        "");
+    CTavrinView view;
+    view.SetReportTables(std::make_shared<const ReportTables>(contents.tables),
+                         contents.uploadFirstLine, contents.serialNo);
+    LogSnapshot::Replace(text, contents.serialNo);
+    RecordingPresenter messages(view);
+    ModalWatcher okOnMonth([](QWidget& modal) {
+        auto* ok = modal.findChild<QPushButton*>(QStringLiteral("IDOK"));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+    });
+    const std::string path = folder.filePath(QStringLiteral("compliance.xlsx")).toStdString();
+    bool shown = false;
+    messages.onReport = [&](const WorkbookModel& workbook, const ReportInfo&) {
+        shown = ExportWorkbookToXlsx(workbook, path).ok();
+    };
+    EXPECT_TRUE(
+        view.OnCmdMsg(ReportFor(ReportKind::Compliance).commandId, CCmdTarget::Call::Execute));
+    SetDataFolder({});
+    ASSERT_TRUE(shown);
+    const DumpedWorkbook book = ReadXlsx(path);
+    ASSERT_TRUE(book.error.empty()) << book.error;
+    EXPECT_EQ(book.sheets.front().Text("C4"), "Menu Driver");
+    EXPECT_EQ(book.sheets.front().Text("C6"), "1980-12-31");
+    EXPECT_EQ(book.sheets.front().Text("C5"), " "); // not known: the blank line
 }
 
 TEST_F(ReportCommandsTest, CommandLineMonthChoiceAndErrors) {

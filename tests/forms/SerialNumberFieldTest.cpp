@@ -19,14 +19,6 @@ struct FormCase {
     const char* serialCell;
 };
 
-std::vector<Expected> MonthlyTexts() {
-    return SummaryTexts("Monthly Summary Reports\t\t");
-}
-
-std::vector<Expected> CumulativeTexts() {
-    return SummaryTexts("Cumulative Monthly Summary Report\t");
-}
-
 TEST(SerialNumberField, EveryFormNamesItsInterlockAndLeavesTheOtherFieldsBlank) {
     const FormCase cases[] = {
         {ReportKind::Exceptional, &ExceptionalTexts, "C5"},

@@ -4,13 +4,12 @@
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryFixture.h"
 #include "tests/history/PgServer.h"
+#include "tests/history/ProgramRun.h"
 #include "tests/upload/SimProcess.h"
 #include "upload/history/UploadHistory.h"
 #include "upload/history/UploadRecording.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -21,34 +20,9 @@ namespace fs = std::filesystem;
 using test::DataFolderFixture;
 using test::LogText;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-ProgramRun Pelmar41(const fs::path& dataFolder, const QStringList& args) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PELMAR41_DATA_DIR"),
-                       QString::fromStdString(dataFolder.string()));
-    // Settings of its own: no History/Database from the machine's user.
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       QString::fromStdString((dataFolder / ".config").string()));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(PELMAR41_EXE), args);
-    ProgramRun run;
-    if (program.waitForFinished(120000) && program.exitStatus() == QProcess::NormalExit) {
-        run.exitCode = program.exitCode();
-    }
-    run.out = program.readAllStandardOutput().toStdString();
-    run.err = program.readAllStandardError().toStdString();
-    return run;
-}
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using test::Has;
+using test::Pelmar41;
+using test::ProgramRun;
 
 class HistoryCommand : public ::testing::Test {
 protected:

@@ -50,6 +50,14 @@ const std::vector<SchemaStep>& SchemaSteps() {
           "ALTER TABLE uploads ADD COLUMN count_changed INTEGER NOT NULL DEFAULT 0",
           "ALTER TABLE uploads ADD COLUMN count_inserted INTEGER NOT NULL DEFAULT 0",
           "ALTER TABLE uploads ADD COLUMN count_clock_back INTEGER NOT NULL DEFAULT 0"}},
+        // The client's details of each interlock, one row per known field; apart from the
+        // uploads, so that forgetting them leaves the uploads.
+        {4,
+         {"CREATE TABLE client_details ("
+          " serial_no TEXT NOT NULL,"
+          " field TEXT NOT NULL,"
+          " value TEXT NOT NULL,"
+          " PRIMARY KEY (serial_no, field))"}},
     };
     return steps;
 }

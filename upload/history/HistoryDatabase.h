@@ -5,6 +5,7 @@
 
 #include "upload/history/HistoryLocation.h"
 #include "upload/history/HistoryTypes.h"
+#include "upload/protocol/ClientDetails.h"
 
 #include <QString>
 #include <map>
@@ -15,7 +16,7 @@
 namespace pelmar41 {
 
 // The version of the schema this program writes.
-inline constexpr int kHistorySchemaVersion = 2;
+inline constexpr int kHistorySchemaVersion = 4;
 
 class HistoryDatabase {
 public:
@@ -48,6 +49,14 @@ public:
     std::optional<std::vector<CatalogEntry>> Uploads(const std::string& serialNo);
     // Every interlock with its number of uploads, its last upload and its last comparison.
     std::optional<std::vector<InterlockSummary>> Interlocks();
+
+    // The client's details of an interlock (empty when none are kept); nothing when the query
+    // failed. Defined in ClientDetailsStore.cpp.
+    std::optional<ClientDetails> ClientDetailsOf(const std::string& serialNo);
+    // Keeps exactly the known fields of the details for the interlock, in one transaction.
+    bool SaveClientDetails(const std::string& serialNo, const ClientDetails& details);
+    // Forgets the interlock's details; its uploads stay.
+    bool DeleteClientDetails(const std::string& serialNo);
 
 private:
     bool Connect(const HistoryLocation& location);

@@ -1,6 +1,8 @@
 #include "upload/historyui/HistoryWindow.h"
 
+#include "upload/history/ClientDetailsStore.h"
 #include "upload/history/HistoryColumns.h"
+#include "upload/historyui/ClientDetailsDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -72,6 +74,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     m_open = new QPushButton(QStringLiteral("&Open in the Main View"), this);
     m_compare = new QPushButton(QStringLiteral("&Compare"), this);
     m_show = new QPushButton(QStringLiteral("Show in &File Manager"), this);
+    m_client = new QPushButton(QStringLiteral("Client &Details..."), this);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -81,6 +84,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     buttons->addWidget(m_open);
     buttons->addWidget(m_compare);
     buttons->addWidget(m_show);
+    buttons->addWidget(m_client);
     buttons->addStretch();
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -92,6 +96,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     resize(900, 600);
 
     if (auto* where = std::get_if<HistoryLocation>(&location)) {
+        m_location = *where;
         m_history =
             std::make_unique<UploadHistory>(std::move(*where), m_dataFolder, std::move(compare));
     } else {
@@ -103,6 +108,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     connect(m_open, &QPushButton::clicked, this, [this] { OpenChosen(); });
     connect(m_compare, &QPushButton::clicked, this, [this] { CompareChosen(); });
     connect(m_show, &QPushButton::clicked, this, [this] { ShowChosenInFileManager(); });
+    connect(m_client, &QPushButton::clicked, this, [this] { EditClientDetails(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -259,6 +265,50 @@ void HistoryWindow::ShowChosenInFileManager() {
         return;
     }
     m_openFolder(Q((m_dataFolder / chosen.front()).parent_path().string()));
+}
+
+std::string HistoryWindow::ChosenSerialNo() const {
+    const auto chosen = m_interlocks->selectedItems();
+    return chosen.isEmpty() ? std::string()
+                            : m_interlocks->item(chosen.front()->row(), 0)->text().toStdString();
+}
+
+void HistoryWindow::EditClientDetails() {
+    const std::string serialNo = ChosenSerialNo();
+    if (!m_location || serialNo.empty()) {
+        m_comparison->setText(QStringLiteral("Choose an interlock to edit its client's details."));
+        return;
+    }
+    const ClientDetailsRead read = LoadClientDetails(*m_location, serialNo);
+    if (!read.details) {
+        m_status->setText(Q(read.error));
+        return;
+    }
+    auto* dialog = new ClientDetailsDialog(Q(serialNo), *read.details, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog, serialNo](int outcome) {
+        KeepClientDetails(serialNo, outcome, dialog->Details());
+    });
+    m_clientDialog = dialog;
+    dialog->open();
+}
+
+void HistoryWindow::KeepClientDetails(const std::string& serialNo, int outcome,
+                                      const ClientDetails& details) {
+    std::string error;
+    if (outcome == ClientDetailsDialog::Save) {
+        error = SaveClientDetails(*m_location, serialNo, details);
+    } else if (outcome == ClientDetailsDialog::Delete) {
+        error = DeleteClientDetails(*m_location, serialNo);
+    } else {
+        return;
+    }
+    m_status->setText(
+        !error.empty() ? Q(error)
+        : outcome == ClientDetailsDialog::Save
+            ? QStringLiteral("The client's details of %1 are kept.").arg(Q(serialNo))
+            : QStringLiteral("The client's details of %1 are deleted; its uploads stay.")
+                  .arg(Q(serialNo)));
 }
 
 } // namespace pelmar41

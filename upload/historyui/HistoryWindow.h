@@ -4,7 +4,9 @@
 #pragma once
 
 #include "upload/history/UploadHistory.h"
+#include "upload/historyui/ClientDetailsDialog.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -42,6 +44,10 @@ public:
     void OpenChosen();
     void CompareChosen();
     void ShowChosenInFileManager();
+    // The chosen interlock's client details in a window-modal dialog: saved or deleted when it
+    // ends. ClientDialog() is the open dialog (null when none is).
+    void EditClientDetails();
+    ClientDetailsDialog* ClientDialog() const { return m_clientDialog; }
 
 signals:
     // The absolute path of an archive to open in the main view, as Ctrl+O opens a log.
@@ -52,8 +58,13 @@ private:
     void ShowUploads();
     void ApplyFilter();
     std::vector<std::string> ChosenArchives() const; // newest first
+    std::string ChosenSerialNo() const;              // "" when no interlock is chosen
+    void KeepClientDetails(const std::string& serialNo, int outcome, const ClientDetails& details);
 
     std::unique_ptr<UploadHistory> m_history;
+    std::optional<HistoryLocation> m_location; // where the client's details are kept
+    QPointer<ClientDetailsDialog> m_clientDialog;
+    QPushButton* m_client = nullptr;
     std::filesystem::path m_dataFolder;
     std::function<void(const QString&)> m_openFolder;
     std::vector<CatalogEntry> m_shown; // the uploads in m_uploads, row by row

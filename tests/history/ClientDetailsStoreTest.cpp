@@ -1,0 +1,170 @@
+// The client's details kept per interlock in the history's database, on both databases: saved and
+// loaded by serial number with bound values, a field forgotten, deleted without touching the
+// uploads, a value too long refused; on SQLite, reading makes no file and the files are
+// owner-only whatever the umask.
+#include "upload/history/ClientDetailsStore.h"
+
+#include "tests/TestFiles.h"
+#include "tests/history/HistoryBackends.h"
+#include "tests/history/HistoryFixture.h"
+#include "upload/history/HistoryDatabase.h"
+#include "upload/history/UploadHistory.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sys/stat.h>
+
+namespace pelmar41 {
+
+// Failures show the fields by name.
+void PrintTo(const ClientDetails& details, std::ostream* out) {
+    for (const ClientFieldInfo& info : kClientFields) {
+        *out << info.key << "=\"" << details[info.field] << "\" ";
+    }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Backend;
+using test::DataFolderFixture;
+using test::LogText;
+
+ClientDetails Details(std::initializer_list<std::pair<ClientField, std::string>> given) {
+    ClientDetails details;
+    for (const auto& [field, value] : given) {
+        details[field] = value;
+    }
+    return details;
+}
+
+class ClientStore : public ::testing::TestWithParam<Backend> {
+protected:
+    HistoryLocation Location() {
+        if (!m_location) {
+            m_location = test::FreshLocation(GetParam(), m_folder.Path());
+        }
+        return *m_location;
+    }
+    ClientDetails Load(const std::string& serialNo) {
+        const ClientDetailsRead read = LoadClientDetails(Location(), serialNo);
+        EXPECT_TRUE(read.details) << read.error;
+        return read.details.value_or(ClientDetails{});
+    }
+    // The rows the table keeps for an interlock, read as another program would.
+    int Rows(const std::string& serialNo) {
+        int rows = -1;
+        {
+            QSqlDatabase db = test::RawConnection(Location(), "rows");
+            EXPECT_TRUE(db.open());
+            QSqlQuery query(db);
+            query.prepare(
+                QStringLiteral("SELECT COUNT(*) FROM client_details WHERE serial_no = ?"));
+            query.addBindValue(QString::fromStdString(serialNo));
+            if (query.exec() && query.next()) {
+                rows = query.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+        return rows;
+    }
+    DataFolderFixture m_folder;
+    std::optional<HistoryLocation> m_location;
+};
+
+TEST_P(ClientStore, DetailsAreKeptPerInterlockAndDeletingThemLeavesTheUploads) {
+    m_folder.Archive("C1", 0, LogText("C1", {"2025-01-01 08:00:00"}));
+    {
+        UploadHistory history(Location(), m_folder.Path());
+        ASSERT_TRUE(history.CatchUp(false).ok) << history.error();
+    }
+    const ClientDetails first = Details({
+        {ClientField::Driver, "Robert'); DROP TABLE uploads;--"},
+        {ClientField::Licence, "?"},
+        {ClientField::Vehicle, "ABC-123 \u00C6\u00F8\u00E5"},
+        {ClientField::Born, "1970-01-02"},
+        {ClientField::Fitted, "2025-01-01"},
+        {ClientField::Address, "1 First St\r\nTown\t3000"},
+        {ClientField::Agent, "=cmd|' /C calc'!A0"},
+    });
+    const ClientDetails second = Details({{ClientField::Driver, "Ann Other"}});
+    ASSERT_EQ(SaveClientDetails(Location(), "C1", first), "");
+    ASSERT_EQ(SaveClientDetails(Location(), "C2", second), "");
+    EXPECT_EQ(Load("C1"), first);
+    EXPECT_EQ(Load("C2"), second);
+    EXPECT_TRUE(Load("C3").Empty());
+    EXPECT_EQ(Rows("C1"), 7);
+    // A log's serial number field keeps the spaces that fill it up; the interlock is the same.
+    EXPECT_EQ(Load("C1             "), first);
+
+    // Saving keeps exactly the known fields: a field made empty is forgotten.
+    ClientDetails fewer = first;
+    fewer[ClientField::Licence].clear();
+    fewer[ClientField::Agent].clear();
+    ASSERT_EQ(SaveClientDetails(Location(), "C1", fewer), "");
+    EXPECT_EQ(Load("C1"), fewer);
+    EXPECT_EQ(Rows("C1"), 5);
+
+    ASSERT_EQ(DeleteClientDetails(Location(), "C1"), "");
+    EXPECT_TRUE(Load("C1").Empty());
+    EXPECT_EQ(Rows("C1"), 0);
+    EXPECT_EQ(Load("C2"), second);
+    UploadHistory history(Location(), m_folder.Path());
+    ASSERT_TRUE(history.Open()) << history.error();
+    const auto uploads = history.Uploads("C1");
+    ASSERT_TRUE(uploads) << history.error();
+    EXPECT_EQ(uploads->size(), 1u);
+}
+
+TEST_P(ClientStore, AValueTooLongIsRefusedWithoutRepeatingItAndChangesNothing) {
+    const ClientDetails kept = Details({{ClientField::Driver, "Kept Name"}});
+    ASSERT_EQ(SaveClientDetails(Location(), "L1", kept), "");
+    ClientDetails tooLong = kept;
+    tooLong[ClientField::Address] = "Secret Street " + std::string(kClientValueMaxBytes, 'y');
+    const std::string error = SaveClientDetails(Location(), "L1", tooLong);
+    EXPECT_NE(error.find("at most 500"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Secret"), std::string::npos) << error;
+    EXPECT_EQ(Load("L1"), kept);
+    // Exactly the longest value is kept.
+    tooLong[ClientField::Address].resize(kClientValueMaxBytes);
+    EXPECT_EQ(SaveClientDetails(Location(), "L1", tooLong), "");
+    EXPECT_EQ(Load("L1"), tooLong);
+}
+
+INSTANTIATE_TEST_SUITE_P(History, ClientStore,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres), test::BackendName);
+
+TEST(SqliteClientStore, ReadingOrDeletingMakesNoDatabase) {
+    DataFolderFixture folder;
+    const SqliteLocation location{folder.Path() / "history.sqlite"};
+    const ClientDetailsRead read = LoadClientDetails(location, "N1");
+    ASSERT_TRUE(read.details) << read.error;
+    EXPECT_TRUE(read.details->Empty());
+    EXPECT_EQ(DeleteClientDetails(location, "N1"), "");
+    EXPECT_FALSE(fs::exists(location.file));
+}
+
+// The database and its journal files hold a person's data: owner-only even under a umask that
+// lets everyone read.
+TEST(SqliteClientStore, TheDatabaseAndItsJournalFilesAreOwnerOnly) {
+    DataFolderFixture folder;
+    const SqliteLocation location{folder.Path() / "history.sqlite"};
+    const mode_t before = ::umask(0);
+    {
+        HistoryDatabase db(location);
+        ASSERT_TRUE(db.ok()) << db.error();
+        ASSERT_TRUE(db.SaveClientDetails("M1", Details({{ClientField::Driver, "Private"}})))
+            << db.error();
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat status {};
+            ASSERT_EQ(::stat((location.file.string() + suffix).c_str(), &status), 0) << suffix;
+            EXPECT_EQ(status.st_mode & 0777, 0600u) << suffix;
+        }
+    }
+    ::umask(before);
+}
+
+} // namespace
+} // namespace pelmar41

@@ -3,10 +3,12 @@
 #include "app/shell/CommandLine.h"
 #include "reports/forms/ReportCommand.h"
 #include "reports/reviewui/ReviewCommand.h"
+#include "reports/visit/VisitCommand.h"
 #include "upload/history/HistoryCommand.h"
 #include "upload/history/UploadRecording.h"
 #include "upload/link/UploadCommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <vector>
 
@@ -35,6 +37,15 @@ int RunHistory(int argc, char* argv[]) {
     return RunHistoryCommand(argc, argv);
 }
 
+int RunVisit(int argc, char* argv[]) {
+    // The month chart is drawn by widgets' graphics classes: an application on the offscreen
+    // platform, which needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetApplicationIdentity(); // the settings may name the serial ports and the history
+    return RunVisitCommand(argc, argv, QCoreApplication::applicationVersion().toStdString());
+}
+
 } // namespace
 
 std::span<const Subcommand> Subcommands() {
@@ -44,6 +55,7 @@ std::span<const Subcommand> Subcommands() {
         {"report", ReportSynopsis(), &RunReportSubcommand},
         {"review", kReviewSynopsis, &RunReview},
         {"upload", UploadSynopsis(), &RunUploadSubcommand},
+        {"visit", VisitSynopsis(), &RunVisit},
     };
     return table;
 }

@@ -17,6 +17,10 @@ ReportTables TablesOf(const std::vector<std::string>& moments) {
     return ReadLogText(text).tables;
 }
 
+std::string Text(const std::optional<MonthRange>& range) {
+    return range ? range->first + " to " + range->last : "none";
+}
+
 TEST(VisitPeriod, MonthsFromThePreviousUploadOrSince) {
     const ReportTables tables =
         TablesOf({"2025-01-05 08:00:00", "2025-02-27 09:00:00", "2025-02-28 10:00:00",
@@ -48,7 +52,7 @@ TEST(VisitPeriod, MonthsFromThePreviousUploadOrSince) {
     };
     for (const Case& c : cases) {
         const VisitPeriod period = ChooseVisitPeriod(tables, {c.previousLast, c.since});
-        EXPECT_EQ(period.range, c.range) << c.name << ": " << period.problem;
+        EXPECT_EQ(Text(period.range), Text(c.range)) << c.name << ": " << period.problem;
         EXPECT_EQ(period.noNewRecords, c.noNewRecords) << c.name;
         EXPECT_EQ(period.problem.empty(), c.range.has_value()) << c.name;
     }

@@ -240,5 +240,48 @@ TEST_F(VisitCommandTest, InterruptDuringThePackLeavesNoPack) {
     EXPECT_EQ(test::FolderNames(Serial() / "visits"), std::vector<std::string>{});
 }
 
+// The disk fills while the pack is written (a small file system of its own, in a private mount
+// namespace: needs the right to make one, else the test is skipped): the log and the archive
+// are kept, the message names the full disk, and neither a pack nor a hidden folder is left.
+TEST_F(VisitCommandTest, AFullDiskDuringThePackLeavesNoPack) {
+    if (std::system("unshare -m true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no mount namespace available";
+    }
+    const fs::path records = Folder() / "records.txt";
+    test::WriteRecordLines(records, m_lines);
+    const test::SimProcess sim({"--fast", "--records", records.native()});
+    const fs::path data = Folder() / "data";
+    fs::create_directory(data);
+    // Room for the log, its archive and the history, not for the pack's PDF.
+    const QString script =
+        QStringLiteral("mount -t tmpfs -o size=200k tmpfs \"$1\" || exit 99; "
+                       "\"$0\" visit --silence 1 --port \"$2\" --out \"$1\"; status=$?; "
+                       "find \"$1\" -mindepth 1 | sort >\"$3\"; exit $status");
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                   QStringLiteral(PELMAR41_EXE), QString::fromStdString(data.native()),
+                   QString::fromStdString(sim.Port()),
+                   QString::fromStdString((Folder() / "listing").native())});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    if (process.exitCode() == 99) {
+        GTEST_SKIP() << "no tmpfs mount allowed";
+    }
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), "");
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_NE(err.find("no visit pack was made; the log and the archive of the upload are kept"),
+              std::string::npos)
+        << err;
+    const std::string listing = test::ReadText(Folder() / "listing");
+    EXPECT_NE(listing.find(data.native() + "/P41A00000012345.txt\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(".ch\n"), std::string::npos) << listing;
+    // The visits folder is there, and empty.
+    EXPECT_NE(listing.find(data.native() + "/P41A00000012345/visits\n"), std::string::npos)
+        << listing;
+    EXPECT_EQ(listing.find("/visits/"), std::string::npos) << listing;
+}
+
 } // namespace
 } // namespace pelmar41

@@ -24,7 +24,7 @@ gtest_discover_tests(test_visit DISCOVERY_MODE PRE_TEST
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS visit TIMEOUT 300)
 
 add_executable(test_visit_cli ${CMAKE_CURRENT_LIST_DIR}/visit/VisitCommandTest.cpp)
-target_link_libraries(test_visit_cli PRIVATE pelmar41_visit_test_support
+target_link_libraries(test_visit_cli PRIVATE pelmar41_visit pelmar41_history pelmar41_visit_test_support
                                              pelmar41_gui_test_support pelmar41_warnings)
 gtest_discover_tests(test_visit_cli DISCOVERY_MODE PRE_TEST
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS visit TIMEOUT 300)

@@ -57,6 +57,23 @@ VisitPackResult BuildStoppably(const VisitPackRequest& request) {
     return result;
 }
 
+// The pack's folder and hash into the history; the line for the user.
+std::string RecordPack(const std::filesystem::path& dataFolder, const std::string& archive,
+                       const VisitPackResult& pack) {
+    auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
+    if (const auto* error = std::get_if<std::string>(&location)) {
+        return "the pack is not recorded in the history (" + *error + ")";
+    }
+    UploadHistory history(std::get<HistoryLocation>(std::move(location)), dataFolder);
+    const VisitPackEntry entry{archive, ArchivePathInFolder(dataFolder, pack.folder),
+                               pack.manifestSha256,
+                               QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()};
+    if (!history.RecordVisitPack(entry)) {
+        return "the pack is not recorded in the history (" + history.error() + ")";
+    }
+    return "the pack is recorded in the history";
+}
+
 int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const FileResult& saved,
              bool complete, const VisitArguments& args, const std::string& programVersion) {
     if (!complete || outcome.end != UploadEnd::Silence || !saved.ok || !outcome.archive.ok) {
@@ -85,6 +102,7 @@ int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const F
         return 1;
     }
     Say("visit pack of " + pack.period + " made");
+    Say(RecordPack(options.archiveFolder, archive, pack));
     std::printf("%s\n", pack.folder.c_str());
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

@@ -3,8 +3,10 @@
 // the old part), the pack read back with poppler and openpyxl, and the faults: no LibreOffice,
 // a stop during the pack.
 #include "reports/visit/PdfPack.h"
+#include "reports/visit/VisitManifest.h"
 #include "tests/upload/SimProcess.h"
 #include "tests/visit/VisitTestSupport.h"
+#include "upload/history/UploadHistory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -197,6 +199,20 @@ TEST_F(VisitCommandTest, ThreeVisitsCoverTheirMonthsAndShowWhatWentMissing) {
         << thirdCover;
     EXPECT_NE(thirdCover.find(where), std::string::npos) << where << "\n" << thirdCover;
     EXPECT_EQ(test::FolderNames(Serial() / "visits").size(), 3u);
+
+    // The history holds each pack with its upload and the hash of its manifest, newest first.
+    UploadHistory history(SqliteLocation{Folder() / "data" / "history.sqlite"}, Folder() / "data");
+    const auto packs = history.VisitPacks("P41A00000012345");
+    ASSERT_TRUE(packs) << history.error();
+    ASSERT_EQ(packs->size(), 3u);
+    const auto uploads = history.Uploads("P41A00000012345");
+    ASSERT_EQ(uploads->size(), 3u);
+    const std::vector<fs::path> newestFirst = {thirdPack, secondPack, firstPack};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Folder() / "data" / (*packs)[i].packPath, newestFirst[i]);
+        EXPECT_EQ((*packs)[i].archivePath, (*uploads)[i].archivePath);
+        EXPECT_EQ((*packs)[i].manifestSha256, FileSha256(newestFirst[i] / "manifest.json"));
+    }
 }
 
 // Without LibreOffice the upload is saved and archived, no pack is left and the message says what

@@ -15,7 +15,7 @@
 namespace pelmar41 {
 
 // The version of the schema this program writes.
-inline constexpr int kHistorySchemaVersion = 2;
+inline constexpr int kHistorySchemaVersion = 3;
 
 class HistoryDatabase {
 public:
@@ -48,6 +48,10 @@ public:
     std::optional<std::vector<CatalogEntry>> Uploads(const std::string& serialNo);
     // Every interlock with its number of uploads, its last upload and its last comparison.
     std::optional<std::vector<InterlockSummary>> Interlocks();
+    // Adds the pack of a service visit (a pack path is recorded once). False on an error.
+    bool AddVisitPack(const VisitPackEntry& pack);
+    // The visit packs of one interlock's uploads, newest first.
+    std::optional<std::vector<VisitPackEntry>> VisitPacks(const std::string& serialNo);
 
 private:
     bool Connect(const HistoryLocation& location);

@@ -64,6 +64,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
         uploadTitles << QString::fromUtf8(column.title.data(),
                                           static_cast<qsizetype>(column.title.size()));
     }
+    uploadTitles << QStringLiteral("Visit pack");
     m_uploads = MakeTable(uploadTitles, this);
     m_uploads->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_comparison = new QLabel(this);
@@ -72,6 +73,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     m_open = new QPushButton(QStringLiteral("&Open in the Main View"), this);
     m_compare = new QPushButton(QStringLiteral("&Compare"), this);
     m_show = new QPushButton(QStringLiteral("Show in &File Manager"), this);
+    m_openPack = new QPushButton(QStringLiteral("Open &Pack"), this);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -81,6 +83,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     buttons->addWidget(m_open);
     buttons->addWidget(m_compare);
     buttons->addWidget(m_show);
+    buttons->addWidget(m_openPack);
     buttons->addStretch();
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -103,6 +106,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     connect(m_open, &QPushButton::clicked, this, [this] { OpenChosen(); });
     connect(m_compare, &QPushButton::clicked, this, [this] { CompareChosen(); });
     connect(m_show, &QPushButton::clicked, this, [this] { ShowChosenInFileManager(); });
+    connect(m_openPack, &QPushButton::clicked, this, [this] { OpenChosenPack(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -179,6 +183,7 @@ void HistoryWindow::ApplyFilter() {
 void HistoryWindow::ShowUploads() {
     const auto chosen = m_interlocks->selectedItems();
     m_shown.clear();
+    m_packs.clear();
     if (!chosen.isEmpty()) {
         const std::string serialNo =
             m_interlocks->item(chosen.front()->row(), 0)->text().toStdString();
@@ -186,6 +191,11 @@ void HistoryWindow::ShowUploads() {
             m_shown = std::move(*uploads);
         } else {
             m_status->setText(Q(m_history->error()));
+        }
+        if (const auto packs = m_history->VisitPacks(serialNo)) {
+            for (const VisitPackEntry& pack : *packs) {
+                m_packs[pack.archivePath].push_back(pack.packPath);
+            }
         }
     }
     const auto columns = HistoryColumns().subspan(kFirstUploadColumn);
@@ -195,6 +205,13 @@ void HistoryWindow::ShowUploads() {
         for (const HistoryColumn& column : columns) {
             cells << Q(column.text(m_shown[row]));
         }
+        QStringList packs;
+        if (const auto found = m_packs.find(m_shown[row].archivePath); found != m_packs.end()) {
+            for (const std::string& pack : found->second) {
+                packs << Q(pack);
+            }
+        }
+        cells << packs.join(QStringLiteral(", "));
         SetRow(m_uploads, static_cast<int>(row), cells);
     }
     m_uploads->resizeColumnsToContents();
@@ -259,6 +276,19 @@ void HistoryWindow::ShowChosenInFileManager() {
         return;
     }
     m_openFolder(Q((m_dataFolder / chosen.front()).parent_path().string()));
+}
+
+void HistoryWindow::OpenChosenPack() {
+    const auto chosen = ChosenArchives();
+    const auto packs = chosen.size() == 1 ? m_packs.find(chosen.front()) : m_packs.end();
+    if (packs == m_packs.end()) {
+        m_comparison->setText(QStringLiteral("Choose an upload with a visit pack to open it."));
+        return;
+    }
+    const std::filesystem::path folder = m_dataFolder / packs->second.front();
+    std::error_code error;
+    const std::filesystem::path pdf = folder / "visit.pdf";
+    m_openFolder(Q((std::filesystem::is_regular_file(pdf, error) ? pdf : folder).string()));
 }
 
 } // namespace pelmar41

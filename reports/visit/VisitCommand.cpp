@@ -1,8 +1,8 @@
 #include "reports/visit/VisitCommand.h"
 
+#include "reports/visit/VisitHistory.h"
 #include "reports/visit/VisitPack.h"
 #include "reports/visit/VisitPeriod.h"
-#include "upload/history/UploadHistory.h"
 #include "upload/history/UploadRecording.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadCommand.h"
@@ -57,44 +57,17 @@ VisitPackResult BuildStoppably(const VisitPackRequest& request) {
     return result;
 }
 
-// The pack's folder and hash into the history; the line for the user.
-std::string RecordPack(const std::filesystem::path& dataFolder, const std::string& archive,
-                       const VisitPackResult& pack) {
-    auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
-    if (const auto* error = std::get_if<std::string>(&location)) {
-        return "the pack is not recorded in the history (" + *error + ")";
-    }
-    UploadHistory history(std::get<HistoryLocation>(std::move(location)), dataFolder);
-    const VisitPackEntry entry{archive, ArchivePathInFolder(dataFolder, pack.folder),
-                               pack.manifestSha256,
-                               QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()};
-    if (!history.RecordVisitPack(entry)) {
-        return "the pack is not recorded in the history (" + history.error() + ")";
-    }
-    return "the pack is recorded in the history";
-}
-
 int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const FileResult& saved,
              bool complete, const VisitArguments& args, const std::string& programVersion) {
     if (!complete || outcome.end != UploadEnd::Silence || !saved.ok || !outcome.archive.ok) {
         Say("no visit pack: the upload did not end whole (what arrived is saved)");
         return 1;
     }
-    VisitPackRequest request;
-    request.logPath = saved.path;
-    request.dataFolder = options.archiveFolder;
+    VisitPackRequest request = VisitRequestAfterUpload(
+        options.archiveFolder, saved.path, outcome.archive.path, outcome.serialNo,
+        QCoreApplication::applicationDirPath().toStdString(), programVersion);
     request.since = args.since;
     request.pdf = args.pdf;
-    request.programFolder = QCoreApplication::applicationDirPath().toStdString();
-    request.programVersion = programVersion;
-    request.login = LoginName();
-    request.visitTime = QDateTime::currentDateTime();
-    const std::string archive = ArchivePathInFolder(options.archiveFolder, outcome.archive.path);
-    if (const auto previous = PreviousUpload(options.archiveFolder, outcome.serialNo, archive)) {
-        request.previousArchive = options.archiveFolder / previous->archivePath;
-        request.previousLastRecord = previous->lastRecord;
-        request.previousUploadDay = LocalTimeText(previous->uploadedUtc, false);
-    }
     const VisitPackResult pack = BuildStoppably(request);
     if (!pack.ok()) {
         Say(pack.error);
@@ -102,7 +75,7 @@ int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const F
         return 1;
     }
     Say("visit pack of " + pack.period + " made");
-    Say(RecordPack(options.archiveFolder, archive, pack));
+    Say(RecordVisitPack(options.archiveFolder, outcome.archive.path, pack));
     std::printf("%s\n", pack.folder.c_str());
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
@@ -114,29 +87,6 @@ const std::string& VisitSynopsis() {
         "visit [--port DEVICE]... [--unit U] [--temp C|F] [--out DIR] [--since YYYY-MM-DD] "
         "[--no-pdf]";
     return synopsis;
-}
-
-std::optional<CatalogEntry> PreviousUpload(const std::filesystem::path& dataFolder,
-                                           const std::string& serialNo,
-                                           const std::string& archivePath) {
-    auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
-    if (!std::holds_alternative<HistoryLocation>(location)) {
-        return std::nullopt;
-    }
-    UploadHistory history(std::get<HistoryLocation>(std::move(location)), dataFolder);
-    if (!history.Open()) {
-        return std::nullopt;
-    }
-    const auto uploads = history.Uploads(serialNo); // newest first
-    if (!uploads) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i + 1 < uploads->size(); ++i) {
-        if ((*uploads)[i].archivePath == archivePath) {
-            return (*uploads)[i + 1];
-        }
-    }
-    return std::nullopt;
 }
 
 int RunVisitCommand(int argc, char** argv, const std::string& programVersion) {

@@ -5,12 +5,14 @@
 #include "reports/engine/PdfConversion.h"
 #include "reports/visit/PdfPack.h"
 #include "reports/visit/VisitManifest.h"
+#include "reports/visitui/VisitDialog.h"
 #include "tests/visit/VisitTestSupport.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -238,6 +240,57 @@ TEST_F(VisitPackTest, LibreOfficeMissingOrFailingLeavesNoPack) {
         EXPECT_FALSE(pack.stopped) << c.name;
         EXPECT_NE(pack.error.find(c.said), std::string::npos) << c.name << ": " << pack.error;
         EXPECT_EQ(FolderNames(Visits()), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// The Service Visit dialog: the steps as they run, then the pack offered to open, print (the PDF
+// handed to the printer) and show in its folder.
+TEST_F(VisitPackTest, DialogShowsTheStepsThenOffersThePack) {
+    VisitDialog dialog;
+    QStringList opened;
+    QStringList printed;
+    dialog.SetOpener([&](const QString& path) { opened << path; });
+    dialog.SetPrinter([&](QWidget*, const QString& pdf) {
+        printed << pdf;
+        return QString();
+    });
+    QStringList steps;
+    dialog.onStep = [&](const VisitStep&) { steps << dialog.StepText(); };
+    dialog.show();
+    EXPECT_FALSE(dialog.OpenButton()->isEnabled());
+    dialog.Run(Request(s_twoMonths));
+    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error;
+    EXPECT_EQ(steps.front(),
+              QStringLiteral("comparing with the last upload and reviewing the period"));
+    EXPECT_TRUE(steps.contains(QStringLiteral("making the Monthly Summary 2025-02")));
+    EXPECT_FALSE(dialog.CancelButton()->isEnabled());
+    const QString folder = QString::fromStdString(dialog.Result().folder.string());
+    EXPECT_NE(dialog.StepText().indexOf(folder), -1) << dialog.StepText().toStdString();
+    for (QPushButton* button : {dialog.OpenButton(), dialog.PrintButton(), dialog.FolderButton()}) {
+        ASSERT_TRUE(button->isEnabled());
+        button->click();
+    }
+    EXPECT_EQ(opened, (QStringList{folder + "/visit.pdf", folder}));
+    EXPECT_EQ(printed, QStringList{folder + "/visit.pdf"});
+}
+
+// Cancel at the first or the last step: no pack, nothing offered, the dialog says so.
+TEST_F(VisitPackTest, DialogCancelLeavesNoPack) {
+    for (const bool last : {false, true}) {
+        VisitDialog dialog;
+        dialog.onStep = [&](const VisitStep& step) {
+            if (step.number == (last ? step.count : 1)) {
+                dialog.CancelButton()->click();
+            }
+        };
+        dialog.show();
+        dialog.Run(Request(s_twoMonths));
+        EXPECT_TRUE(dialog.Result().stopped) << last;
+        EXPECT_FALSE(dialog.OpenButton()->isEnabled());
+        EXPECT_FALSE(dialog.FolderButton()->isEnabled());
+        EXPECT_NE(dialog.StepText().indexOf(QStringLiteral("No visit pack was made")), -1)
+            << dialog.StepText().toStdString();
+        EXPECT_EQ(FolderNames(Visits()), std::vector<std::string>{}) << last;
     }
 }
 

@@ -28,3 +28,10 @@ target_link_libraries(test_visit_cli PRIVATE pelmar41_visit pelmar41_history pel
                                              pelmar41_gui_test_support pelmar41_warnings)
 gtest_discover_tests(test_visit_cli DISCOVERY_MODE PRE_TEST
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS visit TIMEOUT 300)
+
+# Com > Service Visit... in the real window against interlock-sim.
+add_executable(test_visit_gui ${CMAKE_CURRENT_LIST_DIR}/visit/VisitGuiTest.cpp)
+target_link_libraries(test_visit_gui PRIVATE pelmar41_visit_test_support
+                                             pelmar41_gui_test_support pelmar41_warnings)
+gtest_discover_tests(test_visit_gui DISCOVERY_MODE PRE_TEST
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS visit TIMEOUT 300)

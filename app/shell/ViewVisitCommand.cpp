@@ -41,6 +41,8 @@ void CTavrinView::MakeVisitPack(const UploadOutcome& outcome) {
                                 QCoreApplication::applicationDirPath().toStdString(),
                                 QCoreApplication::applicationVersion().toStdString());
     VisitDialog dialog(this);
+    // Modal from the start: no other command runs while the pack is made.
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     dialog.Run(request);
     if (dialog.Result().ok()) {

@@ -34,6 +34,7 @@ public:
     QPushButton* OpenButton() const { return m_open; }
     QPushButton* PrintButton() const { return m_print; }
     QPushButton* FolderButton() const { return m_folder; }
+    QPushButton* CloseButton() const { return m_close; }
 
     // The step being run (for tests that cancel at a given step).
     std::function<void(const VisitStep&)> onStep;

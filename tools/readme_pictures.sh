@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # The README's pictures: the first page of each report of the demo log, as LibreOffice prints it,
-# rendered with poppler's pdftoppm (80 dpi); and the main window and the review window over that
+# rendered with poppler's pdftoppm (80 dpi); the cover sheet of a service visit's pack of the demo
+# interlock (its last two months); and the main window and the review window over that
 # log, with the titles the program gives them.
 #   tools/readme_pictures.sh BUILD
 set -euo pipefail
 BUILD=${1:?build folder}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+SIM_PID=
+cleanup() {
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 LOG=$("$ROOT/tools/demo_log.sh" "$BUILD" "$WORK/log")
 "$BUILD/bin/pelmar41" report all --log "$LOG" --out "$WORK/pdf" --pdf >/dev/null
 for report in exceptional compliance monthly cumulative; do
@@ -15,6 +21,18 @@ for report in exceptional compliance monthly cumulative; do
   pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$pdf" "$ROOT/docs/report-$report"
   echo "$ROOT/docs/report-$report.png"
 done
+
+# A service visit of the demo interlock over its last two months: the pack's first page.
+"$BUILD/bin/interlock-sim" --seed 41 --months 12 --fast --serial P41A00000012345 >"$WORK/port" &
+SIM_PID=$!
+for _ in $(seq 1 500); do
+  [ -s "$WORK/port" ] && break
+  sleep 0.01
+done
+PACK=$("$BUILD/bin/pelmar41" visit --port "$(head -n 1 "$WORK/port")" --unit mg/L --temp C \
+  --out "$WORK/visit" --since 2025-11-01 2>"$WORK/visit-err") || { cat "$WORK/visit-err" >&2; exit 1; }
+pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$PACK/visit.pdf" "$ROOT/docs/visit-cover"
+echo "$ROOT/docs/visit-cover.png"
 
 # The windows over the same log, offscreen.
 "$BUILD/bin/review_screenshots" "$LOG" "$ROOT/docs"

@@ -39,6 +39,7 @@ std::span<const CTavrinView::CommandEntry> CTavrinView::CommandMap() {
         {ID_FORMAT_FONT, &CTavrinView::OnFormatFont},
         {ID_REVIEW_EVENTS, &CTavrinView::OnReviewEvents},
         {ID_HISTORY, &CTavrinView::OnHistory},
+        {ID_SERVICE_VISIT, &CTavrinView::OnServiceVisit},
         {ID_FILE_OPEN, &CTavrinView::OnFileOpen},
         {ID_FILE_SAVE, &CTavrinView::OnFileSave},
         {ID_FILE_PRINT, &CTavrinView::OnFilePrint},

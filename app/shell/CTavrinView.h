@@ -97,6 +97,8 @@ public:
     // The history window (ViewHistoryCommand.cpp), and opening a saved log or archive as Ctrl+O
     // does once the file is chosen.
     void OnHistory();
+    // Com > Service Visit...: the upload as Upload makes it, then the visit's pack.
+    void OnServiceVisit();
     pelmar41::HistoryWindow* HistoryWindow() const { return m_historyWindow.get(); }
     void OpenLog(const QString& file);
 
@@ -127,6 +129,8 @@ private:
     void StartNewLog();
     void AppendLogText(const QString& text);
     void OnUploadFinished(const pelmar41::UploadOutcome& outcome);
+    // After a visit's upload: saves the log and makes the pack in the Service Visit dialog.
+    void MakeVisitPack(const pelmar41::UploadOutcome& outcome);
     // The file commands' message for a saved log; says how much it holds while an upload runs.
     QString SavedMessage(const pelmar41::FileResult& saved) const;
     // True (after saying so) while an upload runs: the reports wait for its tables.
@@ -170,6 +174,8 @@ private:
     bool m_savedDuringUpload = false;
     // The tables whose integrity findings the status line has told of.
     std::weak_ptr<const pelmar41::ReportTables> m_findingsToldFor;
+    // The upload running was started by Service Visit...: its pack follows when it ends.
+    bool m_visitAfterUpload = false;
     // The window is closing: the end of the upload is not shown in a dialog.
     bool m_closing = false;
     // The upload stopped for closing could not be archived: the window stays open.

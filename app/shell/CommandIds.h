@@ -12,6 +12,7 @@ inline constexpr int ID_SAVE_TXT_FILE = 32782;
 inline constexpr int ID_STOP_UPLOAD = 32800;
 inline constexpr int ID_REVIEW_EVENTS = 32810;
 inline constexpr int ID_HISTORY = 32820;
+inline constexpr int ID_SERVICE_VISIT = 32830;
 
 // The framework's commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -5,11 +5,13 @@
 #include "reports/reviewui/ReviewCommand.h"
 #include "upload/history/ClientCommand.h"
 #include "upload/history/ClientDetailsStore.h"
+#include "reports/visit/VisitCommand.h"
 #include "upload/history/HistoryCommand.h"
 #include "upload/history/UploadRecording.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadCommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 #include <vector>
@@ -60,6 +62,15 @@ int RunReport(int argc, char* argv[]) {
     });
 }
 
+int RunVisit(int argc, char* argv[]) {
+    // The month chart is drawn by widgets' graphics classes: an application on the offscreen
+    // platform, which needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetApplicationIdentity(); // the settings may name the serial ports and the history
+    return RunVisitCommand(argc, argv, QCoreApplication::applicationVersion().toStdString());
+}
+
 } // namespace
 
 std::span<const Subcommand> Subcommands() {
@@ -70,6 +81,7 @@ std::span<const Subcommand> Subcommands() {
         {"report", ReportSynopsis(), &RunReport},
         {"review", kReviewSynopsis, &RunReview},
         {"upload", UploadSynopsis(), &RunUploadSubcommand},
+        {"visit", VisitSynopsis(), &RunVisit},
     };
     return table;
 }

@@ -171,6 +171,9 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     if (worthSaying && !told.empty()) {
         Tell(QString::fromStdString(told) + savedNote);
     }
+    if (std::exchange(m_visitAfterUpload, false) && outcome.DeviceFound()) {
+        MakeVisitPack(outcome);
+    }
 }
 
 QString CTavrinView::UpdateLogSavedDuringUpload() {

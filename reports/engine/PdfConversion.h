@@ -11,7 +11,7 @@ namespace pelmar41 {
 // What to say when there is no LibreOffice to convert with.
 inline constexpr std::string_view kPdfNeedsLibreOffice =
     "making a PDF needs LibreOffice Calc: install it (on Debian: sudo apt-get install "
-    "libreoffice-calc-nogui) and try again";
+    "libreoffice-calc) and try again";
 
 struct PdfJob {
     std::string workbookPath; // an .xlsx file; its name (less the extension) is unique in the run

@@ -84,8 +84,8 @@ TEST_F(ShellTest, MenusAndItemsInOrder) {
     // The titles' first letters are their mnemonics ("&Com" shows as "Com", Alt+C opens it).
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&Com",
-         {"-", "Upload", "SaveTxtFile", "Stop Upload", "-", "Open Log...", "Save Log", "Print...",
-          "-", "History..."}},
+         {"-", "Upload", "SaveTxtFile", "Stop Upload", "Service Visit...", "-", "Open Log...",
+          "Save Log", "Print...", "-", "History..."}},
         {"&Format", {"Font..."}},
         {"&Reports",
          {"Exceptional Interlock Events", "Compliance Assessment", "Monthly Summary",

@@ -353,7 +353,7 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
               (QStringList{why, why, QStringLiteral("report saved to \"") + saved + "\""}));
     EXPECT_EQ(said[3], why);
     // A PDF needs LibreOffice: the message says what to install and where the workbook is kept.
-    EXPECT_TRUE(said[4].contains(QStringLiteral("libreoffice-calc-nogui")))
+    EXPECT_TRUE(said[4].contains(QStringLiteral("apt-get install libreoffice-calc)")))
         << said[4].toStdString();
     EXPECT_TRUE(said[4].contains(QStringLiteral("The workbook is kept in")))
         << said[4].toStdString();

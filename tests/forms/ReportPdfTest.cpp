@@ -274,7 +274,7 @@ TEST(ReportOutTest, ExtensionsAllAndMissingLibreOffice) {
          false,
          1,
          {},
-         "libreoffice-calc-nogui",
+         "apt-get install libreoffice-calc)",
          ""},
         {"pdf over an old one",
          {"compliance", "--out", "{out}/c.pdf"},
@@ -289,7 +289,7 @@ TEST(ReportOutTest, ExtensionsAllAndMissingLibreOffice) {
          false,
          1,
          {"c.pdf"},
-         "libreoffice-calc-nogui",
+         "apt-get install libreoffice-calc)",
          "an old",
          Before::OldFile},
         {"pdf over a link to a file elsewhere",
@@ -305,7 +305,7 @@ TEST(ReportOutTest, ExtensionsAllAndMissingLibreOffice) {
          false,
          1,
          {},
-         "libreoffice-calc-nogui",
+         "apt-get install libreoffice-calc)",
          ""},
     };
     int index = 0;

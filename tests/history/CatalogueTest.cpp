@@ -247,6 +247,42 @@ TEST_P(Catalogue, AnOlderSchemaIsUpgradedInPlaceKeepingItsRows) {
     const RecordResult recorded = history.Record(Upload(next, "COM1"));
     EXPECT_TRUE(recorded.recorded) << recorded.line;
     EXPECT_EQ(history.Uploads("OLD1")->size(), 2u);
+    // The upgraded catalogue keeps visit packs too.
+    EXPECT_TRUE(history.RecordVisitPack({next, "OLD1/visits/2025-11-03-1000", "ab", "t"}))
+        << history.error();
+    EXPECT_EQ(history.VisitPacks("OLD1")->size(), 1u);
+}
+
+// Each visit's pack is kept with the upload it was made from and listed with its interlock's,
+// newest first; a pack recorded twice stays one, and odd characters are stored as they are.
+TEST_P(Catalogue, VisitPacksAreKeptWithTheirUploadsNewestFirst) {
+    UploadHistory history = History();
+    const std::string a1 = m_folder.Archive("A1", 0, LogText("A1", {"2025-01-01 08:00:00"}));
+    const std::string a2 = m_folder.Archive("A1", 5, LogText("A1", {"2025-02-01 08:00:00"}));
+    const std::string b1 = m_folder.Archive("B1", 1, LogText("B1", {"2025-02-01 08:00:00"}));
+    for (const std::string& archive : {a1, a2, b1}) {
+        ASSERT_TRUE(history.Record(Upload(archive, "COM1")).recorded);
+    }
+    const std::vector<VisitPackEntry> packs = {
+        {a1, "A1/visits/2025-03-01-0900", std::string(64, 'a'), "2025-03-01T09:00:00Z"},
+        {a2, "A1/visits/2025-04-01-0900'); DROP TABLE uploads; --", std::string(64, 'b'),
+         "2025-04-01T09:00:00Z"},
+        {b1, "B1/visits/2025-04-02-0900", std::string(64, 'c'), "2025-04-02T09:00:00Z"},
+    };
+    for (const VisitPackEntry& pack : packs) {
+        EXPECT_TRUE(history.RecordVisitPack(pack)) << history.error();
+    }
+    EXPECT_TRUE(history.RecordVisitPack(packs[0])) << history.error();
+    const auto listed = history.VisitPacks("A1");
+    ASSERT_TRUE(listed) << history.error();
+    ASSERT_EQ(listed->size(), 2u);
+    EXPECT_EQ((*listed)[0].packPath, packs[1].packPath);
+    EXPECT_EQ((*listed)[0].archivePath, a2);
+    EXPECT_EQ((*listed)[0].manifestSha256, packs[1].manifestSha256);
+    EXPECT_EQ((*listed)[1].packPath, packs[0].packPath);
+    EXPECT_EQ((*listed)[1].madeUtc, packs[0].madeUtc);
+    EXPECT_EQ(history.VisitPacks("B1")->size(), 1u);
+    EXPECT_EQ(history.Uploads("A1")->size(), 2u);
 }
 
 TEST_P(Catalogue, ACatalogueOfANewerProgramIsLeftAlone) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace pelmar41 {
@@ -96,6 +97,50 @@ TEST_F(HistoryWindowTest, ComparesOpensAndShowsTheChosenUploads) {
     window.SetFolderOpener([&](const QString& folder) { shown << folder; });
     window.ShowChosenInFileManager();
     EXPECT_EQ(shown, QStringList{QString::fromStdString((m_folder.Path() / "WA1").string())});
+}
+
+// Each upload lists its visit packs; Open Pack opens the newest one's visit.pdf (its folder when
+// it has none), and an upload without a pack says so.
+TEST_F(HistoryWindowTest, ListsEachUploadsVisitPackAndOpensIt) {
+    {
+        UploadHistory history(Location(), m_folder.Path());
+        ASSERT_TRUE(history.CatchUp(false).ok);
+        const std::filesystem::path withPdf = m_folder.Path() / "WA1/visits/2025-02-01-0900";
+        std::filesystem::create_directories(withPdf);
+        std::ofstream(withPdf / "visit.pdf") << "%PDF-1.4";
+        std::filesystem::create_directories(m_folder.Path() / "WA1/visits/2025-02-01-0800");
+        for (const VisitPackEntry& pack :
+             {VisitPackEntry{m_a3, "WA1/visits/2025-02-01-0800", "a", "2025-02-01T08:00:00Z"},
+              VisitPackEntry{m_a3, "WA1/visits/2025-02-01-0900", "b", "2025-02-01T09:00:00Z"},
+              VisitPackEntry{m_a1, "WA1/visits/2025-01-01-0900", "c", "2025-01-01T09:00:00Z"}}) {
+            ASSERT_TRUE(history.RecordVisitPack(pack)) << history.error();
+        }
+    }
+    HistoryWindow window(Location(), m_folder.Path(), &NotCompared);
+    window.show();
+    window.Reload();
+    window.Interlocks()->selectRow(0);
+    QTableWidget& uploads = *window.Uploads();
+    const int packColumn = uploads.columnCount() - 1;
+    EXPECT_EQ(uploads.horizontalHeaderItem(packColumn)->text(), QStringLiteral("Visit pack"));
+    EXPECT_EQ(uploads.item(0, packColumn)->text(),
+              QStringLiteral("WA1/visits/2025-02-01-0900, WA1/visits/2025-02-01-0800"));
+    EXPECT_EQ(uploads.item(1, packColumn)->text(), QString());
+    EXPECT_EQ(uploads.item(2, packColumn)->text(), QStringLiteral("WA1/visits/2025-01-01-0900"));
+
+    QStringList opened;
+    window.SetFolderOpener([&](const QString& path) { opened << path; });
+    for (const int row : {0, 2, 1}) {
+        uploads.selectRow(row);
+        window.OpenChosenPack();
+    }
+    EXPECT_EQ(opened,
+              (QStringList{QString::fromStdString(
+                               (m_folder.Path() / "WA1/visits/2025-02-01-0900/visit.pdf").string()),
+                           QString::fromStdString(
+                               (m_folder.Path() / "WA1/visits/2025-01-01-0900").string())}));
+    EXPECT_NE(window.ComparisonText().indexOf(QStringLiteral("with a visit pack")), -1)
+        << window.ComparisonText().toStdString();
 }
 
 TEST_F(HistoryWindowTest, ADatabaseThatCannotBeUsedIsSaid) {

@@ -50,6 +50,13 @@ const std::vector<SchemaStep>& SchemaSteps() {
           "ALTER TABLE uploads ADD COLUMN count_changed INTEGER NOT NULL DEFAULT 0",
           "ALTER TABLE uploads ADD COLUMN count_inserted INTEGER NOT NULL DEFAULT 0",
           "ALTER TABLE uploads ADD COLUMN count_clock_back INTEGER NOT NULL DEFAULT 0"}},
+        {3,
+         {"CREATE TABLE visit_packs ("
+          " pack_path TEXT PRIMARY KEY,"
+          " archive_path TEXT NOT NULL,"
+          " manifest_sha256 TEXT NOT NULL,"
+          " made_utc TEXT NOT NULL)",
+          "CREATE INDEX visit_packs_by_archive ON visit_packs (archive_path)"}},
         // The client's details of each interlock, one row per known field; apart from the
         // uploads, so that forgetting them leaves the uploads.
         {4,
@@ -500,6 +507,40 @@ std::optional<std::vector<InterlockSummary>> HistoryDatabase::Interlocks() {
 
 ComparisonResult NotCompared(std::string_view /*previousText*/, std::string_view /*newText*/) {
     return {};
+}
+
+bool HistoryDatabase::AddVisitPack(const VisitPackEntry& pack) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(
+        QStringLiteral("INSERT INTO visit_packs (pack_path, archive_path, manifest_sha256,"
+                       " made_utc) VALUES (?, ?, ?, ?) ON CONFLICT (pack_path) DO NOTHING"));
+    for (const std::string* text :
+         {&pack.packPath, &pack.archivePath, &pack.manifestSha256, &pack.madeUtc}) {
+        query.addBindValue(Text(*text));
+    }
+    return query.exec() || Fail("the history database " + m_where + " did not take the visit pack",
+                                query.lastError().text());
+}
+
+std::optional<std::vector<VisitPackEntry>>
+HistoryDatabase::VisitPacks(const std::string& serialNo) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT p.archive_path, p.pack_path, p.manifest_sha256, p.made_utc FROM visit_packs p"
+        " JOIN uploads u ON u.archive_path = p.archive_path WHERE u.serial_no = ?"
+        " ORDER BY p.made_utc DESC, p.pack_path DESC"));
+    query.addBindValue(Text(serialNo));
+    if (!query.exec()) {
+        Fail("the history database " + m_where + " did not answer", query.lastError().text());
+        return std::nullopt;
+    }
+    std::vector<VisitPackEntry> packs;
+    while (query.next()) {
+        packs.push_back({Text(query.value(0)), Text(query.value(1)), Text(query.value(2)),
+                         Text(query.value(3))});
+    }
+    return packs;
 }
 
 } // namespace pelmar41

@@ -49,6 +49,10 @@ public:
     std::optional<std::vector<CatalogEntry>> Uploads(const std::string& serialNo);
     // Every interlock with its number of uploads, its last upload and its last comparison.
     std::optional<std::vector<InterlockSummary>> Interlocks();
+    // Adds the pack of a service visit (a pack path is recorded once). False on an error.
+    bool AddVisitPack(const VisitPackEntry& pack);
+    // The visit packs of one interlock's uploads, newest first.
+    std::optional<std::vector<VisitPackEntry>> VisitPacks(const std::string& serialNo);
 
     // The client's details of an interlock (empty when none are kept); nothing when the query
     // failed. Defined in ClientDetailsStore.cpp.

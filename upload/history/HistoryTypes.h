@@ -47,6 +47,14 @@ struct CatalogEntry {
     ComparisonResult comparison;
 };
 
+// The pack of a service visit, made from one upload.
+struct VisitPackEntry {
+    std::string archivePath;    // the upload's, relative to the data folder
+    std::string packPath;       // the pack's folder, relative to the data folder, '/' separated
+    std::string manifestSha256; // of its manifest.json, which holds every file's SHA-256
+    std::string madeUtc;        // "YYYY-MM-DDThh:mm:ssZ"
+};
+
 // One interlock in the catalogue.
 struct InterlockSummary {
     std::string serialNo;

@@ -257,6 +257,28 @@ std::optional<std::vector<CatalogEntry>> UploadHistory::Uploads(const std::strin
     return uploads;
 }
 
+bool UploadHistory::RecordVisitPack(const VisitPackEntry& pack) {
+    if (!Open()) {
+        return false;
+    }
+    if (!m_db->AddVisitPack(pack)) {
+        m_error = m_db->error();
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<VisitPackEntry>> UploadHistory::VisitPacks(const std::string& serialNo) {
+    if (!Open()) {
+        return std::nullopt;
+    }
+    auto packs = m_db->VisitPacks(serialNo);
+    if (!packs) {
+        m_error = m_db->error();
+    }
+    return packs;
+}
+
 PairComparison UploadHistory::Compare(const std::string& olderArchive,
                                       const std::string& newerArchive) {
     PairComparison comparison;

@@ -76,6 +76,12 @@ public:
     std::optional<std::vector<InterlockSummary>> Interlocks();
     std::optional<std::vector<CatalogEntry>> Uploads(const std::string& serialNo);
 
+    // Records the pack of a visit (its folder inside the data folder) made from the upload of an
+    // archive; false with error() when it could not be.
+    bool RecordVisitPack(const VisitPackEntry& pack);
+    // The visit packs of an interlock, newest first.
+    std::optional<std::vector<VisitPackEntry>> VisitPacks(const std::string& serialNo);
+
     // Compares two archives of the data folder (the older first) through the hook.
     PairComparison Compare(const std::string& olderArchive, const std::string& newerArchive);
 

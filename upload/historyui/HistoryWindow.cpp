@@ -66,6 +66,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
         uploadTitles << QString::fromUtf8(column.title.data(),
                                           static_cast<qsizetype>(column.title.size()));
     }
+    uploadTitles << QStringLiteral("Visit pack");
     m_uploads = MakeTable(uploadTitles, this);
     m_uploads->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_comparison = new QLabel(this);
@@ -75,6 +76,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     m_compare = new QPushButton(QStringLiteral("&Compare"), this);
     m_show = new QPushButton(QStringLiteral("Show in &File Manager"), this);
     m_client = new QPushButton(QStringLiteral("Client &Details..."), this);
+    m_openPack = new QPushButton(QStringLiteral("Open &Pack"), this);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -85,6 +87,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     buttons->addWidget(m_compare);
     buttons->addWidget(m_show);
     buttons->addWidget(m_client);
+    buttons->addWidget(m_openPack);
     buttons->addStretch();
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -109,6 +112,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     connect(m_compare, &QPushButton::clicked, this, [this] { CompareChosen(); });
     connect(m_show, &QPushButton::clicked, this, [this] { ShowChosenInFileManager(); });
     connect(m_client, &QPushButton::clicked, this, [this] { EditClientDetails(); });
+    connect(m_openPack, &QPushButton::clicked, this, [this] { OpenChosenPack(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -185,6 +189,7 @@ void HistoryWindow::ApplyFilter() {
 void HistoryWindow::ShowUploads() {
     const auto chosen = m_interlocks->selectedItems();
     m_shown.clear();
+    m_packs.clear();
     if (!chosen.isEmpty()) {
         const std::string serialNo =
             m_interlocks->item(chosen.front()->row(), 0)->text().toStdString();
@@ -192,6 +197,11 @@ void HistoryWindow::ShowUploads() {
             m_shown = std::move(*uploads);
         } else {
             m_status->setText(Q(m_history->error()));
+        }
+        if (const auto packs = m_history->VisitPacks(serialNo)) {
+            for (const VisitPackEntry& pack : *packs) {
+                m_packs[pack.archivePath].push_back(pack.packPath);
+            }
         }
     }
     const auto columns = HistoryColumns().subspan(kFirstUploadColumn);
@@ -201,6 +211,13 @@ void HistoryWindow::ShowUploads() {
         for (const HistoryColumn& column : columns) {
             cells << Q(column.text(m_shown[row]));
         }
+        QStringList packs;
+        if (const auto found = m_packs.find(m_shown[row].archivePath); found != m_packs.end()) {
+            for (const std::string& pack : found->second) {
+                packs << Q(pack);
+            }
+        }
+        cells << packs.join(QStringLiteral(", "));
         SetRow(m_uploads, static_cast<int>(row), cells);
     }
     m_uploads->resizeColumnsToContents();
@@ -309,6 +326,19 @@ void HistoryWindow::KeepClientDetails(const std::string& serialNo, int outcome,
             ? QStringLiteral("The client's details of %1 are kept.").arg(Q(serialNo))
             : QStringLiteral("The client's details of %1 are deleted; its uploads stay.")
                   .arg(Q(serialNo)));
+}
+
+void HistoryWindow::OpenChosenPack() {
+    const auto chosen = ChosenArchives();
+    const auto packs = chosen.size() == 1 ? m_packs.find(chosen.front()) : m_packs.end();
+    if (packs == m_packs.end()) {
+        m_comparison->setText(QStringLiteral("Choose an upload with a visit pack to open it."));
+        return;
+    }
+    const std::filesystem::path folder = m_dataFolder / packs->second.front();
+    std::error_code error;
+    const std::filesystem::path pdf = folder / "visit.pdf";
+    m_openFolder(Q((std::filesystem::is_regular_file(pdf, error) ? pdf : folder).string()));
 }
 
 } // namespace pelmar41

@@ -1,6 +1,7 @@
 // Com > History...: the interlocks in the catalogue and, for the chosen one, its uploads newest
-// first. An upload opens in the main view, two uploads are compared, an archive is shown in the
-// file manager. A thin window over UploadHistory.
+// first with the pack of each service visit. An upload opens in the main view, two uploads are
+// compared, an archive is shown in the file manager, a visit's pack is opened. A thin window over
+// UploadHistory.
 #pragma once
 
 #include "upload/history/UploadHistory.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,9 @@ public:
     // ends. ClientDialog() is the open dialog (null when none is).
     void EditClientDetails();
     ClientDetailsDialog* ClientDialog() const { return m_clientDialog; }
+    // Opens the visit.pdf of the chosen upload's newest visit pack (its folder when the pack has
+    // no PDF) with the folder opener.
+    void OpenChosenPack();
 
 signals:
     // The absolute path of an archive to open in the main view, as Ctrl+O opens a log.
@@ -67,7 +72,8 @@ private:
     QPushButton* m_client = nullptr;
     std::filesystem::path m_dataFolder;
     std::function<void(const QString&)> m_openFolder;
-    std::vector<CatalogEntry> m_shown; // the uploads in m_uploads, row by row
+    std::vector<CatalogEntry> m_shown;                       // the uploads in m_uploads, row by row
+    std::map<std::string, std::vector<std::string>> m_packs; // archive -> its packs, newest first
     QLineEdit* m_filter = nullptr;
     QTableWidget* m_interlocks = nullptr;
     QTableWidget* m_uploads = nullptr;
@@ -76,6 +82,7 @@ private:
     QPushButton* m_open = nullptr;
     QPushButton* m_compare = nullptr;
     QPushButton* m_show = nullptr;
+    QPushButton* m_openPack = nullptr;
 };
 
 } // namespace pelmar41

@@ -43,7 +43,11 @@ std::optional<double> Number(const std::string& text, double least) {
 }
 
 // Returns an error text, or nothing when the arguments are good.
-std::optional<std::string> Parse(int argc, char** argv, Arguments& args) {
+std::optional<std::string> Parse(int argc, char** argv, Arguments& args,
+                                 const UploadCommandExtension* extension) {
+    const auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
         std::optional<std::string> value;
@@ -51,7 +55,14 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& args) {
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        const bool takesValue = name == "--port" || name == "--unit" || name == "--temp" ||
+        if (extension && !value && listed(extension->flags, name)) {
+            if (auto error = extension->option(name, {})) {
+                return error;
+            }
+            continue;
+        }
+        const bool own = extension && listed(extension->valueOptions, name);
+        const bool takesValue = own || name == "--port" || name == "--unit" || name == "--temp" ||
                                 name == "--out" || name == "--silence" || name == "--passes" ||
                                 name == "--max-records";
         if (!takesValue) {
@@ -63,7 +74,11 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& args) {
             }
             value = argv[++i];
         }
-        if (name == "--port") {
+        if (own) {
+            if (auto error = extension->option(name, *value)) {
+                return error;
+            }
+        } else if (name == "--port") {
             args.options.ports.push_back(*value);
         } else if (name == "--unit") {
             const auto unit = ReadingUnitNamed(*value);
@@ -138,7 +153,11 @@ std::optional<std::string> OutFolderProblem(const std::filesystem::path& folder)
 // Writes the log to standard output as it arrives and the progress to standard error.
 class ConsoleObserver final : public IUploadObserver {
 public:
+    explicit ConsoleObserver(bool quietLog) : m_quietLog(quietLog) {}
     void OnText(std::string_view text) override {
+        if (m_quietLog) {
+            return;
+        }
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
@@ -164,6 +183,7 @@ public:
     }
 
 private:
+    bool m_quietLog;
     std::mutex m_lock;
     UploadOutcome m_outcome;
 };
@@ -176,6 +196,15 @@ void Say(const std::string& message) {
 
 } // namespace
 
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
 const std::string& UploadSynopsis() {
     static const std::string synopsis = "upload [--port DEVICE]... " + UnitOptions() +
                                         " [--out DIR] [--silence SECONDS] [--passes N]"
@@ -183,12 +212,17 @@ const std::string& UploadSynopsis() {
     return synopsis;
 }
 
-int RunUploadCommand(int argc, char** argv, const UploadRecorder& record) {
+int RunUploadCommand(int argc, char** argv, const UploadRecorder& record,
+                     const UploadCommandExtension* extension) {
     Arguments args;
-    if (const auto error = Parse(argc, argv, args)) {
-        const std::string usage = "pelmar41: usage: pelmar41 " + UploadSynopsis() + "\n";
+    if (const auto error = Parse(argc, argv, args, extension)) {
+        const std::string usage = "pelmar41: usage: pelmar41 " +
+                                  (extension ? extension->synopsis : UploadSynopsis()) + "\n";
         std::fprintf(stderr, "pelmar41: %s\n%s", error->c_str(), usage.c_str());
         return 2;
+    }
+    if (!args.out && extension && extension->defaultOut) {
+        args.out = extension->defaultOut();
     }
     if (args.out) {
         if (const auto problem = OutFolderProblem(*args.out)) {
@@ -216,15 +250,11 @@ int RunUploadCommand(int argc, char** argv, const UploadRecorder& record) {
     // Ctrl+C, a termination request or a closed terminal (a lost SSH session) stops the upload;
     // the end steps still run and what arrived is saved. The worker inherits the blocked signals,
     // so only this thread takes them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
+    const sigset_t stopSignals = StopSignals();
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
 
-    ConsoleObserver observer;
+    ConsoleObserver observer(extension && extension->quietLog);
     UploadSession session(SerialPortOpener(), SteadyClock()); // the serial port g_hComm
     session.Start(args.options, observer);
     const timespec tick{0, 100'000'000};
@@ -245,8 +275,9 @@ int RunUploadCommand(int argc, char** argv, const UploadRecorder& record) {
     // Memory that ran out stopped the upload before its end: what arrived is saved, but the log
     // is not whole.
     bool complete = outcome.recordReceived && outcome.end != UploadEnd::NoMemory;
+    FileResult saved;
     if (args.out && outcome.recordReceived) {
-        const FileResult saved = SaveTxtFile(*args.out);
+        saved = SaveTxtFile(*args.out);
         Say(saved.message);
         complete = complete && saved.ok && (!outcome.archiveAttempted || outcome.archive.ok);
     }
@@ -256,6 +287,9 @@ int RunUploadCommand(int argc, char** argv, const UploadRecorder& record) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         Say("the log could not be written to standard output");
         complete = false;
+    }
+    if (extension && extension->finish) {
+        return extension->finish(outcome, args.options, saved, complete);
     }
     // 0 only when the log is out whole: on standard output, and in its files with --out.
     return complete ? 0 : 1;

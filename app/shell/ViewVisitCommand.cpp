@@ -1,0 +1,55 @@
+// The view's "Service Visit..." command: the upload as Upload makes it (units, search, download,
+// archive, history), then the log saved in the data folder and the visit's pack in its dialog.
+#include "app/shell/CTavrinView.h"
+#include "reports/visit/VisitHistory.h"
+#include "reports/visitui/VisitDialog.h"
+#include "upload/historyui/HistoryWindow.h"
+#include "upload/link/LogFiles.h"
+#include "upload/link/UploadSession.h"
+
+#include <QCoreApplication>
+
+using namespace pelmar41;
+
+void CTavrinView::OnServiceVisit() {
+    if (UploadRunning() || UploadSession::AnyRunning()) {
+        OnUpload(); // says that an upload is running
+        return;
+    }
+    m_visitAfterUpload = true;
+    OnUpload();
+    if (!UploadRunning()) {
+        m_visitAfterUpload = false; // not started (the units dialog was cancelled) or over
+    }
+}
+
+void CTavrinView::MakeVisitPack(const UploadOutcome& outcome) {
+    if (outcome.end != UploadEnd::Silence || !outcome.archive.ok) {
+        Tell(QStringLiteral("No visit pack: the upload did not end whole. What arrived is kept "
+                            "in its archive."));
+        return;
+    }
+    const std::filesystem::path dataFolder = DataFolder();
+    const FileResult saved = SaveTxtFile(dataFolder);
+    if (!saved.ok) {
+        Tell(QString::fromStdString(saved.message) +
+             QStringLiteral("\nNo visit pack was made; the archive of the upload is kept."));
+        return;
+    }
+    const VisitPackRequest request =
+        VisitRequestAfterUpload(dataFolder, saved.path, outcome.archive.path, outcome.serialNo,
+                                QCoreApplication::applicationDirPath().toStdString(),
+                                QCoreApplication::applicationVersion().toStdString());
+    VisitDialog dialog(this);
+    // Modal from the start: no other command runs while the pack is made.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    dialog.Run(request);
+    if (dialog.Result().ok()) {
+        RecordVisitPack(dataFolder, outcome.archive.path, dialog.Result());
+        if (m_historyWindow) {
+            m_historyWindow->Reload();
+        }
+    }
+    dialog.exec();
+}

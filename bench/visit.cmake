@@ -1,0 +1,7 @@
+# The pack of a service visit for two months of the demo interlock: <build>/bin/bench_visit.
+add_executable(bench_visit ${CMAKE_CURRENT_LIST_DIR}/visit/VisitBench.cpp)
+target_compile_definitions(bench_visit PRIVATE
+  PELMAR41_DEMO_LOG="${CMAKE_SOURCE_DIR}/tools/demo_log.sh"
+  PELMAR41_BUILD_DIR="${CMAKE_BINARY_DIR}")
+target_link_libraries(bench_visit PRIVATE pelmar41_visit Qt6::Widgets pelmar41_warnings)
+add_dependencies(bench_visit pelmar41 interlock-sim pelmar41_templates)

@@ -1,0 +1,303 @@
+// `pelmar41 visit` as the agent runs it, against interlock-sim on a pseudo-terminal: three visits
+// of one interlock (the first, one after the log has grown, one after a record went missing from
+// the old part), the pack read back with poppler and openpyxl, and the faults: no LibreOffice,
+// a stop during the pack.
+#include "reports/visit/PdfPack.h"
+#include "reports/visit/VisitManifest.h"
+#include "tests/upload/SimProcess.h"
+#include "tests/visit/VisitTestSupport.h"
+#include "upload/history/UploadHistory.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace pelmar41 {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct VisitRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// `pelmar41 visit --out data` against the simulator playing the record lines. onProgress, when
+// given, is called with what standard error holds so far each time it grows.
+VisitRun RunVisit(const std::vector<std::string>& lines, const fs::path& folder,
+                  const QStringList& extra = {}, const QProcessEnvironment& environment = {},
+                  const std::function<void(const std::string&, QProcess&)>& onProgress = {}) {
+    const fs::path records = folder / "records.txt";
+    test::WriteRecordLines(records, lines);
+    const test::SimProcess sim({"--fast", "--records", records.native()});
+    QProcess process;
+    if (!environment.isEmpty()) {
+        process.setProcessEnvironment(environment);
+    }
+    process.start(QStringLiteral(PELMAR41_EXE),
+                  QStringList{QStringLiteral("visit"), QStringLiteral("--silence"),
+                              QStringLiteral("1"), QStringLiteral("--port"),
+                              QString::fromStdString(sim.Port()), QStringLiteral("--out"),
+                              QString::fromStdString((folder / "data").native())} +
+                      extra);
+    VisitRun run;
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(1000);
+        const QByteArray more = process.readAllStandardError();
+        if (!more.isEmpty()) {
+            run.err += more.toStdString();
+            if (onProgress) {
+                onProgress(run.err, process);
+            }
+        }
+    }
+    process.waitForFinished();
+    run.err += process.readAllStandardError().toStdString();
+    run.out = process.readAllStandardOutput().toStdString();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The cells of a workbook's first sheet: "B14" -> text.
+std::map<std::string, std::string> Cells(const fs::path& workbook) {
+    const QByteArray json = test::RunProgram(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(PELMAR41_XLSX_DUMP), QString::fromStdString(workbook.native())});
+    std::map<std::string, std::string> cells;
+    const QJsonObject sheet =
+        QJsonDocument::fromJson(json).object()["sheets"].toArray().first().toObject();
+    const QJsonObject all = sheet["cells"].toObject();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QJsonValue value = it.value().toObject()["value"];
+        if (value.isString()) {
+            cells[it.key().toStdString()] = value.toString().toStdString();
+        }
+    }
+    return cells;
+}
+
+// The row of a sheet whose column A holds the text; 0 when none does.
+int RowOf(const std::map<std::string, std::string>& cells, const std::string& text) {
+    for (const auto& [cell, value] : cells) {
+        if (cell[0] == 'A' && cell[1] >= '0' && cell[1] <= '9' && value == text) {
+            return std::stoi(cell.substr(1));
+        }
+    }
+    return 0;
+}
+
+// The cover's month table equals the Cumulative Monthly Summary's cells for every month: its
+// seven non-compliant columns are the summary's G, J, K, L, M, N and O.
+void ExpectCoverMatchesSummary(const fs::path& pack, const std::vector<std::string>& months) {
+    const auto cover = Cells(pack / "P41A00000012345-visit-cover.xlsx");
+    const auto summary = Cells(
+        pack / ("P41A00000012345-cumulative-" + months.front() + "-to-" + months.back() + ".xlsx"));
+    const std::string coverColumns = "BCDEFGH";
+    const std::string summaryColumns = "GJKLMNO";
+    for (const std::string& month : months) {
+        const int coverRow = RowOf(cover, month);
+        const int summaryRow = RowOf(summary, month);
+        ASSERT_GT(coverRow, 0) << month;
+        ASSERT_GT(summaryRow, 0) << month;
+        for (std::size_t i = 0; i < coverColumns.size(); ++i) {
+            const std::string summaryCell = summaryColumns[i] + std::to_string(summaryRow);
+            const auto found = summary.find(summaryCell);
+            EXPECT_EQ(cover.at(coverColumns[i] + std::to_string(coverRow)),
+                      found == summary.end() ? "0" : found->second)
+                << month << ", summary cell " << summaryCell;
+        }
+    }
+}
+
+class VisitCommandTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        m_lines = test::GeneratedRecordLines(4);
+    }
+    fs::path Folder() const { return m_folder.path().toStdString(); }
+    fs::path Serial() const { return Folder() / "data" / "P41A00000012345"; }
+
+    QTemporaryDir m_folder;
+    std::vector<std::string> m_lines;
+};
+
+TEST_F(VisitCommandTest, ThreeVisitsCoverTheirMonthsAndShowWhatWentMissing) {
+    // The first visit: the whole log of January and February.
+    const VisitRun first = RunVisit(test::LinesBefore(m_lines, "2025-03"), Folder());
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const fs::path firstPack = Trimmed(first.out);
+    EXPECT_EQ(firstPack.parent_path(), Serial() / "visits");
+    EXPECT_NE(first.err.find("visit pack of 2025-01 to 2025-02 made"), std::string::npos)
+        << first.err;
+    const std::string firstCover = test::PdfPageText(firstPack / "visit.pdf", 1);
+    EXPECT_NE(firstCover.find("First visit of this interlock"), std::string::npos) << firstCover;
+    ExpectCoverMatchesSummary(firstPack, {"2025-01", "2025-02"});
+
+    // The log has grown by March and April: the second visit covers exactly those.
+    const VisitRun second = RunVisit(m_lines, Folder());
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const fs::path secondPack = Trimmed(second.out);
+    EXPECT_NE(secondPack, firstPack);
+    const fs::path pdf = secondPack / "visit.pdf";
+    const test::PdfInfo info = test::ReadPdfInfo(pdf);
+    ASSERT_GE(info.pages, 8);
+    std::string all;
+    for (int page = 1; page <= info.pages; ++page) {
+        EXPECT_TRUE(info.pageSizes[page - 1] == "595 x 842" ||
+                    info.pageSizes[page - 1] == "842 x 595")
+            << info.pageSizes[page - 1];
+        const std::string text = test::PdfPageText(pdf, page);
+        EXPECT_NE(text.find(PackPageText(page, info.pages)), std::string::npos) << text;
+        all += text;
+    }
+    const std::string cover = test::PdfPageText(pdf, 1);
+    EXPECT_NE(cover.find("2025-03 to 2025-04"), std::string::npos) << cover;
+    EXPECT_NE(cover.find("nothing missing or changed"), std::string::npos) << cover;
+    EXPECT_EQ(cover.find("2025-02"), std::string::npos) << cover; // an old month is not reported
+    ExpectCoverMatchesSummary(secondPack, {"2025-03", "2025-04"});
+    // Every document, in the order the cover lists them.
+    std::size_t at = 0;
+    for (const char* title : {"Compliance Assessment", "Monthly Summary", "Compliance Assessment",
+                              "Monthly Summary", "Cumulative Monthly Summary",
+                              "Exceptional Interlock Events", "Non-compliant events by month"}) {
+        at = all.find(title, at + 1);
+        EXPECT_NE(at, std::string::npos) << title;
+    }
+
+    // A record of January is gone from the device: the third visit's cover shows it missing with
+    // its line.
+    std::vector<std::string> tampered = m_lines;
+    const auto removed = std::find_if(tampered.begin(), tampered.end(), [](const std::string& l) {
+        return l.rfind("Z2025-01-1", 0) == 0;
+    });
+    ASSERT_NE(removed, tampered.end());
+    // The record's number in the last upload, and its line there (after the banner and header).
+    const auto record = std::count_if(tampered.begin(), removed + 1,
+                                      [](const std::string& l) { return l[0] == 'Z'; });
+    const std::string where =
+        "record " + std::to_string(record) + ", line " + std::to_string(record + 2);
+    tampered.erase(removed);
+    const VisitRun third = RunVisit(tampered, Folder());
+    ASSERT_EQ(third.exitCode, 0) << third.err;
+    const fs::path thirdPack = Trimmed(third.out);
+    const std::string thirdCover = test::PdfPageText(thirdPack / "visit.pdf", 1);
+    EXPECT_NE(thirdCover.find("1 record of that upload is missing"), std::string::npos)
+        << thirdCover;
+    EXPECT_NE(thirdCover.find(where), std::string::npos) << where << "\n" << thirdCover;
+    EXPECT_EQ(test::FolderNames(Serial() / "visits").size(), 3u);
+
+    // The history holds each pack with its upload and the hash of its manifest, newest first.
+    UploadHistory history(SqliteLocation{Folder() / "data" / "history.sqlite"}, Folder() / "data");
+    const auto packs = history.VisitPacks("P41A00000012345");
+    ASSERT_TRUE(packs) << history.error();
+    ASSERT_EQ(packs->size(), 3u);
+    const auto uploads = history.Uploads("P41A00000012345");
+    ASSERT_EQ(uploads->size(), 3u);
+    const std::vector<fs::path> newestFirst = {thirdPack, secondPack, firstPack};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Folder() / "data" / (*packs)[i].packPath, newestFirst[i]);
+        EXPECT_EQ((*packs)[i].archivePath, (*uploads)[i].archivePath);
+        EXPECT_EQ((*packs)[i].manifestSha256, FileSha256(newestFirst[i] / "manifest.json"));
+    }
+}
+
+// Without LibreOffice the upload is saved and archived, no pack is left and the message says what
+// to install.
+TEST_F(VisitCommandTest, WithoutLibreOfficeTheLogIsKeptAndNoPackIsLeft) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const fs::path bin = Folder() / "bin";
+    fs::create_directory(bin);
+    environment.insert(QStringLiteral("PATH"), QString::fromStdString(bin.native()));
+    const VisitRun run = RunVisit(m_lines, Folder(), {}, environment);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("sudo apt-get install libreoffice-calc)"), std::string::npos) << run.err;
+    EXPECT_NE(
+        run.err.find("no visit pack was made; the log and the archive of the upload are kept"),
+        std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::exists(Folder() / "data" / "P41A00000012345.txt"));
+    std::size_t archives = 0;
+    for (const auto& entry : fs::directory_iterator(Serial())) {
+        archives += entry.path().extension() == ".ch" ? 1 : 0;
+    }
+    EXPECT_EQ(archives, 1u);
+    EXPECT_EQ(test::FolderNames(Serial() / "visits"), std::vector<std::string>{});
+}
+
+// SIGINT while the pack is made stops it at its next step: exit 1, the log kept, no pack.
+TEST_F(VisitCommandTest, InterruptDuringThePackLeavesNoPack) {
+    bool sent = false;
+    const VisitRun run =
+        RunVisit(m_lines, Folder(), {}, {}, [&](const std::string& err, QProcess& process) {
+            if (!sent && err.find("visit: 2/") != std::string::npos) {
+                ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+                sent = true;
+            }
+        });
+    ASSERT_TRUE(sent) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("the visit was stopped"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(Folder() / "data" / "P41A00000012345.txt"));
+    EXPECT_EQ(test::FolderNames(Serial() / "visits"), std::vector<std::string>{});
+}
+
+// The disk fills while the pack is written (a small file system of its own, in a private mount
+// namespace: needs the right to make one, else the test is skipped): the log and the archive
+// are kept, the message names the full disk, and neither a pack nor a hidden folder is left.
+TEST_F(VisitCommandTest, AFullDiskDuringThePackLeavesNoPack) {
+    if (std::system("unshare -m true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no mount namespace available";
+    }
+    const fs::path records = Folder() / "records.txt";
+    test::WriteRecordLines(records, m_lines);
+    const test::SimProcess sim({"--fast", "--records", records.native()});
+    const fs::path data = Folder() / "data";
+    fs::create_directory(data);
+    // Room for the log, its archive and the history, not for the pack's PDF.
+    const QString script =
+        QStringLiteral("mount -t tmpfs -o size=200k tmpfs \"$1\" || exit 99; "
+                       "\"$0\" visit --silence 1 --port \"$2\" --out \"$1\"; status=$?; "
+                       "find \"$1\" -mindepth 1 | sort >\"$3\"; exit $status");
+    QProcess process;
+    process.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                   QStringLiteral(PELMAR41_EXE), QString::fromStdString(data.native()),
+                   QString::fromStdString(sim.Port()),
+                   QString::fromStdString((Folder() / "listing").native())});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    if (process.exitCode() == 99) {
+        GTEST_SKIP() << "no tmpfs mount allowed";
+    }
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), "");
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_NE(err.find("no visit pack was made; the log and the archive of the upload are kept"),
+              std::string::npos)
+        << err;
+    const std::string listing = test::ReadText(Folder() / "listing");
+    EXPECT_NE(listing.find(data.native() + "/P41A00000012345.txt\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(".ch\n"), std::string::npos) << listing;
+    // The visits folder is there, and empty.
+    EXPECT_NE(listing.find(data.native() + "/P41A00000012345/visits\n"), std::string::npos)
+        << listing;
+    EXPECT_EQ(listing.find("/visits/"), std::string::npos) << listing;
+}
+
+} // namespace
+} // namespace pelmar41

@@ -133,7 +133,13 @@ void WorksheetModel::SetText(CellPos cell, std::string text) {
         throw SpreadsheetError("the cell (row " + std::to_string(cell.row) + ", column " +
                                std::to_string(cell.column) + ") is outside the sheet");
     }
-    At(cell).text = std::move(text);
+    CellData& data = At(cell);
+    if (data.text >= 0) {
+        m_texts[static_cast<std::size_t>(data.text)] = std::move(text);
+        return;
+    }
+    data.text = static_cast<std::int32_t>(m_texts.size());
+    m_texts.push_back(std::move(text));
 }
 
 WorksheetModel::CellData& WorksheetModel::At(CellPos cell) {
@@ -176,7 +182,12 @@ const WorksheetModel::CellData* WorksheetModel::Find(CellPos cell) const {
 
 const std::string* WorksheetModel::StoredText(CellPos cell) const {
     const CellData* data = Find(cell);
-    return data != nullptr && data->text ? &*data->text : nullptr;
+    return TextOf(data);
+}
+
+const std::string* WorksheetModel::TextOf(const CellData* data) const {
+    return data != nullptr && data->text >= 0 ? &m_texts[static_cast<std::size_t>(data->text)]
+                                              : nullptr;
 }
 
 std::string_view WorksheetModel::DisplayedText(CellPos cell) const {
@@ -185,7 +196,8 @@ std::string_view WorksheetModel::DisplayedText(CellPos cell) const {
         merge != nullptr && merge->first != cell) {
         return {};
     }
-    return data != nullptr && data->text ? std::string_view(*data->text) : std::string_view();
+    const std::string* text = TextOf(data);
+    return text != nullptr ? std::string_view(*text) : std::string_view();
 }
 
 void WorksheetModel::Merge(const CellBlock& block) {
@@ -452,7 +464,7 @@ std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const 
         const CellData* data = Find(cell);
         UsedCell& entry = used[i];
         entry.cell = cell;
-        entry.text = data != nullptr && data->text ? &*data->text : nullptr;
+        entry.text = TextOf(data);
         entry.merge = MergeHolding(cell, data);
         if (!masked) {
             entry.format = Resolved(cell, data);

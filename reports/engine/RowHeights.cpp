@@ -279,8 +279,8 @@ private:
 } // namespace
 
 std::map<int, double> RowHeightsFor(const WorksheetModel& sheet) {
-    const std::vector<std::pair<int, double>> heights =
-        RowHeightsForCells(sheet, sheet.UsedCellsResolved());
+    const WorksheetModel::ResolvedCells resolved = sheet.UsedCellsResolved();
+    const std::vector<std::pair<int, double>> heights = RowHeightsForCells(sheet, resolved.cells);
     return {heights.begin(), heights.end()};
 }
 
@@ -316,7 +316,7 @@ RowHeightsForCells(const WorksheetModel& sheet,
         for (int column = block.first.column; column <= block.last.column; ++column) {
             widthPt += widthOf(column);
         }
-        const CellFormat& format = used.format;
+        const CellFormat& format = *used.format;
         const double needed =
             lineCounts.Of(text, widthPt, format) * format.fontSize * kLineSpacing +
             kVerticalPaddingPt;

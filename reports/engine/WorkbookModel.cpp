@@ -1,6 +1,7 @@
 #include "reports/engine/WorkbookModel.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -451,9 +452,24 @@ std::vector<CellPos> WorksheetModel::UsedCells() const {
     return cells;
 }
 
-std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const {
+WorksheetModel::ResolvedCells WorksheetModel::UsedCellsResolved() const {
     const std::vector<CellPos> cells = UsedCells();
-    std::vector<UsedCell> used(cells.size());
+    ResolvedCells resolved;
+    std::vector<UsedCell>& used = resolved.cells;
+    used.resize(cells.size());
+    std::unordered_map<CellFormat, const CellFormat*, CellFormatHash> known;
+    const CellFormat* last = nullptr;
+    // Each distinct format once; neighbouring cells mostly look alike.
+    const auto once = [&](CellFormat format) {
+        if (last == nullptr || *last != format) {
+            const auto [found, added] = known.try_emplace(format, nullptr);
+            if (added) {
+                found->second = &resolved.formats.emplace_back(std::move(format));
+            }
+            last = found->second;
+        }
+        return last;
+    };
     // Wide changes cover whole rows, columns or the sheet: the cells covered by the same ones
     // share what those give, stacked once (by which of the changes cover the cell).
     constexpr std::size_t kMaskedChanges = 64;
@@ -467,7 +483,7 @@ std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const 
         entry.text = TextOf(data);
         entry.merge = MergeHolding(cell, data);
         if (!masked) {
-            entry.format = Resolved(cell, data);
+            entry.format = once(Resolved(cell, data));
             continue;
         }
         std::uint64_t covering = 0;
@@ -477,7 +493,7 @@ std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const 
             }
         }
         if (covering == 0) {
-            entry.format = Flattened(StoredState(data), NeverFormatted());
+            entry.format = once(Flattened(StoredState(data), NeverFormatted()));
             continue;
         }
         const auto [found, added] = wideFormats.try_emplace(covering);
@@ -489,9 +505,27 @@ std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const 
                 }
             }
         }
-        entry.format = Flattened(StoredState(data), found->second);
+        entry.format = once(Flattened(StoredState(data), found->second));
     }
-    return used;
+    return resolved;
+}
+
+std::size_t CellFormatHash::operator()(const CellFormat& format) const {
+    std::size_t hash = std::hash<std::string>{}(format.fontName);
+    const auto mix = [&hash](auto value) {
+        hash ^= static_cast<std::size_t>(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    };
+    mix(format.fontSize);
+    mix(format.bold);
+    mix(format.underline);
+    mix(format.horizontal);
+    mix(format.vertical);
+    mix(format.wrap);
+    mix(format.top);
+    mix(format.bottom);
+    mix(format.left);
+    mix(format.right);
+    return hash;
 }
 
 WorkbookModel::WorkbookModel(std::vector<TemplateSheet> templateSheets, std::string templatePath)

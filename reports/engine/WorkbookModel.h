@@ -76,6 +76,10 @@ struct CellFormat {
     auto operator<=>(const CellFormat&) const = default;
 };
 
+struct CellFormatHash {
+    std::size_t operator()(const CellFormat& format) const;
+};
+
 // The properties one formatting call sets; the others stay as they are.
 struct FormatChange {
     std::optional<std::string> fontName;
@@ -131,9 +135,9 @@ public:
     // A used cell with what the export needs of it, looked up once.
     struct UsedCell {
         CellPos cell;
-        const std::string* text = nullptr; // the text stored in the cell itself
-        const CellBlock* merge = nullptr;  // the merged block holding the cell
-        CellFormat format;
+        const std::string* text = nullptr;  // the text stored in the cell itself
+        const CellBlock* merge = nullptr;   // the merged block holding the cell
+        const CellFormat* format = nullptr; // in ResolvedCells::formats
         // What the sheet shows at the cell (see DisplayedText).
         std::string_view Displayed() const {
             return text != nullptr && (merge == nullptr || merge->first == cell)
@@ -141,8 +145,20 @@ public:
                        : std::string_view();
         }
     };
+    // The used cells and their formats, each distinct one once (a long report has hundreds of
+    // thousands of cells in a handful of formats). Moved, never copied: the cells point into it.
+    struct ResolvedCells {
+        std::vector<UsedCell> cells;
+        std::deque<CellFormat> formats; // elements stay where they are when it is moved
+
+        ResolvedCells() = default;
+        ResolvedCells(ResolvedCells&&) = default;
+        ResolvedCells& operator=(ResolvedCells&&) = default;
+        ResolvedCells(const ResolvedCells&) = delete;
+        ResolvedCells& operator=(const ResolvedCells&) = delete;
+    };
     // UsedCells() with their texts, merges and formats.
-    std::vector<UsedCell> UsedCellsResolved() const;
+    ResolvedCells UsedCellsResolved() const;
 
 private:
     // A property with the order of the call that set it (0: never set).

@@ -81,27 +81,6 @@ uint8_t LxwVertical(VerticalAlign align) {
     return LXW_ALIGN_VERTICAL_BOTTOM;
 }
 
-struct LookHash {
-    std::size_t operator()(const CellFormat& look) const {
-        std::size_t hash = std::hash<std::string>{}(look.fontName);
-        const auto mix = [&hash](auto value) {
-            hash ^=
-                static_cast<std::size_t>(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-        };
-        mix(look.fontSize);
-        mix(look.bold);
-        mix(look.underline);
-        mix(look.horizontal);
-        mix(look.vertical);
-        mix(look.wrap);
-        mix(look.top);
-        mix(look.bottom);
-        mix(look.left);
-        mix(look.right);
-        return hash;
-    }
-};
-
 // The workbook's cell formats, one per distinct look.
 class FormatCache {
 public:
@@ -147,7 +126,7 @@ private:
 
     lxw_workbook* m_workbook;
     // Elements of an unordered_map stay where they are while others are added.
-    std::unordered_map<CellFormat, lxw_format*, LookHash> m_formats;
+    std::unordered_map<CellFormat, lxw_format*, CellFormatHash> m_formats;
     const std::pair<const CellFormat, lxw_format*>* m_last = nullptr;
 };
 
@@ -163,7 +142,7 @@ bool IsBlankText(std::string_view text) {
 // underline and gets the edge too.
 const CellFormat& ExportedLook(const WorksheetModel::UsedCell& used, std::string_view fieldText,
                                CellFormat& adjusted) {
-    const CellFormat& look = used.format;
+    const CellFormat& look = *used.format;
     if (look.underline != UnderlineStyle::SingleAccounting &&
         look.underline != UnderlineStyle::DoubleAccounting) {
         return look;
@@ -444,11 +423,11 @@ std::vector<const WorksheetModel*> SheetsToWrite(const WorkbookModel& workbook) 
 // Writes the workbook to path; why it failed, or empty.
 std::string ExportReason(const WorkbookModel& workbook, const std::string& path,
                          std::size_t rowByRowFromCells) {
-    std::vector<std::pair<const WorksheetModel*, std::vector<WorksheetModel::UsedCell>>> sheets;
+    std::vector<std::pair<const WorksheetModel*, WorksheetModel::ResolvedCells>> sheets;
     std::size_t usedCells = 0;
     for (const WorksheetModel* sheet : SheetsToWrite(workbook)) {
         sheets.emplace_back(sheet, sheet->UsedCellsResolved());
-        usedCells += sheets.back().second.size();
+        usedCells += sheets.back().second.cells.size();
     }
     const bool rowByRow = usedCells >= rowByRowFromCells;
     // libxlsxwriter assembles the parts in temporary files beside the target.
@@ -464,7 +443,8 @@ std::string ExportReason(const WorkbookModel& workbook, const std::string& path,
         return "out of memory";
     }
     FormatCache formats(file);
-    for (auto& [sheet, cells] : sheets) {
+    for (auto& [sheet, resolved] : sheets) {
+        const std::vector<WorksheetModel::UsedCell>& cells = resolved.cells;
         lxw_worksheet* worksheet = workbook_add_worksheet(file, sheet->Name().c_str());
         lxw_error error = worksheet == nullptr
                               ? LXW_ERROR_PARAMETER_VALIDATION
@@ -474,7 +454,7 @@ std::string ExportReason(const WorkbookModel& workbook, const std::string& path,
                              : WriteCells(worksheet, *sheet, cells, formats);
         }
         // Written: its cells are in libxlsxwriter's hands (or in its file).
-        std::vector<WorksheetModel::UsedCell>().swap(cells);
+        resolved = {};
         if (error != LXW_NO_ERROR) {
             workbook_close(file); // frees it; the partial file is of no use
             std::error_code ignored;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The whole-process cost of the reports: CPU (user + system) and peak resident memory.
 
-  report_cost.py BUILD [--pairs N] [--events N] [--large MB]
+  report_cost.py BUILD [--pairs N] [--events N] [--large MB] [--program PATH]
 
 1. `pelmar41 report exceptional` on a log of --events events (default 100,000, about 4.2 MB)
    against an openpyxl script that writes the same sheet (engine/sheet_replay.py, checked to be
@@ -12,6 +12,8 @@
 2. With --large MB: every report and `pelmar41 review` once on a log of about MB megabytes.
    Goal: a peak of at most four times the log's size plus 100 MB.
 
+--program runs another build of pelmar41 (one beside the report templates) instead of
+BUILD/bin/pelmar41, to compare two builds against the same script.
 Each figure is the kernel's accounting of the finished child (wait4), start-up included.
 The machine's load (/proc/loadavg) is printed before and after: other work on the machine shows
 in the figures.
@@ -57,8 +59,7 @@ def make_log(build, path, events, events_per_day=4):
                    check=True)
 
 
-def exceptional_against_openpyxl(build, work, events, pairs):
-    program = os.path.join(build, "bin", "pelmar41")
+def exceptional_against_openpyxl(build, program, work, events, pairs):
     log = os.path.join(work, "log.txt")
     make_log(build, log, events)
     ours = os.path.join(work, "program.xlsx")
@@ -90,8 +91,7 @@ def exceptional_against_openpyxl(build, work, events, pairs):
     print("  load after: %s" % load())
 
 
-def large_log(build, work, megabytes):
-    program = os.path.join(build, "bin", "pelmar41")
+def large_log(build, program, work, megabytes):
     log = os.path.join(work, "large.txt")
     make_log(build, log, megabytes * 1000 * 1000 // BYTES_PER_EVENT, events_per_day=28)
     size = os.path.getsize(log) / (1024.0 * 1024.0)
@@ -114,13 +114,15 @@ def main():
     parser.add_argument("--pairs", type=int, default=7)
     parser.add_argument("--events", type=int, default=100000)
     parser.add_argument("--large", type=int, default=0, metavar="MB")
+    parser.add_argument("--program")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
+    program = os.path.abspath(options.program or os.path.join(build, "bin", "pelmar41"))
     work = tempfile.mkdtemp(prefix="pelmar41-report-cost-")
     try:
-        exceptional_against_openpyxl(build, work, options.events, options.pairs)
+        exceptional_against_openpyxl(build, program, work, options.events, options.pairs)
         if options.large > 0:
-            large_log(build, work, options.large)
+            large_log(build, program, work, options.large)
     finally:
         shutil.rmtree(work)
 

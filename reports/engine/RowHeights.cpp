@@ -178,6 +178,20 @@ int LineCount(std::string_view text, double widthPt, const CellFormat& format) {
     return lines;
 }
 
+// Whether a printable ASCII text is no wider than the line, measured as WrappedLines does: then
+// it takes one line. Anything else (other characters, line breaks) is left to LineCount.
+bool FitsOnOneLine(std::string_view text, double widthEm, const CellFormat& format) {
+    const Measure measure(format);
+    double width = 0.0;
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7e) {
+            return false;
+        }
+        width += CharWidthEm(static_cast<char32_t>(c), measure);
+    }
+    return width <= widthEm;
+}
+
 // Line counts of measured texts: a report repeats the same wrapped texts in the same columns
 // many times, and measuring is the costly part.
 class LineCounts {
@@ -187,6 +201,9 @@ public:
         if (!format.wrap || static_cast<double>(text.size()) * 1.1 <= widthEm) {
             // Nothing wraps: a line per line break, and one.
             return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        }
+        if (FitsOnOneLine(text, widthEm, format)) {
+            return 1; // most cells of a long report: measured faster than looked up
         }
         const Key key{text, widthPt, format.fontSize, format.bold, TimesLike(format.fontName)};
         const auto [found, added] = m_counts.try_emplace(key, 0);
@@ -262,8 +279,8 @@ private:
 } // namespace
 
 std::map<int, double> RowHeightsFor(const WorksheetModel& sheet) {
-    const std::vector<std::pair<int, double>> heights =
-        RowHeightsForCells(sheet, sheet.UsedCellsResolved());
+    const WorksheetModel::ResolvedCells resolved = sheet.UsedCellsResolved();
+    const std::vector<std::pair<int, double>> heights = RowHeightsForCells(sheet, resolved.cells);
     return {heights.begin(), heights.end()};
 }
 
@@ -299,7 +316,7 @@ RowHeightsForCells(const WorksheetModel& sheet,
         for (int column = block.first.column; column <= block.last.column; ++column) {
             widthPt += widthOf(column);
         }
-        const CellFormat& format = used.format;
+        const CellFormat& format = *used.format;
         const double needed =
             lineCounts.Of(text, widthPt, format) * format.fontSize * kLineSpacing +
             kVerticalPaddingPt;

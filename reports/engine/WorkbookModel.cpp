@@ -1,6 +1,7 @@
 #include "reports/engine/WorkbookModel.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -133,7 +134,13 @@ void WorksheetModel::SetText(CellPos cell, std::string text) {
         throw SpreadsheetError("the cell (row " + std::to_string(cell.row) + ", column " +
                                std::to_string(cell.column) + ") is outside the sheet");
     }
-    At(cell).text = std::move(text);
+    CellData& data = At(cell);
+    if (data.text >= 0) {
+        m_texts[static_cast<std::size_t>(data.text)] = std::move(text);
+        return;
+    }
+    data.text = static_cast<std::int32_t>(m_texts.size());
+    m_texts.push_back(std::move(text));
 }
 
 WorksheetModel::CellData& WorksheetModel::At(CellPos cell) {
@@ -176,7 +183,12 @@ const WorksheetModel::CellData* WorksheetModel::Find(CellPos cell) const {
 
 const std::string* WorksheetModel::StoredText(CellPos cell) const {
     const CellData* data = Find(cell);
-    return data != nullptr && data->text ? &*data->text : nullptr;
+    return TextOf(data);
+}
+
+const std::string* WorksheetModel::TextOf(const CellData* data) const {
+    return data != nullptr && data->text >= 0 ? &m_texts[static_cast<std::size_t>(data->text)]
+                                              : nullptr;
 }
 
 std::string_view WorksheetModel::DisplayedText(CellPos cell) const {
@@ -185,7 +197,8 @@ std::string_view WorksheetModel::DisplayedText(CellPos cell) const {
         merge != nullptr && merge->first != cell) {
         return {};
     }
-    return data != nullptr && data->text ? std::string_view(*data->text) : std::string_view();
+    const std::string* text = TextOf(data);
+    return text != nullptr ? std::string_view(*text) : std::string_view();
 }
 
 void WorksheetModel::Merge(const CellBlock& block) {
@@ -439,9 +452,24 @@ std::vector<CellPos> WorksheetModel::UsedCells() const {
     return cells;
 }
 
-std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const {
+WorksheetModel::ResolvedCells WorksheetModel::UsedCellsResolved() const {
     const std::vector<CellPos> cells = UsedCells();
-    std::vector<UsedCell> used(cells.size());
+    ResolvedCells resolved;
+    std::vector<UsedCell>& used = resolved.cells;
+    used.resize(cells.size());
+    std::unordered_map<CellFormat, const CellFormat*, CellFormatHash> known;
+    const CellFormat* last = nullptr;
+    // Each distinct format once; neighbouring cells mostly look alike.
+    const auto once = [&](CellFormat format) {
+        if (last == nullptr || *last != format) {
+            const auto [found, added] = known.try_emplace(format, nullptr);
+            if (added) {
+                found->second = &resolved.formats.emplace_back(std::move(format));
+            }
+            last = found->second;
+        }
+        return last;
+    };
     // Wide changes cover whole rows, columns or the sheet: the cells covered by the same ones
     // share what those give, stacked once (by which of the changes cover the cell).
     constexpr std::size_t kMaskedChanges = 64;
@@ -452,10 +480,10 @@ std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const 
         const CellData* data = Find(cell);
         UsedCell& entry = used[i];
         entry.cell = cell;
-        entry.text = data != nullptr && data->text ? &*data->text : nullptr;
+        entry.text = TextOf(data);
         entry.merge = MergeHolding(cell, data);
         if (!masked) {
-            entry.format = Resolved(cell, data);
+            entry.format = once(Resolved(cell, data));
             continue;
         }
         std::uint64_t covering = 0;
@@ -465,7 +493,7 @@ std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const 
             }
         }
         if (covering == 0) {
-            entry.format = Flattened(StoredState(data), NeverFormatted());
+            entry.format = once(Flattened(StoredState(data), NeverFormatted()));
             continue;
         }
         const auto [found, added] = wideFormats.try_emplace(covering);
@@ -477,9 +505,27 @@ std::vector<WorksheetModel::UsedCell> WorksheetModel::UsedCellsResolved() const 
                 }
             }
         }
-        entry.format = Flattened(StoredState(data), found->second);
+        entry.format = once(Flattened(StoredState(data), found->second));
     }
-    return used;
+    return resolved;
+}
+
+std::size_t CellFormatHash::operator()(const CellFormat& format) const {
+    std::size_t hash = std::hash<std::string>{}(format.fontName);
+    const auto mix = [&hash](auto value) {
+        hash ^= static_cast<std::size_t>(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    };
+    mix(format.fontSize);
+    mix(format.bold);
+    mix(format.underline);
+    mix(format.horizontal);
+    mix(format.vertical);
+    mix(format.wrap);
+    mix(format.top);
+    mix(format.bottom);
+    mix(format.left);
+    mix(format.right);
+    return hash;
 }
 
 WorkbookModel::WorkbookModel(std::vector<TemplateSheet> templateSheets, std::string templatePath)

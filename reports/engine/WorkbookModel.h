@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +76,10 @@ struct CellFormat {
     auto operator<=>(const CellFormat&) const = default;
 };
 
+struct CellFormatHash {
+    std::size_t operator()(const CellFormat& format) const;
+};
+
 // The properties one formatting call sets; the others stay as they are.
 struct FormatChange {
     std::optional<std::string> fontName;
@@ -130,9 +135,9 @@ public:
     // A used cell with what the export needs of it, looked up once.
     struct UsedCell {
         CellPos cell;
-        const std::string* text = nullptr; // the text stored in the cell itself
-        const CellBlock* merge = nullptr;  // the merged block holding the cell
-        CellFormat format;
+        const std::string* text = nullptr;  // the text stored in the cell itself
+        const CellBlock* merge = nullptr;   // the merged block holding the cell
+        const CellFormat* format = nullptr; // in ResolvedCells::formats
         // What the sheet shows at the cell (see DisplayedText).
         std::string_view Displayed() const {
             return text != nullptr && (merge == nullptr || merge->first == cell)
@@ -140,8 +145,20 @@ public:
                        : std::string_view();
         }
     };
+    // The used cells and their formats, each distinct one once (a long report has hundreds of
+    // thousands of cells in a handful of formats). Moved, never copied: the cells point into it.
+    struct ResolvedCells {
+        std::vector<UsedCell> cells;
+        std::deque<CellFormat> formats; // elements stay where they are when it is moved
+
+        ResolvedCells() = default;
+        ResolvedCells(ResolvedCells&&) = default;
+        ResolvedCells& operator=(ResolvedCells&&) = default;
+        ResolvedCells(const ResolvedCells&) = delete;
+        ResolvedCells& operator=(const ResolvedCells&) = delete;
+    };
     // UsedCells() with their texts, merges and formats.
-    std::vector<UsedCell> UsedCellsResolved() const;
+    ResolvedCells UsedCellsResolved() const;
 
 private:
     // A property with the order of the call that set it (0: never set).
@@ -160,11 +177,12 @@ private:
         Stamped<bool> wrap;
         Stamped<BorderWeight> top, bottom, left, right;
     };
+    // Small: a long report has rows of them, room for the widest row in each.
     struct CellData {
-        std::optional<std::string> text;
-        int format = -1; // index in m_formats
-        int merge = -1;  // index in m_merges of the merged block holding the cell
-        bool Used() const { return text || format >= 0 || merge >= 0; }
+        std::int32_t text = -1;   // index in m_texts
+        std::int32_t format = -1; // index in m_formats
+        std::int32_t merge = -1;  // index in m_merges of the merged block holding the cell
+        bool Used() const { return text >= 0 || format >= 0 || merge >= 0; }
     };
     // A formatting call on a block too large to store cell by cell (a whole row, column or sheet).
     struct WideChange {
@@ -186,6 +204,8 @@ private:
     CellFormat Resolved(CellPos cell, const CellData* data) const;
     const CellBlock* MergeHolding(CellPos cell, const CellData* data) const;
     const CellData* Find(CellPos cell) const;
+    // The cell's own text, or nullptr.
+    const std::string* TextOf(const CellData* data) const;
     CellData& At(CellPos cell);
     CellFormatState& FormatState(CellData& data);
 
@@ -194,6 +214,7 @@ private:
     // The cells by rows, each row by columns ([row - 1][column - 1]), as far as cells are used.
     std::vector<std::vector<CellData>> m_rows;
     std::size_t m_widestRow = 0;            // cells in the longest row
+    std::deque<std::string> m_texts;        // of the cells with text (stay where they are)
     std::vector<CellFormatState> m_formats; // of the formatted cells
     std::vector<std::string> m_fontNames;   // the names formatting calls gave, each once
     std::vector<CellBlock> m_merges;

@@ -81,27 +81,6 @@ uint8_t LxwVertical(VerticalAlign align) {
     return LXW_ALIGN_VERTICAL_BOTTOM;
 }
 
-struct LookHash {
-    std::size_t operator()(const CellFormat& look) const {
-        std::size_t hash = std::hash<std::string>{}(look.fontName);
-        const auto mix = [&hash](auto value) {
-            hash ^=
-                static_cast<std::size_t>(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-        };
-        mix(look.fontSize);
-        mix(look.bold);
-        mix(look.underline);
-        mix(look.horizontal);
-        mix(look.vertical);
-        mix(look.wrap);
-        mix(look.top);
-        mix(look.bottom);
-        mix(look.left);
-        mix(look.right);
-        return hash;
-    }
-};
-
 // The workbook's cell formats, one per distinct look.
 class FormatCache {
 public:
@@ -147,7 +126,7 @@ private:
 
     lxw_workbook* m_workbook;
     // Elements of an unordered_map stay where they are while others are added.
-    std::unordered_map<CellFormat, lxw_format*, LookHash> m_formats;
+    std::unordered_map<CellFormat, lxw_format*, CellFormatHash> m_formats;
     const std::pair<const CellFormat, lxw_format*>* m_last = nullptr;
 };
 
@@ -163,7 +142,7 @@ bool IsBlankText(std::string_view text) {
 // underline and gets the edge too.
 const CellFormat& ExportedLook(const WorksheetModel::UsedCell& used, std::string_view fieldText,
                                CellFormat& adjusted) {
-    const CellFormat& look = used.format;
+    const CellFormat& look = *used.format;
     if (look.underline != UnderlineStyle::SingleAccounting &&
         look.underline != UnderlineStyle::DoubleAccounting) {
         return look;
@@ -281,28 +260,76 @@ const char* CellCString(const std::string& text, std::string& scratch) {
     return scratch.c_str();
 }
 
+lxw_row_t RowOf(CellPos cell) {
+    return static_cast<lxw_row_t>(cell.row - 1);
+}
+
+lxw_col_t ColumnOf(CellPos cell) {
+    return static_cast<lxw_col_t>(cell.column - 1);
+}
+
+// Writes the cells of one sheet in the order libxlsxwriter needs.
+class CellWriter {
+public:
+    CellWriter(lxw_worksheet* worksheet, const WorksheetModel& sheet, FormatCache& formats)
+        : m_worksheet(worksheet), m_sheet(sheet), m_formats(formats) {}
+
+    // The merged block with its top-left cell's text and format: libxlsxwriter writes the whole
+    // block with that format; the covered cells are written again afterwards with their own.
+    lxw_error Merge(const CellBlock& merged, const WorksheetModel::UsedCell& topLeft) {
+        const std::string text(topLeft.Displayed());
+        return worksheet_merge_range(m_worksheet, RowOf(merged.first), ColumnOf(merged.first),
+                                     RowOf(merged.last), ColumnOf(merged.last),
+                                     CellCString(text, m_scratch),
+                                     m_formats.For(ExportedLook(topLeft, text, m_adjusted)));
+    }
+
+    // The cell with its own text and format.
+    lxw_error Cell(const WorksheetModel::UsedCell& used) {
+        const std::string_view text = used.Displayed();
+        // A covered cell of a merged block looks as its block's text does.
+        const std::string_view fieldText =
+            used.merge != nullptr ? m_sheet.DisplayedText(used.merge->first) : text;
+        lxw_format* format = m_formats.For(ExportedLook(used, fieldText, m_adjusted));
+        return text.empty()
+                   ? worksheet_write_blank(m_worksheet, RowOf(used.cell), ColumnOf(used.cell),
+                                           format)
+                   : worksheet_write_string(m_worksheet, RowOf(used.cell), ColumnOf(used.cell),
+                                            CellCString(*used.text, m_scratch), format);
+    }
+
+    lxw_error Height(int row, double heightPt) {
+        return worksheet_set_row(m_worksheet, static_cast<lxw_row_t>(row - 1), heightPt, nullptr);
+    }
+
+private:
+    lxw_worksheet* m_worksheet;
+    const WorksheetModel& m_sheet;
+    FormatCache& m_formats;
+    CellFormat m_adjusted;
+    std::string m_scratch;
+};
+
+const WorksheetModel::UsedCell* FindUsed(const std::vector<WorksheetModel::UsedCell>& cells,
+                                         CellPos cell) {
+    const auto found = std::lower_bound(
+        cells.begin(), cells.end(), cell,
+        [](const WorksheetModel::UsedCell& used, CellPos at) { return used.cell < at; });
+    return found != cells.end() && found->cell == cell ? &*found : nullptr;
+}
+
+// All cells held in memory until the workbook is closed: merges first, in the order they were
+// made, then every other cell, then the row heights.
 lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
                      const std::vector<WorksheetModel::UsedCell>& cells, FormatCache& formats) {
-    const auto row = [](CellPos cell) { return static_cast<lxw_row_t>(cell.row - 1); };
-    const auto col = [](CellPos cell) { return static_cast<lxw_col_t>(cell.column - 1); };
-    CellFormat adjusted;
-    std::string scratch;
-    // Merges first, in the order they were made: libxlsxwriter writes the whole block with the
-    // top-left cell's format, then every covered cell is written again below with its own
-    // borders. Every merged cell is a used cell, and the used cells are in order.
+    CellWriter writer(worksheet, sheet, formats);
     for (const CellBlock& merged : sheet.Merges()) {
-        const auto found = std::lower_bound(
-            cells.begin(), cells.end(), merged.first,
-            [](const WorksheetModel::UsedCell& used, CellPos cell) { return used.cell < cell; });
-        if (found == cells.end() || found->cell != merged.first) {
-            return LXW_ERROR_PARAMETER_VALIDATION; // cannot happen: merged cells are used cells
+        // Every merged cell is a used cell.
+        const WorksheetModel::UsedCell* topLeft = FindUsed(cells, merged.first);
+        if (topLeft == nullptr) {
+            return LXW_ERROR_PARAMETER_VALIDATION;
         }
-        const WorksheetModel::UsedCell& used = *found;
-        const std::string text(used.Displayed());
-        if (const lxw_error error = worksheet_merge_range(
-                worksheet, row(merged.first), col(merged.first), row(merged.last), col(merged.last),
-                CellCString(text, scratch), formats.For(ExportedLook(used, text, adjusted)));
-            error != LXW_NO_ERROR) {
+        if (const lxw_error error = writer.Merge(merged, *topLeft); error != LXW_NO_ERROR) {
             return error;
         }
     }
@@ -310,21 +337,70 @@ lxw_error WriteCells(lxw_worksheet* worksheet, const WorksheetModel& sheet,
         if (used.merge != nullptr && used.merge->first == used.cell) {
             continue; // written with its merge
         }
-        const std::string_view text = used.Displayed();
-        // A covered cell of a merged block looks as its block's text does.
-        const std::string_view fieldText =
-            used.merge != nullptr ? sheet.DisplayedText(used.merge->first) : text;
-        lxw_format* format = formats.For(ExportedLook(used, fieldText, adjusted));
-        const lxw_error error =
-            text.empty() ? worksheet_write_blank(worksheet, row(used.cell), col(used.cell), format)
-                         : worksheet_write_string(worksheet, row(used.cell), col(used.cell),
-                                                  CellCString(*used.text, scratch), format);
-        if (error != LXW_NO_ERROR) {
+        if (const lxw_error error = writer.Cell(used); error != LXW_NO_ERROR) {
             return error;
         }
     }
     for (const auto& [rowNumber, height] : RowHeightsForCells(sheet, cells)) {
-        worksheet_set_row(worksheet, static_cast<lxw_row_t>(rowNumber - 1), height, nullptr);
+        writer.Height(rowNumber, height);
+    }
+    return LXW_NO_ERROR;
+}
+
+// Row by row, each row written before the next starts (it cannot be changed afterwards): the
+// row's height, its cells, then the merged blocks that end on it. A merge writes its format over
+// the block's cells of that row, so those are written again with their own; its cells on earlier
+// rows are in the file already, the top-left one with the block's text.
+lxw_error WriteCellsRowByRow(lxw_worksheet* worksheet, const WorksheetModel& sheet,
+                             const std::vector<WorksheetModel::UsedCell>& cells,
+                             FormatCache& formats) {
+    CellWriter writer(worksheet, sheet, formats);
+    const std::vector<std::pair<int, double>> heights = RowHeightsForCells(sheet, cells);
+    auto nextHeight = heights.begin();
+    std::vector<const CellBlock*> merges;
+    for (const CellBlock& merged : sheet.Merges()) {
+        merges.push_back(&merged);
+    }
+    std::stable_sort(merges.begin(), merges.end(),
+                     [](const CellBlock* one, const CellBlock* other) {
+                         return one->last.row < other->last.row;
+                     });
+    auto nextMerge = merges.begin();
+    for (auto rowStart = cells.begin(); rowStart != cells.end();) {
+        const int row = rowStart->cell.row;
+        const auto rowEnd = std::find_if(rowStart, cells.end(),
+                                         [row](const auto& used) { return used.cell.row != row; });
+        for (; nextHeight != heights.end() && nextHeight->first <= row; ++nextHeight) {
+            if (const lxw_error error = writer.Height(nextHeight->first, nextHeight->second);
+                error != LXW_NO_ERROR) {
+                return error;
+            }
+        }
+        for (auto used = rowStart; used != rowEnd; ++used) {
+            if (const lxw_error error = writer.Cell(*used); error != LXW_NO_ERROR) {
+                return error;
+            }
+        }
+        for (; nextMerge != merges.end() && (*nextMerge)->last.row <= row; ++nextMerge) {
+            const CellBlock& merged = **nextMerge;
+            const WorksheetModel::UsedCell* topLeft = FindUsed(cells, merged.first);
+            if (topLeft == nullptr || merged.last.row != row) {
+                return LXW_ERROR_PARAMETER_VALIDATION; // merged cells are used cells
+            }
+            // Writing the top-left cell again is refused when it is on an earlier row: it
+            // holds its text already.
+            if (const lxw_error error = writer.Merge(merged, *topLeft); error != LXW_NO_ERROR) {
+                return error;
+            }
+            for (auto used = rowStart; used != rowEnd; ++used) {
+                if (used->merge == &merged && used->cell != merged.first) {
+                    if (const lxw_error error = writer.Cell(*used); error != LXW_NO_ERROR) {
+                        return error;
+                    }
+                }
+            }
+        }
+        rowStart = rowEnd;
     }
     return LXW_NO_ERROR;
 }
@@ -345,7 +421,15 @@ std::vector<const WorksheetModel*> SheetsToWrite(const WorkbookModel& workbook) 
 }
 
 // Writes the workbook to path; why it failed, or empty.
-std::string ExportReason(const WorkbookModel& workbook, const std::string& path) {
+std::string ExportReason(const WorkbookModel& workbook, const std::string& path,
+                         std::size_t rowByRowFromCells) {
+    std::vector<std::pair<const WorksheetModel*, WorksheetModel::ResolvedCells>> sheets;
+    std::size_t usedCells = 0;
+    for (const WorksheetModel* sheet : SheetsToWrite(workbook)) {
+        sheets.emplace_back(sheet, sheet->UsedCellsResolved());
+        usedCells += sheets.back().second.cells.size();
+    }
+    const bool rowByRow = usedCells >= rowByRowFromCells;
     // libxlsxwriter assembles the parts in temporary files beside the target.
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (folder.empty()) {
@@ -353,20 +437,24 @@ std::string ExportReason(const WorkbookModel& workbook, const std::string& path)
     }
     lxw_workbook_options options{};
     options.tmpdir = folder.data();
+    options.constant_memory = rowByRow ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* file = workbook_new_opt(path.c_str(), &options);
     if (file == nullptr) {
         return "out of memory";
     }
     FormatCache formats(file);
-    for (const auto& sheet : SheetsToWrite(workbook)) {
+    for (auto& [sheet, resolved] : sheets) {
+        const std::vector<WorksheetModel::UsedCell>& cells = resolved.cells;
         lxw_worksheet* worksheet = workbook_add_worksheet(file, sheet->Name().c_str());
-        const std::vector<WorksheetModel::UsedCell> cells = sheet->UsedCellsResolved();
         lxw_error error = worksheet == nullptr
                               ? LXW_ERROR_PARAMETER_VALIDATION
                               : WriteLayout(worksheet, *sheet, cells, workbook.GetPageFields());
         if (error == LXW_NO_ERROR) {
-            error = WriteCells(worksheet, *sheet, cells, formats);
+            error = rowByRow ? WriteCellsRowByRow(worksheet, *sheet, cells, formats)
+                             : WriteCells(worksheet, *sheet, cells, formats);
         }
+        // Written: its cells are in libxlsxwriter's hands (or in its file).
+        resolved = {};
         if (error != LXW_NO_ERROR) {
             workbook_close(file); // frees it; the partial file is of no use
             std::error_code ignored;
@@ -398,8 +486,9 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
 
 } // namespace
 
-ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path) {
-    const std::string reason = ExportReason(workbook, path);
+ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path,
+                                  std::size_t rowByRowFromCells) {
+    const std::string reason = ExportReason(workbook, path, rowByRowFromCells);
     return reason.empty() ? ExportResult{} : ExportResult{CannotWrite(path, reason)};
 }
 
@@ -415,7 +504,8 @@ ExportResult WriteWorkbookFile(const WorkbookModel& workbook, const std::string&
         return {CannotWrite(target, "no private temporary folder: " + work.error())};
     }
     const std::filesystem::path made = work.path() / "workbook.xlsx";
-    if (const std::string reason = ExportReason(workbook, made.string()); !reason.empty()) {
+    if (const std::string reason = ExportReason(workbook, made.string(), kRowByRowFromCells);
+        !reason.empty()) {
         return {CannotWrite(target, reason)};
     }
     const ReplaceResult replaced = ReplaceFileWithCopy(target, made);

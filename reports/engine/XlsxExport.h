@@ -6,9 +6,16 @@
 
 #include "reports/engine/WorkbookModel.h"
 
+#include <cstddef>
 #include <string>
 
 namespace pelmar41 {
+
+// From this many used cells in its sheets on, a workbook is written row by row: each row goes to
+// the file when the next one starts, and texts are written in their cells instead of in one table
+// of shared strings. Memory then stays flat however long a sheet grows; the file reads the same.
+// Smaller workbooks keep the shared table, byte for byte as they always were.
+inline constexpr std::size_t kRowByRowFromCells = 20000;
 
 struct ExportResult {
     std::string error; // empty on success; else names the file and the reason
@@ -16,7 +23,9 @@ struct ExportResult {
 };
 
 // Writes the workbook to path (a new file, or one that may be lost if the export fails).
-ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path);
+// rowByRowFromCells: see kRowByRowFromCells.
+ExportResult ExportWorkbookToXlsx(const WorkbookModel& workbook, const std::string& path,
+                                  std::size_t rowByRowFromCells = kRowByRowFromCells);
 
 // Writes the workbook as the file target, whole or not at all: the workbook is made in a private
 // temporary folder and copied into place by ReplaceFileWithCopy, so an existing target is replaced

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace pelmar41 {
 namespace {
@@ -138,7 +139,8 @@ TEST(WorksheetModelTest, UsedCellsResolvedAgreeWithCellLookUps) {
     sheet.ApplyFormat({{5, 2}, {5, 2}}, centred);
     sheet.Merge({{5, 1}, {6, 2}});
     sheet.Merge({{1, 7}, {1, 9}}); // merged cells without text or format
-    const std::vector<WorksheetModel::UsedCell> resolved = sheet.UsedCellsResolved();
+    const WorksheetModel::ResolvedCells resolvedCells = sheet.UsedCellsResolved();
+    const std::vector<WorksheetModel::UsedCell>& resolved = resolvedCells.cells;
     const std::vector<CellPos> used = sheet.UsedCells();
     ASSERT_EQ(resolved.size(), used.size());
     EXPECT_EQ(used.size(), 6U * 5U + 3U);
@@ -146,12 +148,19 @@ TEST(WorksheetModelTest, UsedCellsResolvedAgreeWithCellLookUps) {
         const WorksheetModel::UsedCell& cell = resolved[i];
         SCOPED_TRACE(CellAddress(used[i]));
         EXPECT_EQ(cell.cell, used[i]);
-        EXPECT_EQ(cell.format, sheet.FormatAt(cell.cell));
+        ASSERT_NE(cell.format, nullptr);
+        EXPECT_EQ(*cell.format, sheet.FormatAt(cell.cell));
         EXPECT_EQ(cell.text, sheet.StoredText(cell.cell));
         EXPECT_EQ(cell.Displayed(), sheet.DisplayedText(cell.cell));
         EXPECT_EQ(cell.merge != nullptr ? std::optional(*cell.merge) : std::nullopt,
                   sheet.MergeAt(cell.cell));
     }
+    // Each distinct format is held once, however many cells have it.
+    std::set<CellFormat> distinct;
+    for (const CellPos cell : used) {
+        distinct.insert(sheet.FormatAt(cell));
+    }
+    EXPECT_EQ(resolvedCells.formats.size(), distinct.size());
     EXPECT_FALSE(sheet.FormatAt({2, 2}).bold); // column B came after the block
     EXPECT_TRUE(sheet.FormatAt({3, 3}).bold);  // the cell's own change came last
     EXPECT_EQ(sheet.FormatAt({3, 4}).fontSize, 9);

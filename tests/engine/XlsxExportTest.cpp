@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace pelmar41 {
 namespace {
@@ -168,41 +169,84 @@ TEST_F(XlsxExportTest, RowHeightsMakeRoomForEveryLine) {
 
 // A box drawn around a merged block: each covered cell keeps its own edges in the file, not the
 // top-left cell's.
+// A long sheet is written row by row: merged blocks over one row and over several, covered cells
+// with their own edges, the fill-in line, wrapped texts and row heights read back exactly as
+// from the workbook that holds every cell until it closes.
+TEST_F(XlsxExportTest, RowByRowWritesTheSameSheet) {
+    const std::string rowByRowPath = QDir(out.path()).filePath("row-by-row.xlsx").toStdString();
+    const ExportResult result =
+        ExportWorkbookToXlsx(*set.workbook.Model(), rowByRowPath, /*rowByRowFromCells=*/0);
+    ASSERT_TRUE(result.ok()) << result.error;
+    const test::DumpedWorkbook rowByRow = test::ReadXlsx(rowByRowPath);
+    ASSERT_TRUE(rowByRow.error.empty()) << rowByRow.error;
+    const test::DumpedSheet* other = rowByRow.Sheet("Form");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->merges, sheet->merges);
+    EXPECT_EQ(other->rowHeights, sheet->rowHeights);
+    EXPECT_EQ(other->columnWidths, sheet->columnWidths);
+    EXPECT_EQ(other->page.repeatRows, sheet->page.repeatRows);
+    EXPECT_EQ(other->page.footerParts, sheet->page.footerParts);
+    ASSERT_EQ(other->cells.size(), sheet->cells.size());
+    const auto look = [](const test::DumpedCell& cell) {
+        return std::tie(cell.value, cell.fontName, cell.fontSize, cell.bold, cell.underline,
+                        cell.horizontal, cell.vertical, cell.wrap, cell.top, cell.bottom, cell.left,
+                        cell.right);
+    };
+    for (const auto& [address, cell] : sheet->cells) {
+        const test::DumpedCell* written = other->Cell(address);
+        ASSERT_NE(written, nullptr) << address;
+        EXPECT_EQ(look(*written), look(cell)) << address;
+    }
+}
+
+// In both ways of writing: all cells held until the end, and row by row.
 TEST(XlsxExportMergeTest, CoveredCellsOfABoxedMergedBlockKeepTheirOwnEdges) {
     WorkbookModel workbook({{"Sheet1", SheetLayout{}}});
     WorksheetModel& model = *workbook.Sheet(1);
-    const CellBlock block{{2, 2}, {3, 4}}; // B2:D3
-    model.Merge(block);
-    model.SetText({2, 2}, "boxed");
-    model.ApplyBorderAround(block, BorderWeight::Thin);
+    const CellBlock block{{2, 2}, {3, 4}};  // B2:D3
+    const CellBlock oneRow{{2, 6}, {2, 8}}; // F2:H2
+    for (const CellBlock& merged : {block, oneRow}) {
+        model.Merge(merged);
+        model.SetText(merged.first, "boxed");
+        model.ApplyBorderAround(merged, BorderWeight::Thin);
+    }
     const QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    const std::string path = QDir(out.path()).filePath("boxed.xlsx").toStdString();
-    const ExportResult result = ExportWorkbookToXlsx(workbook, path);
-    ASSERT_TRUE(result.ok()) << result.error;
-    const test::DumpedWorkbook book = test::ReadXlsx(path);
-    ASSERT_TRUE(book.error.empty()) << book.error;
-    const test::DumpedSheet* sheet = book.Sheet("Sheet1");
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->merges, std::vector<std::string>{"B2:D3"});
-    struct Edges {
-        const char* address;
-        const char* top;
-        const char* bottom;
-        const char* left;
-        const char* right;
-    };
-    const Edges cases[] = {
-        {"B2", "thin", "", "thin", ""}, {"C2", "thin", "", "", ""}, {"D2", "thin", "", "", "thin"},
-        {"B3", "", "thin", "thin", ""}, {"C3", "", "thin", "", ""}, {"D3", "", "thin", "", "thin"},
-    };
-    for (const Edges& c : cases) {
-        const test::DumpedCell* cell = sheet->Cell(c.address);
-        ASSERT_NE(cell, nullptr) << c.address;
-        EXPECT_EQ(cell->top, c.top) << c.address;
-        EXPECT_EQ(cell->bottom, c.bottom) << c.address;
-        EXPECT_EQ(cell->left, c.left) << c.address;
-        EXPECT_EQ(cell->right, c.right) << c.address;
+    for (const std::size_t rowByRowFrom : {kRowByRowFromCells, std::size_t{0}}) {
+        SCOPED_TRACE(rowByRowFrom == 0 ? "row by row" : "held until the end");
+        const std::string path =
+            QDir(out.path()).filePath(QString::number(rowByRowFrom) + ".xlsx").toStdString();
+        const ExportResult result = ExportWorkbookToXlsx(workbook, path, rowByRowFrom);
+        ASSERT_TRUE(result.ok()) << result.error;
+        const test::DumpedWorkbook book = test::ReadXlsx(path);
+        ASSERT_TRUE(book.error.empty()) << book.error;
+        const test::DumpedSheet* sheet = book.Sheet("Sheet1");
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->merges, (std::vector<std::string>{"B2:D3", "F2:H2"}));
+        EXPECT_EQ(sheet->Text("B2"), "boxed");
+        EXPECT_EQ(sheet->Text("F2"), "boxed");
+        struct Edges {
+            const char* address;
+            const char* top;
+            const char* bottom;
+            const char* left;
+            const char* right;
+        };
+        const Edges cases[] = {
+            {"B2", "thin", "", "thin", ""},     {"C2", "thin", "", "", ""},
+            {"D2", "thin", "", "", "thin"},     {"B3", "", "thin", "thin", ""},
+            {"C3", "", "thin", "", ""},         {"D3", "", "thin", "", "thin"},
+            {"F2", "thin", "thin", "thin", ""}, {"G2", "thin", "thin", "", ""},
+            {"H2", "thin", "thin", "", "thin"},
+        };
+        for (const Edges& c : cases) {
+            const test::DumpedCell* cell = sheet->Cell(c.address);
+            ASSERT_NE(cell, nullptr) << c.address;
+            EXPECT_EQ(cell->top, c.top) << c.address;
+            EXPECT_EQ(cell->bottom, c.bottom) << c.address;
+            EXPECT_EQ(cell->left, c.left) << c.address;
+            EXPECT_EQ(cell->right, c.right) << c.address;
+        }
     }
 }
 

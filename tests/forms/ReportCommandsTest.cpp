@@ -11,6 +11,7 @@
 #include "tests/forms/CliRun.h"
 #include "tools/SimLog.h"
 #include "upload/link/UploadGlobals.h"
+#include "upload/protocol/DateText.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <QComboBox>
@@ -264,8 +265,8 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
     // The name offered: the interlock, the report and the months it covers.
     const QString suggestedName =
         QString::fromStdString("P41A00000012345 Cumulative Monthly Summary " +
-                               contents.tables.monthlyCounts.begin()->first + " to " +
-                               contents.tables.monthlyCounts.rbegin()->first + ".xlsx");
+                               MonthText(contents.tables.monthlyCounts.begin()->first) + " to " +
+                               MonthText(contents.tables.monthlyCounts.rbegin()->first) + ".xlsx");
     const QByteArray path = qgetenv("PATH");
     const QByteArray tmp = qgetenv("TMPDIR");
     const QString work = folder.filePath(QStringLiteral("work"));

@@ -40,9 +40,26 @@ void SortByTime(ExceptionalEvents& rows) {
     const auto earlier = [](const EventRow& a, const EventRow& b) {
         return a.day != b.day ? a.day < b.day : a.second < b.second;
     };
-    if (!std::is_sorted(rows.begin(), rows.end(), earlier)) {
-        std::stable_sort(rows.begin(), rows.end(), earlier);
+    if (std::is_sorted(rows.begin(), rows.end(), earlier)) {
+        return;
     }
+    // The moments with the rows' places sorted as plain numbers (the place keeps rows of one
+    // second in their order), then the rows moved once into that order: cheaper than sorting
+    // the rows themselves, which carry their text.
+    std::vector<std::uint64_t> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // Seconds from 1970 to the end of 2099 take 33 bits; the place the other 31.
+        const auto moment = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(rows[i].day) * 86400 + rows[i].second);
+        order.push_back(moment << 31 | i);
+    }
+    std::sort(order.begin(), order.end());
+    ExceptionalEvents sorted;
+    for (const std::uint64_t key : order) {
+        sorted.push_back(std::move(rows[key & ((std::uint64_t{1} << 31) - 1)]));
+    }
+    rows = std::move(sorted);
 }
 
 void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -70,8 +71,9 @@ struct EventRow {
     bool operator==(const EventRow&) const = default;
 };
 
-// The exceptional events in time order; events of the same second in the order of the log.
-using ExceptionalEvents = std::vector<EventRow>;
+// The exceptional events in time order; events of the same second in the order of the log. A
+// deque: rows are added one by one to the end, and growing never moves the rows already there.
+using ExceptionalEvents = std::deque<EventRow>;
 
 // One event line of an upload, as the review reads it. Lines count from the upload's first line
 // (its identification banner) as line 1.

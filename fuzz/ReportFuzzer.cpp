@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::set<std::u16string> strings = ReadPackage(path);
         if (report.kind == ReportKind::Exceptional) {
-            for (const auto& [key, row] : tables.exceptionalEvents) {
+            for (const EventRow& row : tables.exceptionalEvents) {
                 const std::string cell = ToCellText(row.data);
                 Check(cell.empty() || strings.count(Shown(QString::fromStdString(cell))) == 1);
             }

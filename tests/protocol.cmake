@@ -5,6 +5,7 @@ add_executable(test_protocol
     ${CMAKE_CURRENT_LIST_DIR}/protocol/DeviceCharTableTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/protocol/EventLineTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/protocol/BlockFramerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/protocol/DateTextTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/protocol/EventTallyTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/protocol/LogTextReaderTest.cpp)
 target_link_libraries(test_protocol PRIVATE pelmar41_protocol pelmar41_warnings GTest::gtest_main)

@@ -6,6 +6,7 @@ add_executable(test_upload
   ${CMAKE_CURRENT_LIST_DIR}/upload/UploadSessionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/SessionEndTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/LogFilesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upload/LogDocumentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/DataFolderTest.cpp
 )
 target_link_libraries(test_upload PRIVATE pelmar41_link pelmar41_simlog GTest::gtest_main pelmar41_warnings)

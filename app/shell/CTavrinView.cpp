@@ -7,6 +7,7 @@
 #include "reports/forms/ReportRegistry.h"
 #include "reports/reviewui/ReviewWindow.h"
 #include "upload/historyui/HistoryWindow.h"
+#include "upload/link/LogDocument.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/UploadController.h"
 
@@ -81,19 +82,23 @@ bool CTavrinView::OnCmdMsg(int id, Call call) {
 void CTavrinView::SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables,
                                   std::int32_t firstLine, const std::string& serialNo,
                                   const QString& openedFile) {
-    m_tables = std::move(tables);
-    m_tablesFirstLine = firstLine;
-    m_serialNo = m_tables ? serialNo : std::string();
+    const ReportTables* shown = tables.get();
+    LogDocument::Process().SetTables(std::move(tables), firstLine, serialNo);
     if (window() != this) {
-        window()->setWindowTitle(LogWindowTitle(
-            LogIdentity::Of(m_serialNo, m_tables ? &m_tables->monthlyCounts : nullptr),
-            openedFile));
+        window()->setWindowTitle(
+            LogWindowTitle(LogIdentity::Of(shown ? serialNo : std::string(),
+                                           shown ? &shown->monthlyCounts : nullptr),
+                           openedFile));
     }
-    m_pExceptionalEvents = m_tables ? &m_tables->exceptionalEvents : nullptr;
-    m_pMonthlyCounts = m_tables ? &m_tables->monthlyCounts : nullptr;
-    m_pMonthDetail = m_tables ? &m_tables->monthDetail : nullptr;
+    m_pExceptionalEvents = shown ? &shown->exceptionalEvents : nullptr;
+    m_pMonthlyCounts = shown ? &shown->monthlyCounts : nullptr;
+    m_pMonthDetail = shown ? &shown->monthDetail : nullptr;
     RefreshReviewWindow();
     emit commandStateChanged();
+}
+
+std::shared_ptr<const pelmar41::ReportTables> CTavrinView::Tables() const {
+    return LogDocument::Process().Tables().tables;
 }
 
 // Font --------------------------------------------------------------------------------------
@@ -121,8 +126,9 @@ QPrinter& CTavrinView::Printer() {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     }
     // The print dialog names a PDF after the document: the interlock and the log's months.
+    const LogTables log = LogDocument::Process().Tables();
     const LogIdentity identity =
-        LogIdentity::Of(m_serialNo, m_tables ? &m_tables->monthlyCounts : nullptr);
+        LogIdentity::Of(log.serialNo, log.tables ? &log.tables->monthlyCounts : nullptr);
     std::string name = identity.serialNo;
     if (const std::string period = identity.Period(); !period.empty()) {
         name += (name.empty() ? "" : " ") + period;

@@ -42,10 +42,13 @@ public:
     // line of the view's text on which that upload begins; serialNo: the interlock's; openedFile:
     // the file the log was opened from ("" for an upload). The window's title says whose log it
     // is.
+    // The tables go to the open log (LogDocument::Process()), which holds them for the reports
+    // and the review.
     void SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables,
                          std::int32_t firstLine = 1, const std::string& serialNo = {},
                          const QString& openedFile = {});
-    const std::shared_ptr<const pelmar41::ReportTables>& Tables() const { return m_tables; }
+    // The open log's tables (null before any upload or opened log).
+    std::shared_ptr<const pelmar41::ReportTables> Tables() const;
 
     // What tells the agent things and shows the finished reports (the desktop's unless another
     // is handed in). The presenter must outlive its use by this view.
@@ -148,13 +151,11 @@ private:
 
     pelmar41::IViewPresenter* m_presenter; // not owned; the desktop's until another is handed in
 
-    // The tables of the last upload; the three pointers point into them (null until then).
-    std::shared_ptr<const pelmar41::ReportTables> m_tables;
+    // The three pointers point into the open log's tables (null until there are tables); the
+    // log keeps the tables alive while it holds them, and only this view replaces them.
     const pelmar41::ExceptionalEvents* m_pExceptionalEvents = nullptr;
     const pelmar41::MonthlyCounts* m_pMonthlyCounts = nullptr;
     const pelmar41::MonthDetail* m_pMonthDetail = nullptr;
-    std::int32_t m_tablesFirstLine = 1; // where the tables' upload begins in the view's text
-    std::string m_serialNo;             // of the interlock whose log the tables come from
     // The file the shown log is (the log opened, the archive of the upload); "" for none.
     std::filesystem::path m_logFile;
     // The month labels offered by the month selection.

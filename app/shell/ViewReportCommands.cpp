@@ -11,6 +11,7 @@
 #include "upload/history/ClientDetailsStore.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadGlobals.h"
+#include "upload/protocol/DateText.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -139,8 +140,8 @@ private:
     QString SuggestedFileName() const {
         QString period = QString::fromStdString(m_month);
         if (period.isEmpty() && m_data.monthlyCounts != nullptr && !m_data.monthlyCounts->empty()) {
-            const std::string& first = m_data.monthlyCounts->begin()->first;
-            const std::string& last = m_data.monthlyCounts->rbegin()->first;
+            const std::string first = MonthText(m_data.monthlyCounts->begin()->first);
+            const std::string last = MonthText(m_data.monthlyCounts->rbegin()->first);
             period = QString::fromStdString(first == last ? first : first + " to " + last);
         }
         const std::string serialNo = g_strSerialNo.Copy();
@@ -174,12 +175,13 @@ bool CTavrinView::ReportsWaitForUpload() {
 }
 
 void CTavrinView::TellIntegrityFindings() {
-    if (!m_tables || m_findingsToldFor.lock() == m_tables) {
+    const LogTables log = LogDocument::Process().Tables();
+    if (!log.tables || m_findingsToldFor.lock() == log.tables) {
         return;
     }
-    m_findingsToldFor = m_tables;
+    m_findingsToldFor = log.tables;
     const std::size_t count =
-        review::BuildReview(m_tables, review::ReviewSettingsForToday(m_tablesFirstLine - 1))
+        review::BuildReview(log.tables, review::ReviewSettingsForToday(log.firstLine - 1))
             .findings.size();
     if (count > 0) {
         // So that a form is not printed unaware of what the log's records show.

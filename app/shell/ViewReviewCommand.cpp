@@ -6,6 +6,7 @@
 #include "reports/engine/ReportFrame.h"
 #include "reports/reviewui/ReviewWindow.h"
 #include "upload/history/CatalogueComparison.h"
+#include "upload/link/LogDocument.h"
 #include "upload/link/LogFiles.h"
 
 #include <QTextBlock>
@@ -31,7 +32,8 @@ void CTavrinView::OnReviewEvents() {
         m_reviewWindow = std::make_unique<review::ReviewWindow>(this);
         connect(m_reviewWindow.get(), &review::ReviewWindow::lineRequested, this,
                 &CTavrinView::GoToLine);
-        m_reviewWindow->SetTables(m_tables, m_tablesFirstLine, m_serialNo);
+        const LogTables log = LogDocument::Process().Tables();
+        m_reviewWindow->SetTables(log.tables, log.firstLine, log.serialNo);
         RefreshReviewComparison();
     }
     m_reviewWindow->show();
@@ -40,14 +42,17 @@ void CTavrinView::OnReviewEvents() {
 }
 
 void CTavrinView::RefreshReviewWindow() {
-    if (m_reviewWindow && m_tables) {
-        m_reviewWindow->SetTables(m_tables, m_tablesFirstLine, m_serialNo);
+    if (!m_reviewWindow) {
+        return;
+    }
+    if (const LogTables log = LogDocument::Process().Tables(); log.tables) {
+        m_reviewWindow->SetTables(log.tables, log.firstLine, log.serialNo);
         RefreshReviewComparison();
     }
 }
 
 void CTavrinView::RefreshReviewComparison() {
-    if (!m_reviewWindow || !m_tables || m_logFile.empty()) {
+    if (!m_reviewWindow || m_pMonthlyCounts == nullptr || m_logFile.empty()) {
         return;
     }
     const LogFileBytes log = ReadLogFileBytes(m_logFile);

@@ -3,11 +3,10 @@
 #pragma once
 
 #include "upload/protocol/Calendar.h"
+#include "upload/protocol/EventTally.h"
 #include "upload/protocol/ReportTables.h"
 
 #include <array>
-#include <cstdio>
-#include <string>
 
 namespace pelmar41::bench {
 
@@ -25,45 +24,34 @@ inline ReportTables TenYearTables(int eventCount = 100000) {
     int remainder = eventCount % days;
     int eventNumber = 0;
     for (int m = 0; m < kMonths; ++m) {
-        const int year = kFirstYear + m / 12;
-        const int month = m % 12 + 1;
-        char monthLabel[16];
-        std::snprintf(monthLabel, sizeof monthLabel, "%04d-%02d", year, month);
-        LabelCounts& monthCounts = tables.monthlyCounts[monthLabel];
-        DayCounts& dayTable = tables.monthDetail[monthLabel];
-        for (const auto label : kEventLabels) {
-            monthCounts[std::string(label)] = 0;
-        }
-        for (int day = 1; day <= DaysInMonth(year, month); ++day) {
-            char dayLabel[16];
-            std::snprintf(dayLabel, sizeof dayLabel, "%s-%02d", monthLabel, day);
-            LabelCounts& dayCounts = dayTable[dayLabel];
-            for (const auto label : kEventLabels) {
-                dayCounts[std::string(label)] = 0;
-            }
+        const CalendarMonth month = CalendarMonth::Of(kFirstYear + m / 12, m % 12 + 1);
+        EventCounts& monthCounts = tables.monthlyCounts[month];
+        DayCounts& dayTable = tables.monthDetail[month];
+        const std::int32_t firstDay = DaysFromCivil(month.Year(), month.Month(), 1);
+        for (int day = 0; day < DaysInMonth(month.Year(), month.Month()); ++day) {
+            EventCounts& dayCounts = dayTable[firstDay + day];
             const int today = perDay + (remainder-- > 0 ? 1 : 0);
             for (int e = 0; e < today; ++e, ++eventNumber) {
-                // Pick a label by the weights, walking them with the event number.
+                // Pick an event by the weights, walking them with the event number.
                 int pick = eventNumber % 100;
-                std::size_t label = 0;
-                while (pick >= kWeights[label]) {
-                    pick -= kWeights[label];
-                    ++label;
+                std::size_t index = 0;
+                while (pick >= kWeights[index]) {
+                    pick -= kWeights[index];
+                    ++index;
                 }
-                const std::string name(kEventLabels[label]);
-                ++dayCounts[name];
-                ++monthCounts[name];
+                const Event event = kEventCodes[index].event;
+                ++dayCounts[event];
+                ++monthCounts[event];
                 ++tables.recordCount;
-                if (kEventCodes[label].exceptional) {
-                    char time[16];
-                    std::snprintf(time, sizeof time, "%02d:%02d:%02d", e / 60 % 24, e % 60, 0);
-                    char key[48];
-                    std::snprintf(key, sizeof key, "%s %s #%06d", dayLabel, time, eventNumber);
-                    tables.exceptionalEvents[key] = {dayLabel, time, name, "0.023mg/L +23.5C"};
+                if (kEventCodes[index].exceptional) {
+                    tables.exceptionalEvents.push_back({firstDay + day,
+                                                        (e / 60 % 24) * 3600 + e % 60 * 60, event,
+                                                        "0.023mg/L +23.5C"});
                 }
             }
         }
     }
+    SortByTime(tables.exceptionalEvents);
     return tables;
 }
 

@@ -1,12 +1,14 @@
 #include "reports/engine/MonthList.h"
 
+#include "upload/protocol/DateText.h"
+
 namespace pelmar41 {
 
 std::vector<std::string>& BuildMonthList(const MonthlyCounts& monthlyCounts,
                                          std::vector<std::string>& monthList) {
     monthList.clear();
     for (const auto& [month, counts] : monthlyCounts) {
-        monthList.push_back(month);
+        monthList.push_back(MonthText(month));
     }
     return monthList;
 }

@@ -8,7 +8,8 @@
 
 namespace pelmar41 {
 
-// Empties monthList and refills it with the keys of the month table, ascending; returns it.
+// Empties monthList and refills it with the months of the month table as "YYYY-MM", ascending;
+// returns it.
 std::vector<std::string>& BuildMonthList(const MonthlyCounts& monthlyCounts,
                                          std::vector<std::string>& monthList);
 

@@ -1,6 +1,7 @@
 #include "reports/engine/ReportFrame.h"
 
 #include "reports/engine/MonthList.h"
+#include "upload/protocol/DateText.h"
 
 #include <QDate>
 #include <QDir>
@@ -29,8 +30,8 @@ std::string ReportPeriod(const ReportInfo& report, const MonthlyCounts& months,
     if (report.asksForMonth || months.empty()) {
         return std::string(month);
     }
-    const std::string& first = months.begin()->first;
-    const std::string& last = months.rbegin()->first;
+    const std::string first = MonthText(months.begin()->first);
+    const std::string last = MonthText(months.rbegin()->first);
     return first == last ? first : first + " to " + last;
 }
 
@@ -158,7 +159,8 @@ ReportOutcome RunReport(const ReportInfo& report, ReportForm& form, const Report
         run.ui.ShowMessage(std::string(kMsgUploadNull));
         return ReportOutcome::EmptyUpload;
     }
-    std::string month;
+    std::string monthText;
+    std::optional<CalendarMonth> month;
     if (report.asksForMonth) {
         const std::optional<std::string> chosen =
             run.ui.ChooseMonth(BuildMonthList(*months, run.monthList));
@@ -167,11 +169,13 @@ ReportOutcome RunReport(const ReportInfo& report, ReportForm& form, const Report
         }
         // Only a month of the table is reported; anything else would read counts that are not
         // there.
-        if (!months->contains(*chosen)) {
+        const std::optional<CalendarMonth> chosenMonth = ParseMonthText(*chosen);
+        if (!chosenMonth || !months->contains(*chosenMonth)) {
             run.ui.ShowMessage("no uploaded data for the month \"" + *chosen + "\"");
             return ReportOutcome::UnknownMonth;
         }
-        month = *chosen;
+        month = chosenMonth;
+        monthText = *chosen;
     }
 
     ReportAutomationSet& set = run.set;
@@ -199,7 +203,7 @@ ReportOutcome RunReport(const ReportInfo& report, ReportForm& form, const Report
         form.SetBlockFonts(sheet);
         form.GridBlocks(sheet);
         set.workbook.SetPageFields(
-            PageFields{run.data.serialNo, ReportPeriod(report, *months, month),
+            PageFields{run.data.serialNo, ReportPeriod(report, *months, monthText),
                        run.madeOn.empty() ? QDate::currentDate().toString(Qt::ISODate).toStdString()
                                           : run.madeOn});
         workbook = set.workbook.Model();

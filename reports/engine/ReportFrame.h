@@ -83,7 +83,7 @@ struct ReportData {
 
 struct ReportInput {
     const ReportData& data;
-    std::string month; // the chosen month (a key of the month table); empty if none is asked
+    std::optional<CalendarMonth> month = {}; // the chosen month (in the month table), if asked
 };
 
 // One report's body. The frame calls the three steps in this order.
@@ -135,7 +135,7 @@ enum class ReportOutcome {
 };
 
 // The months a report covers, as its pages and file names show them: the chosen month of a
-// one-month report ("2025-12"), else the first and the last month of the table
+// one-month report (its text, "2025-12"), else the first and the last month of the table
 // ("2025-01 to 2025-12", or the one month when they are the same).
 std::string ReportPeriod(const ReportInfo& report, const MonthlyCounts& months,
                          std::string_view month);

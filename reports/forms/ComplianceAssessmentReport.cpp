@@ -116,10 +116,10 @@ void ComplianceAssessmentForm::BuildBody(ReportSheet& sheet, const ReportInput& 
     forms::WriteTexts(sheet, forms::kTexts);
     forms::WriteSerialNumber(sheet, "G6", input.data);
     forms::WriteClientDetails(sheet, forms::kClientCells, input.data);
-    // The frame reports only a month of the month table; a label the month lacks counts 0.
-    const LabelCounts* counts = nullptr;
-    if (input.data.monthlyCounts != nullptr) {
-        const auto month = input.data.monthlyCounts->find(input.month);
+    // The frame reports only a month of the month table.
+    const EventCounts* counts = nullptr;
+    if (input.data.monthlyCounts != nullptr && input.month) {
+        const auto month = input.data.monthlyCounts->find(*input.month);
         if (month != input.data.monthlyCounts->end()) {
             counts = &month->second;
         }

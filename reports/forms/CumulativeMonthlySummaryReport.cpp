@@ -2,6 +2,7 @@
 // below the last month.
 #include "reports/forms/ReportForms.h"
 #include "reports/forms/SummaryForm.h"
+#include "upload/protocol/DateText.h"
 
 namespace pelmar41 {
 
@@ -11,7 +12,8 @@ void CumulativeMonthlySummaryForm::BuildBody(ReportSheet& sheet, const ReportInp
     forms::SummaryCounters counters;
     if (input.data.monthlyCounts != nullptr) {
         for (const auto& [month, counts] : *input.data.monthlyCounts) {
-            counters.WriteRow(sheet, forms::kSummaryFirstDataRow + m_monthCount, month, counts);
+            counters.WriteRow(sheet, forms::kSummaryFirstDataRow + m_monthCount, MonthText(month),
+                              counts);
             ++m_monthCount;
         }
     }

@@ -2,6 +2,7 @@
 // column headings and one row per exceptional event.
 #include "reports/forms/FormTables.h"
 #include "reports/forms/ReportForms.h"
+#include "upload/protocol/DateText.h"
 
 #include <array>
 #include <string>
@@ -60,10 +61,10 @@ void ExceptionalEventsForm::BuildBody(ReportSheet& sheet, const ReportInput& inp
             std::to_string(forms::kRowsForEvents) + " of them");
     }
     int row = forms::kFirstEventRow;
-    for (const auto& [key, event] : *input.data.exceptionalEvents) {
-        sheet.WriteText(row, 1, event.date);
-        sheet.WriteText(row, 2, event.time);
-        sheet.WriteText(row, 3, event.type);
+    for (const EventRow& event : *input.data.exceptionalEvents) {
+        sheet.WriteText(row, 1, DateText(event.day));
+        sheet.WriteText(row, 2, TimeText(event.second));
+        sheet.WriteText(row, 3, LabelOf(event.event));
         sheet.WriteText(row, 4, event.data);
         ++row;
     }

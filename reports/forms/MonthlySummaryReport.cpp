@@ -1,6 +1,7 @@
 // The Monthly Summary report: one row per day of the chosen month, one empty row, the totals.
 #include "reports/forms/ReportForms.h"
 #include "reports/forms/SummaryForm.h"
+#include "upload/protocol/DateText.h"
 
 namespace pelmar41 {
 
@@ -9,11 +10,12 @@ void MonthlySummaryForm::BuildBody(ReportSheet& sheet, const ReportInput& input)
     // A month the detail table lacks shows no day rows.
     m_dayCount = 0;
     forms::SummaryCounters counters;
-    if (input.data.monthDetail != nullptr) {
-        const auto month = input.data.monthDetail->find(input.month);
+    if (input.data.monthDetail != nullptr && input.month) {
+        const auto month = input.data.monthDetail->find(*input.month);
         if (month != input.data.monthDetail->end()) {
             for (const auto& [day, counts] : month->second) {
-                counters.WriteRow(sheet, forms::kSummaryFirstDataRow + m_dayCount, day, counts);
+                counters.WriteRow(sheet, forms::kSummaryFirstDataRow + m_dayCount, DateText(day),
+                                  counts);
                 ++m_dayCount;
             }
         }

@@ -11,10 +11,10 @@
 
 namespace pelmar41 {
 
-// From the first to the last month, both included ("YYYY-MM").
+// From the first to the last month, both included.
 struct MonthRange {
-    std::string first;
-    std::string last;
+    CalendarMonth first;
+    CalendarMonth last;
 
     bool operator==(const MonthRange&) const = default;
 };
@@ -29,9 +29,9 @@ struct PeriodTables {
 // The months, the days of those months and the exceptional events that fall in the range.
 PeriodTables LimitToMonths(const ReportTables& tables, const MonthRange& range);
 
-// The range asked for with the log's months: an empty bound is the log's first (from) or last (to)
-// month. Either the range, or why it cannot be taken (a bound the log does not hold, from after
-// to), in words for the agent.
+// The range asked for ("YYYY-MM" texts as the agent typed them) with the log's months: an empty
+// bound is the log's first (from) or last (to) month. Either the range, or why it cannot be taken
+// (a bound the log does not hold, from after to), in words for the agent.
 struct MonthRangeChoice {
     std::optional<MonthRange> range;
     std::string problem;
@@ -44,6 +44,6 @@ MonthRangeChoice ChooseMonthRange(const MonthlyCounts& months, std::string_view 
 std::string MonthSpan(const MonthlyCounts& months);
 
 // The months of the log in the range, oldest first.
-std::vector<std::string> MonthsIn(const MonthlyCounts& months, const MonthRange& range);
+std::vector<CalendarMonth> MonthsIn(const MonthlyCounts& months, const MonthRange& range);
 
 } // namespace pelmar41

@@ -8,6 +8,7 @@
 #include "reports/engine/XlsxExport.h"
 #include "reports/forms/PeriodTables.h"
 #include "upload/link/LogFiles.h"
+#include "upload/protocol/DateText.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
 
@@ -166,7 +167,8 @@ std::optional<LogTextContents> LoadLog(const std::string& path, const std::strin
             std::to_string(kLongestCellText) + " characters after the event type)");
     }
     const MonthlyCounts& months = contents.tables.monthlyCounts;
-    if (!month.empty() && !months.empty() && !months.contains(month)) {
+    if (const std::optional<CalendarMonth> asked = ParseMonthText(month);
+        !month.empty() && !months.empty() && !(asked && months.contains(*asked))) {
         Say("the log holds no data for " + month + "; it holds " + MonthSpan(months));
         return std::nullopt;
     }
@@ -218,9 +220,10 @@ std::vector<ReportJob> WholeLogJobs(const MonthlyCounts& months, const std::stri
 std::vector<ReportJob> RangeJobs(const MonthlyCounts& months) {
     std::vector<ReportJob> jobs;
     for (const auto& [month, counts] : months) {
+        const std::string monthText = MonthText(month);
         for (const ReportEntry& report : Reports()) {
             if (report.frame.asksForMonth) {
-                jobs.push_back({&report, month, ReportPeriod(report.frame, months, month)});
+                jobs.push_back({&report, monthText, ReportPeriod(report.frame, months, monthText)});
             }
         }
     }
@@ -350,9 +353,9 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
         jobs = RangeJobs(period.monthlyCounts);
     } else {
         const MonthlyCounts& months = contents->tables.monthlyCounts;
-        jobs =
-            WholeLogJobs(months, !request.month.empty() || months.empty() ? request.month
-                                                                          : months.rbegin()->first);
+        jobs = WholeLogJobs(months, !request.month.empty() || months.empty()
+                                        ? request.month
+                                        : MonthText(months.rbegin()->first));
     }
     const std::filesystem::path outFolder = request.outFolder;
     if (const OpenFolder made(outFolder, OpenFolder::Link::Follow); !made.ok()) {

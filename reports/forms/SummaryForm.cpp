@@ -135,7 +135,7 @@ std::span<const FormFont> SummaryFonts() {
     return kFonts;
 }
 
-std::vector<ColumnText> SummaryCounters::AddRow(const LabelCounts& counts) {
+std::vector<ColumnText> SummaryCounters::AddRow(const EventCounts& counts) {
     std::array<std::int64_t, 10> row{};
     for (const auto& counted : kCountedBeforeTotal) {
         row[TotalIndex(counted.column)] = CountOf(counts, counted.event);
@@ -159,7 +159,7 @@ std::vector<ColumnText> SummaryCounters::TotalsRow() const {
 }
 
 void SummaryCounters::WriteRow(ReportSheet& sheet, int row, std::string_view label,
-                               const LabelCounts& counts) {
+                               const EventCounts& counts) {
     sheet.WriteText(row, 1, label);
     for (const ColumnText& cell : AddRow(counts)) {
         sheet.WriteText(row, cell.column, cell.text);

@@ -31,17 +31,17 @@ struct ColumnText {
 };
 
 // The per-row counters: a row of counts (one day or one month) gives its cells in writing order
-// (G, J, K, L, M, N, O, F, P, H, I) and adds its counts to the running totals. A label missing
-// from a table counts 0. Sums are kept in 64 bits, so that no total of 32-bit counts overflows.
+// (G, J, K, L, M, N, O, F, P, H, I) and adds its counts to the running totals. Sums are kept in 64
+// bits, so that no total of 32-bit counts overflows.
 class SummaryCounters {
 public:
     // Writes a row of counts: the label to column A, then the counts (adding them to the totals).
-    void WriteRow(ReportSheet& sheet, int row, std::string_view label, const LabelCounts& counts);
+    void WriteRow(ReportSheet& sheet, int row, std::string_view label, const EventCounts& counts);
     // Writes the totals to the row, merges its A:D and writes "Total:\t" to column A.
     void WriteTotals(ReportSheet& sheet, int row) const;
 
 private:
-    std::vector<ColumnText> AddRow(const LabelCounts& counts);
+    std::vector<ColumnText> AddRow(const EventCounts& counts);
     // The totals row's cells, in the same order.
     std::vector<ColumnText> TotalsRow() const;
 

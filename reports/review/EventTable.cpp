@@ -1,7 +1,7 @@
 #include "reports/review/EventTable.h"
 
 #include "reports/review/Csv.h"
-#include "reports/review/DateText.h"
+#include "upload/protocol/DateText.h"
 #include "upload/protocol/EventLogBuilder.h"
 
 #include <algorithm>

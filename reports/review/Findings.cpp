@@ -1,6 +1,6 @@
 #include "reports/review/Findings.h"
 
-#include "reports/review/DateText.h"
+#include "upload/protocol/DateText.h"
 #include "upload/protocol/RecordLayout.h"
 #include "upload/protocol/ShownText.h"
 

@@ -1,6 +1,6 @@
 #include "reports/review/ReviewModel.h"
 
-#include "reports/review/DateText.h"
+#include "upload/protocol/DateText.h"
 #include "upload/protocol/EventLogBuilder.h"
 
 #include <limits>
@@ -19,7 +19,7 @@ void AddMonths(const ReportTables& tables, ReviewModel& model) {
     model.months.reserve(tables.monthlyCounts.size());
     for (const auto& [month, counts] : tables.monthlyCounts) {
         MonthRow row;
-        row.month = month;
+        row.month = MonthText(month);
         for (std::size_t i = 0; i < kMonthSeries.size(); ++i) {
             row.nonCompliant[i] = CountOf(counts, kMonthSeries[i]);
         }

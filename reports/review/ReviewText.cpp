@@ -1,6 +1,6 @@
 #include "reports/review/ReviewText.h"
 
-#include "reports/review/DateText.h"
+#include "upload/protocol/DateText.h"
 #include "upload/protocol/ShownText.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "reports/reviewcharts/ReviewCharts.h"
 
-#include "reports/review/DateText.h"
 #include "reports/reviewcharts/ChartScales.h"
 #include "reports/reviewcharts/ReadingsLayer.h"
 #include "reports/reviewcharts/WeekdayHourGrid.h"
+#include "upload/protocol/DateText.h"
 
 #include <QBarSet>
 #include <QCategoryAxis>

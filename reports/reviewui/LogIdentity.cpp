@@ -1,6 +1,7 @@
 #include "reports/reviewui/LogIdentity.h"
 
 #include "upload/link/LogFiles.h"
+#include "upload/protocol/DateText.h"
 
 #include <algorithm>
 
@@ -10,8 +11,8 @@ LogIdentity LogIdentity::Of(std::string_view serialNo, const MonthlyCounts* mont
     LogIdentity identity;
     identity.serialNo = std::string(serialNo);
     if (months != nullptr && !months->empty()) {
-        identity.firstMonth = months->begin()->first;
-        identity.lastMonth = months->rbegin()->first;
+        identity.firstMonth = MonthText(months->begin()->first);
+        identity.lastMonth = MonthText(months->rbegin()->first);
     }
     return identity;
 }

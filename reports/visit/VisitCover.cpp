@@ -1,6 +1,7 @@
 #include "reports/visit/VisitCover.h"
 
 #include "reports/review/ReviewLabels.h"
+#include "upload/protocol/DateText.h"
 
 namespace pelmar41 {
 namespace {
@@ -24,7 +25,7 @@ std::vector<std::vector<std::string>> MonthTableRows(const MonthlyCounts& months
     rows.push_back(std::move(heading));
     std::vector<std::int64_t> totals(review::kMonthSeries.size() + 1, 0);
     for (const auto& [month, counts] : months) {
-        std::vector<std::string> row = {month};
+        std::vector<std::string> row = {MonthText(month)};
         std::int64_t sum = 0;
         for (std::size_t i = 0; i < review::kMonthSeries.size(); ++i) {
             const std::int32_t count = CountOf(counts, review::kMonthSeries[i]);

@@ -1,6 +1,7 @@
 #include "reports/visit/VisitManifest.h"
 
 #include "files/SafeWrite.h"
+#include "upload/protocol/DateText.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -36,8 +37,9 @@ ManifestResult WriteVisitManifest(const std::filesystem::path& folder,
     }
     const QJsonObject manifest{
         {"serial_no", QString::fromStdString(facts.serialNo)},
-        {"period", QJsonObject{{"first_month", QString::fromStdString(facts.period.first)},
-                               {"last_month", QString::fromStdString(facts.period.last)}}},
+        {"period",
+         QJsonObject{{"first_month", QString::fromStdString(MonthText(facts.period.first))},
+                     {"last_month", QString::fromStdString(MonthText(facts.period.last))}}},
         {"visit_time", QString::fromStdString(facts.visitTime)},
         {"program_version", QString::fromStdString(facts.programVersion)},
         {"files", listed},

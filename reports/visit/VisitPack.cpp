@@ -19,6 +19,7 @@
 #include "upload/compare/ComparisonText.h"
 #include "upload/history/ProgramComparison.h"
 #include "upload/link/LogFiles.h"
+#include "upload/protocol/DateText.h"
 
 #include <map>
 #include <memory>
@@ -89,7 +90,8 @@ std::string WriteForm(const ReportInfo& info, ReportForm& form, const ReportData
 // The one-month forms of each month, oldest first, then the forms of the whole period.
 std::vector<Document> PackDocuments(const std::string& serialNo, const MonthlyCounts& months) {
     std::vector<Document> documents;
-    for (const auto& [month, counts] : months) {
+    for (const auto& [calendarMonth, counts] : months) {
+        const std::string month = MonthText(calendarMonth);
         for (const ReportEntry& report : Reports()) {
             if (report.frame.asksForMonth) {
                 documents.push_back(
@@ -120,11 +122,8 @@ std::vector<std::string> PeriodFindings(const review::ReviewModel& model, const 
         if (event.day == LoggedEvent::kNoDay) {
             continue;
         }
-        const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{event.day}}};
-        char month[16];
-        std::snprintf(month, sizeof month, "%04d-%02u", static_cast<int>(date.year()),
-                      static_cast<unsigned>(date.month()));
-        if (month >= range.first && month <= range.last) {
+        const CalendarMonth month = MonthOfDay(event.day);
+        if (range.first <= month && month <= range.last) {
             firstLine = std::min(firstLine, event.line + model.lineOffset);
             lastLine = std::max(lastLine, event.line + model.lineOffset);
         }
@@ -317,7 +316,8 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
         }
         review::ReviewModel periodModel = model;
         std::erase_if(periodModel.months, [&](const review::MonthRow& row) {
-            return row.month < period.range->first || row.month > period.range->last;
+            return row.month < MonthText(period.range->first) ||
+                   row.month > MonthText(period.range->last);
         });
         const std::unique_ptr<QChart> chart = review::MakeMonthChart(
             periodModel, QString::fromStdString(serialNo + " (" + result.period + ")"));

@@ -1,10 +1,9 @@
 #include "reports/visit/VisitPeriod.h"
 
 #include "upload/protocol/Calendar.h"
+#include "upload/protocol/DateText.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 
 namespace pelmar41 {
 namespace {
@@ -20,15 +19,6 @@ int Number(std::string_view digits) {
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-// "YYYY-MM" of a day number (days since 1970-01-01).
-std::string MonthOfDay(std::int32_t day) {
-    const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{day}}};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()));
-    return text;
 }
 
 // Day and second of "YYYY-MM-DD hh:mm:ss" (the second 0 when the time is missing or unreadable).
@@ -63,15 +53,16 @@ VisitPeriod ChooseVisitPeriod(const ReportTables& tables, const VisitPeriodReque
     if (months.empty()) {
         return {std::nullopt, "the log holds no dated event: there is nothing to report on", false};
     }
-    const std::string& lastMonth = months.rbegin()->first;
-    std::string first = months.begin()->first;
+    const CalendarMonth lastMonth = months.rbegin()->first;
+    CalendarMonth first = months.begin()->first;
     bool noNewRecords = false;
     if (!request.since.empty()) {
         if (!IsDayText(request.since)) {
             return {std::nullopt, "--since needs a date YYYY-MM-DD", false};
         }
-        const std::string sinceMonth = request.since.substr(0, 7);
-        if (sinceMonth > lastMonth) {
+        const CalendarMonth sinceMonth = CalendarMonth::Of(Number(request.since.substr(0, 4)),
+                                                           Number(request.since.substr(5, 2)));
+        if (lastMonth < sinceMonth) {
             return {std::nullopt,
                     "the log holds nothing since " + request.since + "; it holds " +
                         MonthSpan(months),
@@ -98,7 +89,8 @@ VisitPeriod ChooseVisitPeriod(const ReportTables& tables, const VisitPeriodReque
             noNewRecords = true;
         }
     }
-    const MonthRangeChoice choice = ChooseMonthRange(months, first, lastMonth);
+    const MonthRangeChoice choice =
+        ChooseMonthRange(months, MonthText(first), MonthText(lastMonth));
     return {choice.range, choice.problem, noNewRecords};
 }
 

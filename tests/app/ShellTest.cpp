@@ -364,8 +364,8 @@ TEST_F(ShellTest, PrintCommandsOpenTheirDialogs) {
 // The window says whose log it shows; printed to a file, the log is named after it too.
 TEST_F(ShellTest, TitleAndPrintNameSayWhoseLogItIs) {
     auto tables = std::make_shared<ReportTables>();
-    tables->monthlyCounts["2025-01"] = {};
-    tables->monthlyCounts["2026-02"] = {};
+    tables->monthlyCounts[CalendarMonth::Of(2025, 1)] = {};
+    tables->monthlyCounts[CalendarMonth::Of(2026, 2)] = {};
     struct Case {
         std::string serialNo;
         QString openedFile;

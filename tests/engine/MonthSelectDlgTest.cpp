@@ -1,6 +1,7 @@
 // "Month select" under the offscreen platform: order, preselection, OK and Cancel.
 #include "reports/engine/MonthList.h"
 #include "reports/ui/CMonthSelectDlg.h"
+#include "tests/TableKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,7 +33,9 @@ void Click(CMonthSelectDlg& dialog, const char* button) {
 }
 
 TEST(MonthListTest, BuildMonthListRefillsInTableOrder) {
-    pelmar41::MonthlyCounts table{{"2025-01", {}}, {"2024-11", {}}, {"2024-12", {}}};
+    using pelmar41::test::Month;
+    pelmar41::MonthlyCounts table{
+        {Month("2025-01"), {}}, {Month("2024-11"), {}}, {Month("2024-12"), {}}};
     std::vector<std::string> list{"stale", "entries"};
     EXPECT_EQ(&pelmar41::BuildMonthList(table, list), &list);
     EXPECT_EQ(list, kMonths);

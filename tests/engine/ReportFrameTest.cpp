@@ -4,6 +4,7 @@
 
 #include "reports/engine/SheetLayout.h"
 #include "reports/forms/ReportRegistry.h"
+#include "tests/TableKeys.h"
 #include "tests/engine/RecordingReportUi.h"
 #include "tests/engine/TemplateFiles.h"
 #include "tests/engine/XlsxDump.h"
@@ -25,7 +26,7 @@ class ProbeForm : public ReportForm {
 public:
     void BuildBody(ReportSheet& sheet, const ReportInput& input) override {
         steps.push_back("body");
-        month = input.month;
+        month = input.month ? MonthText(*input.month) : std::string();
         if (overlap) {
             sheet.MergeBlock("A1", "C1");
             sheet.MergeBlock("B1", "D1");
@@ -61,7 +62,9 @@ protected:
             ASSERT_TRUE(
                 program.Write(std::string(report.frame.templateFile), test::kPlainTemplate));
         }
-        months = {{"2025-01", {}}, {"2025-02", {}}, {"2025-03", {}}};
+        months = {{test::Month("2025-01"), {}},
+                  {test::Month("2025-02"), {}},
+                  {test::Month("2025-03"), {}}};
     }
     ReportOutcome Run(ReportKind kind, const MonthlyCounts* monthlyCounts) {
         ReportData data;
@@ -72,8 +75,7 @@ protected:
 
     test::ProgramFolder program;
     MonthlyCounts months;
-    ExceptionalEvents events{
-        {"2025-01-02 08:00:00 #000001", {"2025-01-02", "08:00:00", "Bypass", "x"}}};
+    ExceptionalEvents events{test::Row("2025-01-02", "08:00:00", "Bypass", "x")};
     std::vector<std::string> monthList{"left over"};
     ReportAutomationSet set;
     ProbeForm form;
@@ -147,6 +149,17 @@ TEST_F(ReportFrameTest, ChecksBeforeBuildingEndWithTheirMessageAndNothingBuilt) 
          {"2024-12"},
          false,
          "2024-12",
+         "",
+         "",
+         {ascending}},
+        {"a text that is no month",
+         {ReportKind::Compliance},
+         Data::Months,
+         ReportOutcome::UnknownMonth,
+         "no uploaded data for the month \"2025-1\"",
+         {},
+         false,
+         "2025-1",
          "",
          "",
          {ascending}},

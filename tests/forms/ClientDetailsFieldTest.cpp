@@ -69,7 +69,7 @@ const std::vector<ValueCase>& Values() {
 
 ReportTables OneMonth() {
     ReportTables tables;
-    tables.monthlyCounts["2025-03"] = Counts({{"Test fail", 2}});
+    tables.monthlyCounts[test::Month("2025-03")] = Counts({{"Test fail", 2}});
     return tables;
 }
 

@@ -11,19 +11,19 @@ namespace {
 
 ReportTables TwoMonths() {
     ReportTables tables;
-    tables.monthlyCounts["2025-01"] = Counts({{"Test fail", 3},
-                                              {"Bypass", 1},
-                                              {"Blow Violation", 9},
-                                              {"Override", 8},
-                                              {"Lockout", 7},
-                                              {"Pass test", 60},
-                                              {"Pass retest", 5}});
-    tables.monthlyCounts["2025-02"] = Counts({{"Test fail", 11},
-                                              {"Retest fail", 12},
-                                              {"refusal_retest", 13},
-                                              {"Nopower", 14},
-                                              {"Remove handset", 15},
-                                              {"Bypass", 16}});
+    tables.monthlyCounts[Month("2025-01")] = Counts({{"Test fail", 3},
+                                                     {"Bypass", 1},
+                                                     {"Blow Violation", 9},
+                                                     {"Override", 8},
+                                                     {"Lockout", 7},
+                                                     {"Pass test", 60},
+                                                     {"Pass retest", 5}});
+    tables.monthlyCounts[Month("2025-02")] = Counts({{"Test fail", 11},
+                                                     {"Retest fail", 12},
+                                                     {"refusal_retest", 13},
+                                                     {"Nopower", 14},
+                                                     {"Remove handset", 15},
+                                                     {"Bypass", 16}});
     return tables;
 }
 
@@ -57,10 +57,10 @@ TEST(ComplianceAssessmentReport, ShowsTheChosenMonthsSixCountsOnTheForm) {
 }
 
 // Which month's counts reach the form: the chosen one, the last one when none is chosen, and 0
-// for a label the month's counts lack.
+// for the events the month did not have.
 TEST(ComplianceAssessmentReport, TheMonthsCountsAndNothingElseChange) {
     ReportTables oneLabel;
-    oneLabel.monthlyCounts["2025-01"] = {{"Nopower", 2}};
+    oneLabel.monthlyCounts[Month("2025-01")] = Counts({{"Nopower", 2}});
     struct Case {
         const char* what;
         ReportTables tables;
@@ -79,7 +79,7 @@ TEST(ComplianceAssessmentReport, TheMonthsCountsAndNothingElseChange) {
          std::nullopt,
          {"2025-01", "2025-02"},
          {"11", "12", "13", "14", "15", "16"}},
-        {"a label the month lacks",
+        {"events the month did not have",
          oneLabel,
          std::nullopt,
          {"2025-01"},

@@ -9,7 +9,7 @@ namespace {
 
 ReportTables OneMonth() {
     ReportTables tables;
-    tables.monthlyCounts["2025-03"] = Counts();
+    tables.monthlyCounts[Month("2025-03")] = Counts();
     return tables;
 }
 
@@ -39,16 +39,14 @@ TEST(ExceptionalEventsReport, WithoutEventsShowsTheTitleBlockAndHeadingsOnly) {
     }
 }
 
-TEST(ExceptionalEventsReport, EventsFollowFromRowEightInKeyOrder) {
+TEST(ExceptionalEventsReport, EventsFollowFromRowEightInTableOrder) {
     ReportTables tables = OneMonth();
     const std::string longData(300, 'x');
-    // Inserted out of order: the table's key order decides.
-    tables.exceptionalEvents["2025-03-04 10:00:00 #000007"] = {"2025-03-04", "10:00:00", "Bypass",
-                                                               longData};
-    tables.exceptionalEvents["2025-03-01 08:15:02 #000001"] = {"2025-03-01", "08:15:02",
-                                                               "Test fail", "0.023mg/L +23.5C"};
-    tables.exceptionalEvents["2025-03-02 23:59:59 #000004"] = {"2025-03-02", "23:59:59", "Nopower",
-                                                               "0.000% -01.0F"};
+    tables.exceptionalEvents = {
+        Row("2025-03-01", "08:15:02", "Test fail", "0.023mg/L +23.5C"),
+        Row("2025-03-02", "23:59:59", "Nopower", "0.000% -01.0F"),
+        Row("2025-03-04", "10:00:00", "Bypass", longData),
+    };
     const auto built = BuildAndReadBack(ReportKind::Exceptional, tables);
     const DumpedSheet& sheet = built->Sheet();
 
@@ -69,10 +67,7 @@ TEST(ExceptionalEventsReport, EventsFollowFromRowEightInKeyOrder) {
 TEST(ExceptionalEventsReport, MoreEventsThanASheetHoldsAreRefusedWithTheirCount) {
     const std::size_t fit = kMaxSheetRows - 7; // from row 8 to the last
     ReportTables tables = OneMonth();
-    for (std::size_t i = 0; i <= fit; ++i) {
-        tables.exceptionalEvents.emplace_hint(tables.exceptionalEvents.end(),
-                                              std::to_string(1'000'000'000 + i), EventRow{});
-    }
+    tables.exceptionalEvents.resize(fit + 1);
     RecordingReportUi ui;
     QTemporaryDir folder;
     ui.workFolder = folder.path().toStdString();

@@ -8,17 +8,6 @@
 
 namespace pelmar41::test {
 
-LabelCounts Counts(std::initializer_list<std::pair<std::string_view, int>> given) {
-    LabelCounts counts;
-    for (const auto label : kEventLabels) {
-        counts[std::string(label)] = 0;
-    }
-    for (const auto& [label, count] : given) {
-        counts[std::string(label)] = count;
-    }
-    return counts;
-}
-
 const DumpedSheet& BuiltReport::Sheet() const {
     static const DumpedSheet none;
     return book.sheets.empty() ? none : book.sheets.front();

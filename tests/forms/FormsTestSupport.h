@@ -3,6 +3,7 @@
 #pragma once
 
 #include "reports/forms/ReportRegistry.h"
+#include "tests/TableKeys.h"
 #include "tests/engine/RecordingReportUi.h"
 #include "tests/engine/XlsxDump.h"
 #include "tests/forms/Expected.h"
@@ -17,8 +18,10 @@
 
 namespace pelmar41::test {
 
-// All eleven labels at 0, then the given counts.
-LabelCounts Counts(std::initializer_list<std::pair<std::string_view, int>> given = {});
+// All eleven events at 0, then the given counts under their labels.
+inline EventCounts Counts(std::initializer_list<std::pair<std::string_view, int>> given = {}) {
+    return CountsOf(given);
+}
 
 struct BuiltReport {
     ReportOutcome outcome = ReportOutcome::Failed;

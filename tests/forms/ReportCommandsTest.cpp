@@ -13,6 +13,7 @@
 #include "upload/history/ClientDetailsStore.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadGlobals.h"
+#include "upload/protocol/DateText.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <QComboBox>
@@ -306,8 +307,8 @@ TEST_F(ReportCommandsTest, WithoutASpreadsheetApplicationTheReportCanBeSaved) {
     // The name offered: the interlock, the report and the months it covers.
     const QString suggestedName =
         QString::fromStdString("P41A00000012345 Cumulative Monthly Summary " +
-                               contents.tables.monthlyCounts.begin()->first + " to " +
-                               contents.tables.monthlyCounts.rbegin()->first + ".xlsx");
+                               MonthText(contents.tables.monthlyCounts.begin()->first) + " to " +
+                               MonthText(contents.tables.monthlyCounts.rbegin()->first) + ".xlsx");
     const QByteArray path = qgetenv("PATH");
     const QByteArray tmp = qgetenv("TMPDIR");
     const QString work = folder.filePath(QStringLiteral("work"));

@@ -27,7 +27,7 @@ TEST(SerialNumberField, EveryFormNamesItsInterlockAndLeavesTheOtherFieldsBlank) 
         {ReportKind::Cumulative, &CumulativeTexts, "K7"},
     };
     ReportTables tables;
-    tables.monthlyCounts["2025-03"] = Counts();
+    tables.monthlyCounts[Month("2025-03")] = Counts();
     for (const FormCase& form : cases) {
         SCOPED_TRACE(ReportFor(form.kind).menuText);
         for (const std::string& serial : {std::string(kSerial), std::string()}) {

@@ -43,8 +43,8 @@ class SummaryFormTest : public ::testing::TestWithParam<Summary> {};
 
 TEST_P(SummaryFormTest, FixedFormFontsAndFillInLines) {
     ReportTables tables;
-    tables.monthlyCounts["2025-03"] = Counts();
-    tables.monthDetail["2025-03"]["2025-03-01"] = Counts();
+    tables.monthlyCounts[Month("2025-03")] = Counts();
+    tables.monthDetail[Month("2025-03")][Day("2025-03-01")] = Counts();
     const auto built = BuildAndReadBack(GetParam().kind, tables);
     const DumpedSheet& sheet = built->Sheet();
     EXPECT_EQ(sheet.name, GetParam().sheetName);
@@ -90,11 +90,11 @@ TEST(MonthlySummaryReport, AMonthWithoutDaysShowsZeroTotalsOnRowFifteen) {
     for (const bool withDayTable : {true, false}) {
         SCOPED_TRACE(withDayTable ? "empty day table" : "no day table");
         ReportTables tables;
-        tables.monthlyCounts["2025-01"] = Counts();
-        tables.monthlyCounts["2025-02"] = Counts({{"Pass test", 4}});
-        tables.monthDetail["2025-01"]["2025-01-31"] = Counts({{"Pass test", 1}});
+        tables.monthlyCounts[Month("2025-01")] = Counts();
+        tables.monthlyCounts[Month("2025-02")] = Counts({{"Pass test", 4}});
+        tables.monthDetail[Month("2025-01")][Day("2025-01-31")] = Counts({{"Pass test", 1}});
         if (withDayTable) {
-            tables.monthDetail["2025-02"];
+            tables.monthDetail[Month("2025-02")];
         }
         const auto built = BuildAndReadBack(ReportKind::Monthly, tables);
         const DumpedSheet& sheet = built->Sheet();
@@ -110,18 +110,18 @@ TEST(MonthlySummaryReport, AMonthWithoutDaysShowsZeroTotalsOnRowFifteen) {
 
 TEST(MonthlySummaryReport, DaysInOrderThenOneEmptyRowThenTheTotals) {
     ReportTables tables;
-    tables.monthlyCounts["2025-02"] = Counts();
-    tables.monthlyCounts["2025-03"] = Counts();
-    tables.monthDetail["2025-02"]["2025-02-01"] = Counts({{"Pass test", 99}});
-    DayCounts& days = tables.monthDetail["2025-03"];
+    tables.monthlyCounts[Month("2025-02")] = Counts();
+    tables.monthlyCounts[Month("2025-03")] = Counts();
+    tables.monthDetail[Month("2025-02")][Day("2025-02-01")] = Counts({{"Pass test", 99}});
+    DayCounts& days = tables.monthDetail[Month("2025-03")];
     // Inserted out of order: the day labels' order decides.
-    days["2025-03-03"] = Counts({{"Pass test", 7}, {"Test fail", 2}, {"Blow Violation", 8}});
-    days["2025-03-01"] = Counts({{"Pass test", 2},
-                                 {"Test fail", 1},
-                                 {"Retest fail", 1},
-                                 {"Pass retest", 1},
-                                 {"refusal_retest", 1}});
-    days["2025-03-02"] = Counts(
+    days[Day("2025-03-03")] = Counts({{"Pass test", 7}, {"Test fail", 2}, {"Blow Violation", 8}});
+    days[Day("2025-03-01")] = Counts({{"Pass test", 2},
+                                      {"Test fail", 1},
+                                      {"Retest fail", 1},
+                                      {"Pass retest", 1},
+                                      {"refusal_retest", 1}});
+    days[Day("2025-03-02")] = Counts(
         {{"Nopower", 3}, {"Remove handset", 4}, {"Bypass", 5}, {"Lockout", 6}, {"Override", 9}});
     const auto built = BuildAndReadBack(ReportKind::Monthly, tables, "2025-03");
     const DumpedSheet& sheet = built->Sheet();
@@ -140,17 +140,17 @@ TEST(MonthlySummaryReport, DaysInOrderThenOneEmptyRowThenTheTotals) {
 
 TEST(CumulativeMonthlySummaryReport, OneMonthHasItsTotalsDirectlyBelow) {
     ReportTables tables;
-    tables.monthlyCounts["2025-05"] = Counts({{"Pass test", 20},
-                                              {"Test fail", 2},
-                                              {"Retest fail", 1},
-                                              {"Pass retest", 1},
-                                              {"refusal_retest", 4},
-                                              {"Nopower", 5},
-                                              {"Remove handset", 6},
-                                              {"Bypass", 7},
-                                              {"Lockout", 8},
-                                              {"Blow Violation", 30},
-                                              {"Override", 31}});
+    tables.monthlyCounts[Month("2025-05")] = Counts({{"Pass test", 20},
+                                                     {"Test fail", 2},
+                                                     {"Retest fail", 1},
+                                                     {"Pass retest", 1},
+                                                     {"refusal_retest", 4},
+                                                     {"Nopower", 5},
+                                                     {"Remove handset", 6},
+                                                     {"Bypass", 7},
+                                                     {"Lockout", 8},
+                                                     {"Blow Violation", 30},
+                                                     {"Override", 31}});
     const auto built = BuildAndReadBack(ReportKind::Cumulative, tables);
     std::vector<Expected> expected = SummaryTexts("Cumulative Monthly Summary Report\t");
     //                   F   G  H   I  J  K  L  M  N  O  P
@@ -169,11 +169,11 @@ TEST(CumulativeMonthlySummaryReport, TwelveMonthsInLabelOrderWithTotalsOnRowTwen
     for (int month = 1; month <= 12; ++month) {
         const std::string label =
             month < 10 ? "2024-0" + std::to_string(month) : "2024-" + std::to_string(month);
-        tables.monthlyCounts[label] = Counts({{"Pass test", 20 * month},
-                                              {"Test fail", 2},
-                                              {"Retest fail", 1},
-                                              {"Pass retest", 1},
-                                              {"Lockout", month % 2}});
+        tables.monthlyCounts[Month(label)] = Counts({{"Pass test", 20 * month},
+                                                     {"Test fail", 2},
+                                                     {"Retest fail", 1},
+                                                     {"Pass retest", 1},
+                                                     {"Lockout", month % 2}});
         const std::array<int, 11> row{20 * month, 2, 20 * month + 4, 1,         1, 0, 0,
                                       0,          0, month % 2,      20 * month};
         for (std::size_t i = 0; i < row.size(); ++i) {

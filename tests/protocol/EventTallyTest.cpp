@@ -1,5 +1,7 @@
 #include "upload/protocol/EventTally.h"
 
+#include "tests/TableKeys.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -13,15 +15,12 @@ std::string Line(std::string_view date, std::string_view time, std::string_view 
     return line;
 }
 
-LabelCounts Counts(std::initializer_list<std::pair<std::string_view, std::int32_t>> nonZero) {
-    LabelCounts counts;
-    for (const std::string_view label : kEventLabels) {
-        counts.emplace(label, 0);
-    }
-    for (const auto& [label, count] : nonZero) {
-        counts.at(std::string(label)) = count;
-    }
-    return counts;
+using test::Day;
+using test::Month;
+using test::Row;
+
+EventCounts Counts(std::initializer_list<std::pair<std::string_view, int>> nonZero) {
+    return test::CountsOf(nonZero);
 }
 
 TEST(EventTally, MapsEveryCodeToItsLabel) {
@@ -41,8 +40,9 @@ TEST(EventTally, MapsEveryCodeToItsLabel) {
         EventTally tally;
         tally.AddEventLine(Line("2025-03-14", "08:15:02", code));
         const ReportTables tables = tally.Tables();
-        EXPECT_EQ(tables.monthlyCounts.at("2025-03"), Counts({{label, 1}})) << code;
-        EXPECT_EQ(tables.monthDetail.at("2025-03").at("2025-03-14"), Counts({{label, 1}}));
+        EXPECT_EQ(tables.monthlyCounts.at(Month("2025-03")), Counts({{label, 1}})) << code;
+        EXPECT_EQ(tables.monthDetail.at(Month("2025-03")).at(Day("2025-03-14")),
+                  Counts({{label, 1}}));
         const bool exceptional = code != "PT" && code != "PR";
         EXPECT_EQ(tables.exceptionalEvents.size(), exceptional ? 1U : 0U) << code;
         EXPECT_EQ(EventInfo(*event).exceptional, exceptional) << code;
@@ -63,32 +63,34 @@ TEST(EventTally, CoversEveryMonthFromFirstToLastAndEveryDayOfThem) {
 
     std::vector<std::string> months;
     for (const auto& [month, counts] : tables.monthlyCounts) {
-        months.push_back(month);
-        EXPECT_EQ(counts.size(), kEventLabels.size()) << month;
+        months.push_back(MonthText(month));
     }
     EXPECT_EQ(months,
               (std::vector<std::string>{"2023-12", "2024-01", "2024-02", "2024-03", "2024-04"}));
-    EXPECT_EQ(tables.monthlyCounts.at("2023-12"), Counts({{"Pass test", 1}}));
-    EXPECT_EQ(tables.monthlyCounts.at("2024-01"), Counts({}));
-    EXPECT_EQ(tables.monthlyCounts.at("2024-02"), Counts({{"Test fail", 2}}));
-    EXPECT_EQ(tables.monthlyCounts.at("2024-03"), Counts({}));
-    EXPECT_EQ(tables.monthlyCounts.at("2024-04"), Counts({{"Pass retest", 1}}));
+    EXPECT_EQ(tables.monthlyCounts.at(Month("2023-12")), Counts({{"Pass test", 1}}));
+    EXPECT_EQ(tables.monthlyCounts.at(Month("2024-01")), Counts({}));
+    EXPECT_EQ(tables.monthlyCounts.at(Month("2024-02")), Counts({{"Test fail", 2}}));
+    EXPECT_EQ(tables.monthlyCounts.at(Month("2024-03")), Counts({}));
+    EXPECT_EQ(tables.monthlyCounts.at(Month("2024-04")), Counts({{"Pass retest", 1}}));
 
     ASSERT_EQ(tables.monthDetail.size(), months.size());
     const std::pair<std::string_view, std::size_t> daysInMonth[] = {
         {"2023-12", 31}, {"2024-01", 31}, {"2024-02", 29}, {"2024-03", 31}, {"2024-04", 30}};
     for (const auto& [month, days] : daysInMonth) {
-        const DayCounts& detail = tables.monthDetail.at(std::string(month));
+        const DayCounts& detail = tables.monthDetail.at(Month(month));
         ASSERT_EQ(detail.size(), days) << month;
-        EXPECT_EQ(detail.begin()->first, std::string(month) + "-01");
+        EXPECT_EQ(DateText(detail.begin()->first), std::string(month) + "-01");
+        std::int32_t expectedDay = detail.begin()->first;
         for (const auto& [day, counts] : detail) {
-            EXPECT_EQ(day.substr(0, 7), month);
-            EXPECT_EQ(counts.size(), kEventLabels.size()) << day;
+            EXPECT_EQ(day, expectedDay++) << month; // every day, none twice
+            EXPECT_EQ(MonthText(MonthOfDay(day)), month);
         }
     }
-    EXPECT_EQ(tables.monthDetail.at("2024-02").at("2024-02-29"), Counts({{"Test fail", 2}}));
-    EXPECT_EQ(tables.monthDetail.at("2024-02").at("2024-02-28"), Counts({}));
-    EXPECT_EQ(tables.monthDetail.at("2023-12").at("2023-12-31"), Counts({{"Pass test", 1}}));
+    EXPECT_EQ(tables.monthDetail.at(Month("2024-02")).at(Day("2024-02-29")),
+              Counts({{"Test fail", 2}}));
+    EXPECT_EQ(tables.monthDetail.at(Month("2024-02")).at(Day("2024-02-28")), Counts({}));
+    EXPECT_EQ(tables.monthDetail.at(Month("2023-12")).at(Day("2023-12-31")),
+              Counts({{"Pass test", 1}}));
     EXPECT_EQ(tables.recordCount, 4);
     EXPECT_EQ(tables.uncountedCount, 0);
 }
@@ -99,15 +101,15 @@ TEST(EventTally, FebruaryHas28DaysOutsideLeapYears) {
     tally.AddEventLine(Line("2025-02-01", "08:00:00", "PT"));
     tally.AddEventLine(Line("2000-02-29", "08:00:00", "PT")); // 2000 is a leap year
     const ReportTables tables = tally.Tables();
-    EXPECT_EQ(tables.monthDetail.at("2025-02").size(), 28U);
-    EXPECT_EQ(tables.monthDetail.at("2000-02").size(), 29U);
-    EXPECT_EQ(tables.monthDetail.rbegin()->first, "2025-02");
+    EXPECT_EQ(tables.monthDetail.at(Month("2025-02")).size(), 28U);
+    EXPECT_EQ(tables.monthDetail.at(Month("2000-02")).size(), 29U);
+    EXPECT_EQ(tables.monthDetail.rbegin()->first, Month("2025-02"));
     EXPECT_EQ(tally.MonthSpan(), 25 * 12 + 1);
     EXPECT_EQ(tables.monthlyCounts.size(), 25U * 12 + 1);
     EXPECT_EQ(tables.uncountedCount, 1);
 }
 
-TEST(EventTally, ListsExceptionalEventsByTimeAndRecordNumber) {
+TEST(EventTally, ListsExceptionalEventsByTimeThenInLogOrder) {
     EventTally tally;
     tally.AddEventLine(Line("2025-03-14", "08:15:02", "PT"));
     tally.AddEventLine(Line("2025-03-14", "08:16:00", "TF", "0.410mg/L +23.5C"));
@@ -117,12 +119,9 @@ TEST(EventTally, ListsExceptionalEventsByTimeAndRecordNumber) {
     const ReportTables tables = tally.Tables();
 
     const ExceptionalEvents expected = {
-        {"2025-03-13 23:00:00 #000005",
-         EventRow{"2025-03-13", "23:00:00", "Lockout", "1.000g/L +23.00F"}},
-        {"2025-03-14 08:16:00 #000002",
-         EventRow{"2025-03-14", "08:16:00", "Test fail", "0.410mg/L +23.5C"}},
-        {"2025-03-14 08:16:00 #000004",
-         EventRow{"2025-03-14", "08:16:00", "Retest fail", "?.???% -05.0C"}},
+        Row("2025-03-13", "23:00:00", "Lockout", "1.000g/L +23.00F"),
+        Row("2025-03-14", "08:16:00", "Test fail", "0.410mg/L +23.5C"),
+        Row("2025-03-14", "08:16:00", "Retest fail", "?.???% -05.0C"),
     };
     EXPECT_EQ(tables.exceptionalEvents, expected);
     EXPECT_EQ(tables.recordCount, 5);
@@ -164,7 +163,7 @@ TEST(EventTally, CountsRecordsWithUnknownCodesOrImpossibleDatesApart) {
     EXPECT_EQ(tables.uncountedCount, static_cast<std::int32_t>(std::size(badLines)));
     EXPECT_TRUE(tables.exceptionalEvents.empty());
     EXPECT_EQ(tables.monthlyCounts.size(), 1U);
-    EXPECT_EQ(tables.monthlyCounts.at("2025-03"), Counts({{"Pass test", 1}}));
+    EXPECT_EQ(tables.monthlyCounts.at(Month("2025-03")), Counts({{"Pass test", 1}}));
 }
 
 TEST(EventTally, NoCountedEventGivesNoMonths) {
@@ -185,8 +184,8 @@ TEST(EventTally, ACopyCountsOnIndependently) {
     EventTally copy = tally;
     copy.AddEventLine(Line("2025-03-14", "09:15:02", "PT"));
     tally.AddEventLine(Line("2025-03-14", "10:15:02", "PR"));
-    EXPECT_EQ(copy.Tables().monthlyCounts.at("2025-03"), Counts({{"Pass test", 2}}));
-    EXPECT_EQ(tally.Tables().monthlyCounts.at("2025-03"),
+    EXPECT_EQ(copy.Tables().monthlyCounts.at(Month("2025-03")), Counts({{"Pass test", 2}}));
+    EXPECT_EQ(tally.Tables().monthlyCounts.at(Month("2025-03")),
               Counts({{"Pass test", 1}, {"Pass retest", 1}}));
 }
 

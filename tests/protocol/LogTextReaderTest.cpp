@@ -1,5 +1,6 @@
 #include "upload/protocol/LogTextReader.h"
 
+#include "tests/TableKeys.h"
 #include "tests/protocol/DeviceRecords.h"
 #include "upload/protocol/BlockFramer.h"
 #include "upload/protocol/BufferByteSource.h"
@@ -76,11 +77,14 @@ TEST(LogTextReader, ExceptionalRowsShowReadingAndTemperatureAsTheLogLine) {
     ReportTables live;
     RunUpload(sink, ParseDisplayUnits("mg/L", "F"), "SN0000000004711", MixedEvents(), live);
     const ReportTables tables = ReadLogText(sink.Text()).tables;
-    EXPECT_EQ(tables.exceptionalEvents.at("2025-03-01 00:00:00 #000008"),
-              (EventRow{"2025-03-01", "00:00:00", "Blow Violation", "0.023mg/L -40.00F"}));
-    EXPECT_EQ(tables.exceptionalEvents.at("2025-03-01 00:00:00 #000009"),
-              (EventRow{"2025-03-01", "00:00:00", "Bypass", "0.023mg/L +??.??F"}));
-    EXPECT_EQ(tables.exceptionalEvents.at("2025-01-31 18:01:00 #000005").data, "?.???mg/L +68.00F");
+    EXPECT_EQ(test::RowsAt(tables.exceptionalEvents, "2025-03-01", "00:00:00"),
+              (ExceptionalEvents{
+                  test::Row("2025-03-01", "00:00:00", "Blow Violation", "0.023mg/L -40.00F"),
+                  test::Row("2025-03-01", "00:00:00", "Bypass", "0.023mg/L +??.??F")}));
+    const ExceptionalEvents earlier =
+        test::RowsAt(tables.exceptionalEvents, "2025-01-31", "18:01:00");
+    ASSERT_EQ(earlier.size(), 1U);
+    EXPECT_EQ(earlier[0].data, "?.???mg/L +68.00F");
     EXPECT_NE(sink.Text().find("Z2025-03-01 00:00:00 BV 0.023mg/L -40.00F\r\n"), std::string::npos);
 }
 
@@ -135,9 +139,12 @@ TEST(LogTextReader, ForeignBytesAreLatin1AndOverlongLinesAreLeftOut) {
     EXPECT_EQ(saved.tables.recordCount, 3);
     const ExceptionalEvents& rows = saved.tables.exceptionalEvents;
     ASSERT_EQ(rows.size(), 3U);
-    EXPECT_EQ(rows.at("2025-03-01 00:00:01 #000001").data, "0.023mg/L \u00E9+40.0C\x01");
-    EXPECT_EQ(rows.at("2025-03-01 00:00:02 #000002").data.size(), kLongestCellText);
-    EXPECT_EQ(rows.at("2025-03-01 00:00:04 #000003").data, "\u00FF\u0080");
+    EXPECT_EQ(rows[0].data, "0.023mg/L \u00E9+40.0C\x01");
+    EXPECT_EQ(rows[0].second, test::Second("00:00:01"));
+    EXPECT_EQ(rows[1].data.size(), kLongestCellText);
+    EXPECT_EQ(rows[1].second, test::Second("00:00:02"));
+    EXPECT_EQ(rows[2].data, "\u00FF\u0080");
+    EXPECT_EQ(rows[2].second, test::Second("00:00:04"));
     // A later upload starts the count afresh, as its tables do.
     EXPECT_EQ(ReadLogText(text + "A banner\r\n").overlongLineCount, 0);
 }

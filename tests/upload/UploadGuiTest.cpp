@@ -12,6 +12,7 @@
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadGlobals.h"
 #include "upload/link/UploadSession.h"
+#include "upload/protocol/DateText.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/CSetProjectInfoDlg.h"
 
@@ -316,8 +317,8 @@ TEST_F(UploadGuiTest, ASecondUploadStartsANewLogThatTheViewFollows) {
         // The title says whose log the window shows: the serial number and the log's months.
         const MonthlyCounts& months = View().Tables()->monthlyCounts;
         ASSERT_FALSE(months.empty());
-        const std::string& first = months.begin()->first;
-        const std::string& last = months.rbegin()->first;
+        const std::string first = MonthText(months.begin()->first);
+        const std::string last = MonthText(months.rbegin()->first);
         EXPECT_EQ(Frame().windowTitle(),
                   QString::fromStdString(upload.serialNo + " (" +
                                          (first == last ? first : first + " to " + last) +

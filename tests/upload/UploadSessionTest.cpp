@@ -399,15 +399,15 @@ TEST(Simulator, AYearOfEventsArrivesAsItsRecordList) {
     const ReportTables tables = framer.Tally().Tables();
     EXPECT_EQ(tables.uncountedCount, 0);
     ASSERT_EQ(tables.monthlyCounts.size(), 12u);
-    EXPECT_EQ(tables.monthlyCounts.begin()->first, "2025-01");
-    EXPECT_EQ(tables.monthlyCounts.rbegin()->first, "2025-12");
-    EXPECT_EQ(tables.monthDetail.at("2025-02").size(), 28u);
-    for (const std::string_view label : kEventLabels) {
+    EXPECT_EQ(tables.monthlyCounts.begin()->first, CalendarMonth::Of(2025, 1));
+    EXPECT_EQ(tables.monthlyCounts.rbegin()->first, CalendarMonth::Of(2025, 12));
+    EXPECT_EQ(tables.monthDetail.at(CalendarMonth::Of(2025, 2)).size(), 28u);
+    for (const EventCode& event : kEventCodes) {
         std::int32_t total = 0;
         for (const auto& [month, counts] : tables.monthlyCounts) {
-            total += counts.at(std::string(label));
+            total += CountOf(counts, event.event);
         }
-        EXPECT_GT(total, 0) << label; // every code occurs in a generated year
+        EXPECT_GT(total, 0) << event.label; // every code occurs in a generated year
     }
     EXPECT_FALSE(tables.exceptionalEvents.empty());
 }

@@ -1,6 +1,8 @@
 // The months a visit covers, from the previous upload's last record or from --since.
 #include "reports/visit/VisitPeriod.h"
 
+#include "tests/TableKeys.h"
+#include "upload/protocol/DateText.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +19,12 @@ ReportTables TablesOf(const std::vector<std::string>& moments) {
     return ReadLogText(text).tables;
 }
 
+MonthRange Range(std::string_view first, std::string_view last) {
+    return {test::Month(first), test::Month(last)};
+}
+
 std::string Text(const std::optional<MonthRange>& range) {
-    return range ? range->first + " to " + range->last : "none";
+    return range ? MonthText(range->first) + " to " + MonthText(range->last) : "none";
 }
 
 TEST(VisitPeriod, MonthsFromThePreviousUploadOrSince) {
@@ -34,19 +40,18 @@ TEST(VisitPeriod, MonthsFromThePreviousUploadOrSince) {
         bool noNewRecords;
     };
     const std::vector<Case> cases = {
-        {"first visit: the whole log", std::nullopt, "", MonthRange{"2025-01", "2025-04"}, false},
+        {"first visit: the whole log", std::nullopt, "", Range("2025-01", "2025-04"), false},
         {"last upload ended in a month that has newer records", "2025-02-27 09:00:00", "",
-         MonthRange{"2025-02", "2025-04"}, false},
+         Range("2025-02", "2025-04"), false},
         {"a second later than a record of the same day", "2025-02-28 09:59:59", "",
-         MonthRange{"2025-02", "2025-04"}, false},
-        {"last upload ended with its month", "2025-02-28 10:00:00", "",
-         MonthRange{"2025-03", "2025-04"}, false},
-        {"nothing new: the last month", "2025-04-30 12:00:00", "", MonthRange{"2025-04", "2025-04"},
+         Range("2025-02", "2025-04"), false},
+        {"last upload ended with its month", "2025-02-28 10:00:00", "", Range("2025-03", "2025-04"),
+         false},
+        {"nothing new: the last month", "2025-04-30 12:00:00", "", Range("2025-04", "2025-04"),
          true},
         {"since overrides the last upload", "2025-02-28 10:00:00", "2025-01-20",
-         MonthRange{"2025-01", "2025-04"}, false},
-        {"since before the log", std::nullopt, "2024-06-01", MonthRange{"2025-01", "2025-04"},
-         false},
+         Range("2025-01", "2025-04"), false},
+        {"since before the log", std::nullopt, "2024-06-01", Range("2025-01", "2025-04"), false},
         {"since after the log", std::nullopt, "2025-05-01", std::nullopt, false},
         {"since no date", std::nullopt, "2025-02-30", std::nullopt, false},
     };

@@ -3,7 +3,6 @@
 #include "upload/link/CommPort.h"
 #include "upload/link/PortNames.h"
 #include "upload/link/PrefetchSource.h"
-#include "upload/link/UploadGlobals.h"
 #include "upload/protocol/BlockFramer.h"
 #include "upload/protocol/EventLine.h"
 
@@ -18,24 +17,26 @@ namespace {
 
 std::atomic<bool> g_anyRunning{false};
 
-// The download's text goes to the shared log and to whoever watches the session. The upload's own
-// text (its archive) is the shared log from where this upload began: the log is held once.
+// The download's text goes to the open log and to whoever watches the session. The upload's own
+// text (its archive) is the log's text from where this upload began: the log is held once.
 class SessionLogSink final : public ILogSink {
 public:
-    explicit SessionLogSink(IUploadObserver& observer) : m_observer(observer) {}
+    SessionLogSink(LogDocument& document, IUploadObserver& observer)
+        : m_document(document), m_observer(observer) {}
 
     void AppendText(std::string_view text) override {
-        const std::size_t offset = g_strLogText.Append(text);
+        const std::size_t offset = m_document.Text().Append(text);
         if (!m_start) {
             m_start = offset;
         }
         m_observer.OnText(text);
     }
-    void SetSerialNo(std::string_view serialNo) override { g_strSerialNo.Assign(serialNo); }
+    void SetSerialNo(std::string_view serialNo) override { m_document.SerialNo().Assign(serialNo); }
 
-    TextSnapshot UploadText() const { return g_strLogText.Snapshot(m_start.value_or(0)); }
+    TextSnapshot UploadText() const { return m_document.Text().Snapshot(m_start.value_or(0)); }
 
 private:
+    LogDocument& m_document;
     IUploadObserver& m_observer;
     std::optional<std::size_t> m_start;
 };
@@ -329,8 +330,8 @@ bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome&
 void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutcome& outcome) {
     // This interlock's log starts here: a log text (and a file saved from it) holds one interlock's
     // log. The earlier upload stays in its archive.
-    LogSnapshot::Replace({}, {});
-    SessionLogSink sink(*m_observer);
+    m_document.Replace({}, {});
+    SessionLogSink sink(m_document, *m_observer);
     BlockFramer framer(sink, m_options.units,
                        m_options.reportTables ? EventTally::Keep::Tables
                                               : EventTally::Keep::CountsOnly);

@@ -3,6 +3,7 @@
 // and `pelmar41 upload` both drive this class; they differ only in how they show what it reports.
 #pragma once
 
+#include "upload/link/LogDocument.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/SessionClock.h"
 #include "upload/protocol/ReportTables.h"
@@ -102,7 +103,7 @@ class IUploadObserver {
 public:
     virtual ~IUploadObserver() = default;
     virtual void OnProgress(const UploadProgress& /*progress*/) {}
-    // Text just appended to g_strLogText.
+    // Text just appended to the log's text.
     virtual void OnText(std::string_view /*text*/) {}
     // The scan is over (found or not): the search dialog may close.
     virtual void OnSearchEnded(bool /*found*/) {}
@@ -112,8 +113,10 @@ public:
 
 class UploadSession {
 public:
-    // The session opens its ports through `ports` and reads the time from `clock`; both outlive it.
-    UploadSession(IPortOpener& ports, IClock& clock) : m_ports(ports), m_clock(clock) {}
+    // The session opens its ports through `ports`, reads the time from `clock` and writes the log
+    // into `document` (the process's open log unless another is given); all three outlive it.
+    UploadSession(IPortOpener& ports, IClock& clock, LogDocument& document = LogDocument::Process())
+        : m_ports(ports), m_clock(clock), m_document(document) {}
     ~UploadSession();
     UploadSession(const UploadSession&) = delete;
     UploadSession& operator=(const UploadSession&) = delete;
@@ -146,6 +149,7 @@ private:
 
     IPortOpener& m_ports;
     IClock& m_clock;
+    LogDocument& m_document;
     UploadOptions m_options;
     IUploadObserver* m_observer = nullptr;
     std::thread m_thread;

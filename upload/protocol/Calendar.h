@@ -1,6 +1,8 @@
 // The calendar arithmetic of event dates: the days of a month, and dates as day numbers.
 #pragma once
 
+#include "upload/protocol/CalendarMonth.h"
+
 #include <chrono>
 #include <cstdint>
 

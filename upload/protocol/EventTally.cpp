@@ -1,7 +1,7 @@
 #include "upload/protocol/EventTally.h"
 
 #include "upload/protocol/Calendar.h"
-#include "upload/protocol/DecimalText.h"
+#include "upload/protocol/DateText.h"
 #include "upload/protocol/EventLogBuilder.h"
 #include "upload/protocol/RecordLayout.h"
 #include "upload/protocol/ShownText.h"
@@ -23,57 +23,6 @@ std::string Latin1ToUtf8(std::string_view bytes) {
     return text;
 }
 
-constexpr std::string_view kDatePattern = "YYYY-MM-DD";
-constexpr std::string_view kTimePattern = "hh:mm:ss";
-
-// Puts the two digits of 0..99 at text[at], text[at + 1].
-void PutTwoDigits(int value, std::string& text, std::size_t at) {
-    text[at] = static_cast<char>('0' + value / 10);
-    text[at + 1] = static_cast<char>('0' + value % 10);
-}
-
-std::string MonthLabel(int year, int month) {
-    std::string label;
-    AppendZeroPadded(year, 4, label);
-    label.push_back('-');
-    AppendZeroPadded(month, 2, label);
-    return label;
-}
-
-std::string DayLabel(int year, int month, int day) {
-    std::string label = MonthLabel(year, month);
-    label.push_back('-');
-    AppendZeroPadded(day, 2, label);
-    return label;
-}
-
-// Tables over many empty days are built by copying one table of all eleven labels at zero.
-struct LabelCountsPrototype {
-    LabelCounts zero;
-    std::array<std::size_t, kEventLabels.size()> labelIndex{}; // in the map's order
-
-    LabelCountsPrototype() {
-        for (const std::string_view label : kEventLabels) {
-            zero.emplace(label, 0);
-        }
-        std::size_t position = 0;
-        for (const auto& entry : zero) {
-            const auto* found = std::find(kEventLabels.begin(), kEventLabels.end(), entry.first);
-            labelIndex[position++] = static_cast<std::size_t>(found - kEventLabels.begin());
-        }
-    }
-};
-
-LabelCounts ToLabelCounts(const std::array<std::int32_t, kEventLabels.size()>& counts) {
-    static const LabelCountsPrototype prototype;
-    LabelCounts labelCounts = prototype.zero;
-    std::size_t position = 0;
-    for (auto& entry : labelCounts) {
-        entry.second = counts[prototype.labelIndex[position++]];
-    }
-    return labelCounts;
-}
-
 } // namespace
 
 std::optional<std::string_view> EventLabelForCode(std::string_view code) {
@@ -87,6 +36,32 @@ std::optional<std::string_view> EventLabelForCode(std::string_view code) {
     return kEventLabels[IndexOf(*event)];
 }
 
+void SortByTime(ExceptionalEvents& rows) {
+    const auto earlier = [](const EventRow& a, const EventRow& b) {
+        return a.day != b.day ? a.day < b.day : a.second < b.second;
+    };
+    if (std::is_sorted(rows.begin(), rows.end(), earlier)) {
+        return;
+    }
+    // The moments with the rows' places sorted as plain numbers (the place keeps rows of one
+    // second in their order), then the rows moved once into that order: cheaper than sorting
+    // the rows themselves, which carry their text.
+    std::vector<std::uint64_t> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // Seconds from 1970 to the end of 2099 take 33 bits; the place the other 31.
+        const auto moment = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(rows[i].day) * 86400 + rows[i].second);
+        order.push_back(moment << 31 | i);
+    }
+    std::sort(order.begin(), order.end());
+    ExceptionalEvents sorted;
+    for (const std::uint64_t key : order) {
+        sorted.push_back(std::move(rows[key & ((std::uint64_t{1} << 31) - 1)]));
+    }
+    rows = std::move(sorted);
+}
+
 void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
     EventRecord record = ParseRecordText(line);
     record.line = lineNumber;
@@ -94,7 +69,7 @@ void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
 }
 
 void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
-    const std::int32_t recordNumber = ++m_recordCount;
+    ++m_recordCount;
     const bool counted = record.event && record.DateTimeValid();
     if (m_keep == Keep::Tables) {
         AddEventToLog(m_log, record, line, counted);
@@ -107,35 +82,18 @@ void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
         return;
     }
     const RecordDateTime& when = record.when;
-    const std::int32_t day = (when.year * 100 + when.month) * 100 + when.day;
+    const std::int32_t day = DaysFromCivil(when.year, when.month, when.day);
     if (day != m_cache.day || m_cache.counts == nullptr) {
         m_cache.counts = &m_days[day]; // value-initialised: all zero
         m_cache.day = day;
     }
     const Event event = *record.event;
-    ++(*m_cache.counts)[IndexOf(event)];
+    ++(*m_cache.counts)[event];
     if (!EventInfo(event).exceptional) {
         return;
     }
-    // Written digit by digit into the patterns: the tally of a long log writes millions.
-    std::string date(kDatePattern);
-    PutTwoDigits(when.year / 100, date, 0);
-    PutTwoDigits(when.year % 100, date, 2);
-    PutTwoDigits(when.month, date, 5);
-    PutTwoDigits(when.day, date, 8);
-    std::string time(kTimePattern);
-    PutTwoDigits(when.hour, time, 0);
-    PutTwoDigits(when.minute, time, 3);
-    PutTwoDigits(when.second, time, 6);
-    std::string key;
-    key.reserve(date.size() + time.size() + 9);
-    key.append(date).append(" ").append(time).append(" #");
-    AppendZeroPadded(recordNumber, 6, key);
-    // Records come in time order: the new row usually belongs at the end.
-    m_exceptional.emplace_hint(m_exceptional.end(), std::move(key),
-                               EventRow{std::move(date), std::move(time),
-                                        std::string(LabelOf(event)),
-                                        Latin1ToUtf8(line.substr(kDataPosition))});
+    m_exceptional.push_back({day, (when.hour * 60 + when.minute) * 60 + when.second, event,
+                             Latin1ToUtf8(line.substr(kDataPosition))});
 }
 
 void EventTally::AddUnrecognisedLine(std::string_view line, std::int32_t lineNumber) {
@@ -154,6 +112,7 @@ ReportTables EventTally::Tables() const {
     ReportTables tables;
     FillCounts(tables);
     tables.exceptionalEvents = m_exceptional;
+    SortByTime(tables.exceptionalEvents);
     tables.eventLog = m_log;
     return tables;
 }
@@ -162,6 +121,7 @@ ReportTables EventTally::TakeTables() {
     ReportTables tables;
     FillCounts(tables);
     tables.exceptionalEvents = std::move(m_exceptional);
+    SortByTime(tables.exceptionalEvents);
     tables.eventLog = std::move(m_log);
     *this = EventTally(m_keep);
     return tables;
@@ -171,10 +131,7 @@ std::int32_t EventTally::MonthSpan() const {
     if (m_days.empty()) {
         return 0;
     }
-    const auto monthIndex = [](std::int32_t yyyymmdd) {
-        return yyyymmdd / 10000 * 12 + yyyymmdd / 100 % 100;
-    };
-    return monthIndex(m_days.rbegin()->first) - monthIndex(m_days.begin()->first) + 1;
+    return MonthOfDay(m_days.rbegin()->first).index - MonthOfDay(m_days.begin()->first).index + 1;
 }
 
 void EventTally::FillCounts(ReportTables& tables) const {
@@ -183,28 +140,25 @@ void EventTally::FillCounts(ReportTables& tables) const {
     if (m_days.empty()) {
         return;
     }
-    const int firstMonth = m_days.begin()->first / 100;
-    const int lastMonth = m_days.rbegin()->first / 100;
+    const CalendarMonth lastMonth = MonthOfDay(m_days.rbegin()->first);
     auto counted = m_days.begin();
-    for (int year = firstMonth / 100, month = firstMonth % 100; year * 100 + month <= lastMonth;
-         month == 12 ? (++year, month = 1) : ++month) {
-        Counts monthTotals{};
+    for (CalendarMonth month = MonthOfDay(m_days.begin()->first); month <= lastMonth;
+         month = month.Next()) {
+        EventCounts monthTotals;
         DayCounts days;
-        for (int day = 1; day <= DaysInMonth(year, month); ++day) {
-            Counts dayCounts{};
-            if (counted != m_days.end() && counted->first == (year * 100 + month) * 100 + day) {
+        const std::int32_t firstDay = DaysFromCivil(month.Year(), month.Month(), 1);
+        const std::int32_t endDay = firstDay + DaysInMonth(month.Year(), month.Month());
+        for (std::int32_t day = firstDay; day < endDay; ++day) {
+            EventCounts dayCounts;
+            if (counted != m_days.end() && counted->first == day) {
                 dayCounts = counted->second;
                 ++counted;
             }
-            for (std::size_t i = 0; i < dayCounts.size(); ++i) {
-                monthTotals[i] += dayCounts[i];
-            }
-            days.emplace_hint(days.end(), DayLabel(year, month, day), ToLabelCounts(dayCounts));
+            monthTotals += dayCounts;
+            days.emplace_hint(days.end(), day, dayCounts);
         }
-        const std::string label = MonthLabel(year, month);
-        tables.monthlyCounts.emplace_hint(tables.monthlyCounts.end(), label,
-                                          ToLabelCounts(monthTotals));
-        tables.monthDetail.emplace_hint(tables.monthDetail.end(), label, std::move(days));
+        tables.monthlyCounts.emplace_hint(tables.monthlyCounts.end(), month, monthTotals);
+        tables.monthDetail.emplace_hint(tables.monthDetail.end(), month, std::move(days));
     }
 }
 

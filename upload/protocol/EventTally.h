@@ -19,6 +19,10 @@ inline constexpr std::size_t kEventDataPosition = kInterlockLayout.textLength;
 // The label of a two-letter event code ("PT" -> "Pass test"), or nothing for an unknown code.
 std::optional<std::string_view> EventLabelForCode(std::string_view code);
 
+// Puts exceptional rows added in log order into time order, rows of the same second keeping their
+// order (a device whose clock was set back logs out of time order).
+void SortByTime(ExceptionalEvents& rows);
+
 class EventTally {
 public:
     enum class Keep {
@@ -47,8 +51,7 @@ public:
     void AddDroppedBytes(std::int32_t afterLine, std::int32_t count);
 
     // The tables: every month from the first counted event to the last, every day of those
-    // months, all eleven labels everywhere; the exceptional events keyed
-    // "YYYY-MM-DD hh:mm:ss #NNNNNN".
+    // months; the exceptional events in time order (those of one second in the order of the log).
     ReportTables Tables() const;
 
     // The same tables, the exceptional rows moved out rather than copied; the tally starts afresh.
@@ -64,13 +67,11 @@ public:
 private:
     void FillCounts(ReportTables& tables) const;
 
-    using Counts = std::array<std::int32_t, kEventLabels.size()>;
-
     // The last day counted (records come in time order). A copy starts with an empty cache, as
     // the pointer belongs to the original's map.
     struct DayCache {
         std::int32_t day = -1;
-        Counts* counts = nullptr;
+        EventCounts* counts = nullptr;
 
         DayCache() = default;
         DayCache(const DayCache&) {}
@@ -81,7 +82,7 @@ private:
         }
     };
 
-    std::map<std::int32_t, Counts> m_days; // day as yyyymmdd -> counts per label index
+    std::map<std::int32_t, EventCounts> m_days; // day (days since 1970-01-01) -> counts
     DayCache m_cache;
     ExceptionalEvents m_exceptional;
     EventLog m_log;

@@ -1,14 +1,16 @@
-// The tables an upload fills and the reports read: counts per month and per day under the
-// eleven event labels, the exceptional events in time order, and the log of every event line
-// that the review reads.
+// The tables an upload fills and the reports read: counts per month and per day of each event
+// (months and days as numbers; their texts are made where a cell or a line is written), the
+// exceptional events in time order, and the log of every event line that the review reads.
 #pragma once
 
+#include "upload/protocol/CalendarMonth.h"
 #include "upload/protocol/EventCodes.h"
 
 #include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,39 +28,52 @@ inline constexpr std::array<std::string_view, kEventCount> kEventLabels = [] {
     return labels;
 }();
 
-// Event label -> count. Every table the upload builds holds all eleven labels.
-using LabelCounts = std::map<std::string, std::int32_t, std::less<>>;
+// One count per event, indexed by the event.
+struct EventCounts {
+    std::array<std::int32_t, kEventCount> byEvent{};
 
-// The count of the event in the table; an event the table lacks counts 0.
-inline std::int32_t CountOf(const LabelCounts& counts, Event event) {
-    const auto found = counts.find(LabelOf(event));
-    return found == counts.end() ? 0 : found->second;
+    std::int32_t& operator[](Event event) { return byEvent[IndexOf(event)]; }
+    std::int32_t operator[](Event event) const { return byEvent[IndexOf(event)]; }
+    EventCounts& operator+=(const EventCounts& other) {
+        for (std::size_t i = 0; i < kEventCount; ++i) {
+            byEvent[i] += other.byEvent[i];
+        }
+        return *this;
+    }
+
+    bool operator==(const EventCounts&) const = default;
+};
+
+// The count of the event in the table.
+inline std::int32_t CountOf(const EventCounts& counts, Event event) {
+    return counts[event];
 }
 
-// Month label "YYYY-MM" -> that month's counts; every month from the first to the last event.
-using MonthlyCounts = std::map<std::string, LabelCounts, std::less<>>;
+// Month -> that month's counts; every month from the first to the last event.
+using MonthlyCounts = std::map<CalendarMonth, EventCounts>;
 
-// Day label "YYYY-MM-DD" -> that day's counts; every calendar day of the month.
-using DayCounts = std::map<std::string, LabelCounts, std::less<>>;
+// Day (days since 1970-01-01) -> that day's counts; every calendar day of the month.
+using DayCounts = std::map<std::int32_t, EventCounts>;
 
-// Month label -> the month's days.
-using MonthDetail = std::map<std::string, DayCounts, std::less<>>;
+// Month -> the month's days.
+using MonthDetail = std::map<CalendarMonth, DayCounts>;
 
 // The most characters a spreadsheet cell holds.
 inline constexpr std::size_t kLongestCellText = 32767;
 
 // One exceptional event as the report lists it.
 struct EventRow {
-    std::string date; // "YYYY-MM-DD"
-    std::string time; // "hh:mm:ss"
-    std::string type; // the event label
+    std::int32_t day = 0;    // days since 1970-01-01
+    std::int32_t second = 0; // of the day
+    Event event = Event::TestFail;
     std::string data; // reading and temperature as the log line shows them, e.g. "0.023mg/L +23.5C"
 
     bool operator==(const EventRow&) const = default;
 };
 
-// Key "YYYY-MM-DD hh:mm:ss #NNNNNN" (NNNNNN: the record's number within the upload) -> row.
-using ExceptionalEvents = std::map<std::string, EventRow, std::less<>>;
+// The exceptional events in time order; events of the same second in the order of the log. A
+// deque: rows are added one by one to the end, and growing never moves the rows already there.
+using ExceptionalEvents = std::deque<EventRow>;
 
 // One event line of an upload, as the review reads it. Lines count from the upload's first line
 // (its identification banner) as line 1.

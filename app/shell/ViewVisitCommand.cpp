@@ -36,7 +36,7 @@ void CTavrinView::MakeVisitPack(const UploadOutcome& outcome) {
              QStringLiteral("\nNo visit pack was made; the archive of the upload is kept."));
         return;
     }
-    const VisitPackRequest request =
+    VisitPackRequest request =
         VisitRequestAfterUpload(dataFolder, saved.path, outcome.archive.path, outcome.serialNo,
                                 QCoreApplication::applicationDirPath().toStdString(),
                                 QCoreApplication::applicationVersion().toStdString());
@@ -44,7 +44,10 @@ void CTavrinView::MakeVisitPack(const UploadOutcome& outcome) {
     // Modal from the start: no other command runs while the pack is made.
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
-    dialog.Run(request);
+    // The client's details are checked once the upload is in, before the pack is made.
+    if (dialog.OfferClientDetails(request, outcome.serialNo)) {
+        dialog.Run(request);
+    }
     if (dialog.Result().ok()) {
         RecordVisitPack(dataFolder, outcome.archive.path, dialog.Result());
         if (m_historyWindow) {

@@ -68,6 +68,11 @@ int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const F
         QCoreApplication::applicationDirPath().toStdString(), programVersion);
     request.since = args.since;
     request.pdf = args.pdf;
+    VisitClient client = VisitClientDetails(options.archiveFolder, outcome.serialNo);
+    if (!client.problem.empty()) {
+        Say(client.problem);
+    }
+    request.client = std::move(client.details);
     const VisitPackResult pack = BuildStoppably(request);
     if (!pack.ok()) {
         Say(pack.error);

@@ -1,5 +1,6 @@
 #include "reports/visit/VisitHistory.h"
 
+#include "upload/history/ClientDetailsStore.h"
 #include "upload/history/UploadHistory.h"
 #include "upload/history/UploadRecording.h"
 
@@ -61,6 +62,29 @@ std::string RecordVisitPack(const std::filesystem::path& dataFolder,
         return "The pack is not recorded in the history (" + history.error() + ").";
     }
     return "The pack is recorded in the history.";
+}
+
+VisitClient VisitClientDetails(const std::filesystem::path& dataFolder,
+                               const std::string& serialNo) {
+    ClientDetailsRead read = ClientDetailsFromHistory(dataFolder, serialNo);
+    if (!read.details) {
+        return {{},
+                "The client's details were not read, the forms leave them blank: " + read.error};
+    }
+    return {std::move(*read.details), {}};
+}
+
+std::string KeepVisitClientDetails(const std::filesystem::path& dataFolder,
+                                   const std::string& serialNo, const ClientDetails& before,
+                                   const ClientDetails& checked) {
+    if (checked == before) {
+        return {};
+    }
+    auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
+    if (const auto* error = std::get_if<std::string>(&location)) {
+        return "The client's details are not kept (" + *error + ").";
+    }
+    return SaveClientDetails(std::get<HistoryLocation>(location), serialNo, checked);
 }
 
 } // namespace pelmar41

@@ -5,6 +5,7 @@
 
 #include "reports/visit/VisitPack.h"
 #include "upload/history/HistoryTypes.h"
+#include "upload/protocol/ClientDetails.h"
 
 #include <filesystem>
 #include <optional>
@@ -31,5 +32,21 @@ VisitPackRequest VisitRequestAfterUpload(const std::filesystem::path& dataFolder
 // user (recorded, or why not: the pack itself is whole either way).
 std::string RecordVisitPack(const std::filesystem::path& dataFolder,
                             const std::filesystem::path& archive, const VisitPackResult& pack);
+
+// The client's details the history of the data folder keeps for the interlock, for the pack's
+// forms; blank when none are kept. When they cannot be read the forms leave them blank and
+// `problem` says why (it names the database, never a detail).
+struct VisitClient {
+    ClientDetails details;
+    std::string problem;
+};
+VisitClient VisitClientDetails(const std::filesystem::path& dataFolder,
+                               const std::string& serialNo);
+
+// Keeps the details the agent checked at the visit when they differ from those the history had:
+// "" when there was nothing to keep or they are kept, else why not (naming no detail).
+std::string KeepVisitClientDetails(const std::filesystem::path& dataFolder,
+                                   const std::string& serialNo, const ClientDetails& before,
+                                   const ClientDetails& checked);
 
 } // namespace pelmar41

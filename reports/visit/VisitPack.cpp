@@ -224,7 +224,7 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
     }
     const PeriodTables tables = LimitToMonths(log.contents.tables, *period.range);
     const ReportData data{&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail,
-                          serialNo};
+                          serialNo, request.client};
     const std::vector<Document> documents = PackDocuments(serialNo, tables.monthlyCounts);
 
     VisitPackResult result;
@@ -387,9 +387,15 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
         if (std::string error = WritePageNumberOverlay(sizes, overlay); !error.empty()) {
             return Failure(error);
         }
-        const std::filesystem::path joined = pack.path() / kPackPdf;
-        if (std::string error = JoinPdfs(parts, overlay, joined); !error.empty()) {
+        // The PDF writer makes its file with the default mode: it writes in the private work
+        // folder and the pack gets a copy, owner-only as every file of the pack.
+        const std::filesystem::path written = work.path() / kPackPdf;
+        if (std::string error = JoinPdfs(parts, overlay, written); !error.empty()) {
             return Failure(error);
+        }
+        const std::filesystem::path joined = pack.path() / kPackPdf;
+        if (const ReplaceResult copied = ReplaceFileWithCopy(joined, written); !copied.ok()) {
+            return Failure("cannot write \"" + joined.filename().native() + "\": " + copied.error);
         }
         packFiles.insert(packFiles.begin(), joined);
     } else {

@@ -5,6 +5,8 @@
 // Plain C++ (and Qt's PDF writer and charts: needs a QApplication, the offscreen platform will do).
 #pragma once
 
+#include "upload/protocol/ClientDetails.h"
+
 #include <QDateTime>
 #include <atomic>
 #include <filesystem>
@@ -28,6 +30,9 @@ struct VisitPackRequest {
     std::string programVersion;
     std::string login;
     QDateTime visitTime; // local time; names the folder
+    // The client's details the forms are filled with; unknown fields stay blank. They go into the
+    // workbooks' cells (and so the PDF), never into a message, a file name or the manifest.
+    ClientDetails client;
 };
 
 // One step of the pack: its number from 1, how many there are and what it does.

@@ -1,5 +1,7 @@
 #include "reports/visitui/VisitDialog.h"
 
+#include "reports/visit/VisitHistory.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -116,6 +118,32 @@ void VisitDialog::ShowStep(const VisitStep& step) {
     QApplication::processEvents();
 }
 
+bool VisitDialog::OfferClientDetails(VisitPackRequest& request, const std::string& serialNo) {
+    m_clientNote.clear();
+    m_step->setText(QStringLiteral("Check the client's details for the forms."));
+    const VisitClient known = VisitClientDetails(request.dataFolder, serialNo);
+    ClientDetailsDialog details(Q(serialNo).trimmed(), known.details, this);
+    details.setWindowModality(Qt::ApplicationModal);
+    details.SaveButton()->setText(QStringLiteral("&Make Pack"));
+    details.DeleteButton()->hide(); // forgetting them is the History window's
+    m_clientDialog = &details;
+    const int outcome = details.exec();
+    m_clientDialog = nullptr;
+    if (outcome != ClientDetailsDialog::Save) {
+        m_result = {};
+        m_result.stopped = true;
+        m_result.error = "The visit was stopped before its pack.";
+        ShowEnd();
+        return false;
+    }
+    request.client = details.Details();
+    // Details that could not be read are not written over: what was entered serves this pack.
+    m_clientNote = Q(known.problem.empty() ? KeepVisitClientDetails(request.dataFolder, serialNo,
+                                                                    known.details, request.client)
+                                           : known.problem);
+    return true;
+}
+
 void VisitDialog::Run(const VisitPackRequest& request) {
     m_stop = false;
     m_cancel->setEnabled(true);
@@ -127,16 +155,19 @@ void VisitDialog::Run(const VisitPackRequest& request) {
 void VisitDialog::ShowEnd() {
     m_cancel->setEnabled(false);
     m_close->setEnabled(true);
+    const QString note = m_clientNote.isEmpty() ? QString() : QLatin1Char('\n') + m_clientNote;
     if (!m_result.ok()) {
         m_step->setText(Q(m_result.error) +
                         QStringLiteral("\nNo visit pack was made; the log and the archive of the "
-                                       "upload are kept."));
+                                       "upload are kept.") +
+                        note);
         return;
     }
     m_progress->setValue(m_progress->maximum());
     const bool pdf = QFileInfo::exists(PackPdf());
     m_step->setText(QStringLiteral("The visit pack of %1 is in %2")
-                        .arg(Q(m_result.period), Q(m_result.folder.string())));
+                        .arg(Q(m_result.period), Q(m_result.folder.string())) +
+                    note);
     m_open->setEnabled(pdf);
     m_print->setEnabled(pdf);
     m_folder->setEnabled(true);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "reports/visit/VisitPack.h"
+#include "upload/historyui/ClientDetailsDialog.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <atomic>
 #include <functional>
 
@@ -18,6 +20,13 @@ class VisitDialog : public QDialog {
     Q_OBJECT
 public:
     explicit VisitDialog(QWidget* parent = nullptr);
+
+    // Before the pack: offers the interlock's client details as the history of the request's data
+    // folder keeps them, to check and edit. What the agent changes is kept in the history and
+    // goes into this pack's forms. False when the agent cancelled there: the visit ends without
+    // a pack (the dialog says so). ClientDialog() is the details' dialog while it is open.
+    bool OfferClientDetails(VisitPackRequest& request, const std::string& serialNo);
+    ClientDetailsDialog* ClientDialog() const { return m_clientDialog; }
 
     // Makes the pack (the dialog shows each step, Cancel stops at the next one) and then offers
     // the pack. The result is kept for Result().
@@ -46,6 +55,8 @@ private:
 
     std::atomic<bool> m_stop = false;
     VisitPackResult m_result;
+    QString m_clientNote; // why the client's details were not read or kept; "" when they were
+    QPointer<ClientDetailsDialog> m_clientDialog;
     std::function<void(const QString&)> m_openPath;
     std::function<QString(QWidget*, const QString&)> m_printPdf;
     QLabel* m_step = nullptr;

@@ -71,24 +71,6 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-// The cells of a workbook's first sheet: "B14" -> text.
-std::map<std::string, std::string> Cells(const fs::path& workbook) {
-    const QByteArray json = test::RunProgram(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(PELMAR41_XLSX_DUMP), QString::fromStdString(workbook.native())});
-    std::map<std::string, std::string> cells;
-    const QJsonObject sheet =
-        QJsonDocument::fromJson(json).object()["sheets"].toArray().first().toObject();
-    const QJsonObject all = sheet["cells"].toObject();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        const QJsonValue value = it.value().toObject()["value"];
-        if (value.isString()) {
-            cells[it.key().toStdString()] = value.toString().toStdString();
-        }
-    }
-    return cells;
-}
-
 // The row of a sheet whose column A holds the text; 0 when none does.
 int RowOf(const std::map<std::string, std::string>& cells, const std::string& text) {
     for (const auto& [cell, value] : cells) {
@@ -102,8 +84,8 @@ int RowOf(const std::map<std::string, std::string>& cells, const std::string& te
 // The cover's month table equals the Cumulative Monthly Summary's cells for every month: its
 // seven non-compliant columns are the summary's G, J, K, L, M, N and O.
 void ExpectCoverMatchesSummary(const fs::path& pack, const std::vector<std::string>& months) {
-    const auto cover = Cells(pack / "P41A00000012345-visit-cover.xlsx");
-    const auto summary = Cells(
+    const auto cover = test::WorkbookCells(pack / "P41A00000012345-visit-cover.xlsx");
+    const auto summary = test::WorkbookCells(
         pack / ("P41A00000012345-cumulative-" + months.front() + "-to-" + months.back() + ".xlsx"));
     const std::string coverColumns = "BCDEFGH";
     const std::string summaryColumns = "GJKLMNO";
@@ -212,6 +194,71 @@ TEST_F(VisitCommandTest, ThreeVisitsCoverTheirMonthsAndShowWhatWentMissing) {
         EXPECT_EQ(Folder() / "data" / (*packs)[i].packPath, newestFirst[i]);
         EXPECT_EQ((*packs)[i].archivePath, (*uploads)[i].archivePath);
         EXPECT_EQ((*packs)[i].manifestSha256, FileSha256(newestFirst[i] / "manifest.json"));
+    }
+}
+
+// The client's details set with `pelmar41 client` fill the pack's forms, in the workbooks and the
+// PDF, with the characters a cell must escape; an unknown field stays blank. They are in no
+// message, no file name and not in the manifest, and the pack is the owner's alone.
+TEST_F(VisitCommandTest, TheClientsDetailsFillThePacksFormsAndNothingElse) {
+    // Every value holds the mark, to find it wherever it should not be.
+    const std::string mark = "Qxzvk";
+    ClientDetails details;
+    details[ClientField::Driver] = mark + " O'Brien & <Sons> \"Ltd\"";
+    details[ClientField::Licence] = mark + "-L-0042";
+    details[ClientField::Vehicle] = mark + " AB 12 CDE";
+    details[ClientField::Fitted] = mark + " 2024-12-01";
+    details[ClientField::Address] = mark + " 1 Rue de l\u2019\u00C9glise, 8001 Z\u00FCrich";
+    details[ClientField::Agent] = mark + " Pat Agent";
+    // The date of birth is not known.
+    const fs::path data = Folder() / "data";
+    fs::create_directory(data);
+    QStringList set = {QStringLiteral("client"), QStringLiteral("--serial"),
+                       QStringLiteral("P41A00000012345")};
+    for (const ClientFieldInfo& info : kClientFields) {
+        if (!details[info.field].empty()) {
+            set << QStringLiteral("--set")
+                << QString::fromStdString(std::string(info.key) + "=" + details[info.field]);
+        }
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PELMAR41_DATA_DIR"), QString::fromStdString(data.native()));
+    QProcess client;
+    client.setProcessEnvironment(environment);
+    client.start(QStringLiteral(PELMAR41_EXE), set);
+    ASSERT_TRUE(client.waitForFinished(60000));
+    ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+
+    const VisitRun run = RunVisit(test::LinesBefore(m_lines, "2025-03"), Folder());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const fs::path pack = Trimmed(run.out);
+    EXPECT_EQ(test::ClientDetailsMissingFromPack(pack, details), std::vector<std::string>{});
+    const auto compliance = test::WorkbookCells(pack / "P41A00000012345-compliance-2025-01.xlsx");
+    // The unknown date of birth: its line stays as the form has it, blank.
+    const auto born = compliance.find("C6");
+    EXPECT_TRUE(born == compliance.end() ||
+                born->second.find_first_not_of(' ') == std::string::npos)
+        << born->second;
+    const test::PdfInfo info = test::ReadPdfInfo(pack / "visit.pdf");
+    std::string all;
+    for (int page = 1; page <= info.pages; ++page) {
+        all += test::PdfPageText(pack / "visit.pdf", page);
+    }
+    EXPECT_NE(all.find(details[ClientField::Licence]), std::string::npos);
+
+    EXPECT_EQ(run.err.find(mark), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find(mark), std::string::npos) << run.out;
+    EXPECT_EQ(test::ReadText(pack / "manifest.json").find(mark), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(Folder())) {
+        EXPECT_EQ(entry.path().native().find(mark), std::string::npos) << entry.path();
+    }
+    // The pack and every file in it are the owner's alone.
+    EXPECT_EQ(fs::status(pack).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+    for (const auto& entry : fs::directory_iterator(pack)) {
+        EXPECT_EQ(entry.status().permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none)
+            << entry.path();
     }
 }
 

@@ -3,6 +3,9 @@
 #include "tests/upload/SimProcess.h"
 #include "tools/SimLog.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
@@ -111,6 +114,63 @@ std::string ReadText(const std::filesystem::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::map<std::string, std::string> WorkbookCells(const std::filesystem::path& workbook) {
+    const QByteArray json =
+        RunProgram(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(PELMAR41_XLSX_DUMP), QString::fromStdString(workbook.native())});
+    std::map<std::string, std::string> cells;
+    const QJsonObject sheet =
+        QJsonDocument::fromJson(json).object()["sheets"].toArray().first().toObject();
+    const QJsonObject all = sheet["cells"].toObject();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QJsonValue value = it.value().toObject()["value"];
+        if (value.isString()) {
+            cells[it.key().toStdString()] = value.toString().toStdString();
+        }
+    }
+    return cells;
+}
+
+std::vector<std::string> ClientDetailsMissingFromPack(const std::filesystem::path& pack,
+                                                      const ClientDetails& details) {
+    using enum ClientField;
+    struct FormFields {
+        std::string name; // in the workbook's file name
+        std::vector<ClientField> fields;
+        bool seen = false;
+    };
+    std::vector<FormFields> forms = {
+        {"-compliance-", {Driver, Licence, Vehicle, Born, Fitted, Address}},
+        {"-monthly-", {Driver, Licence, Vehicle, Fitted, Address, Agent}},
+        {"-cumulative-", {Driver, Licence, Vehicle, Fitted, Address, Agent}},
+    };
+    std::vector<std::string> missing;
+    for (const auto& entry : std::filesystem::directory_iterator(pack)) {
+        const std::string name = entry.path().filename().native();
+        for (FormFields& form : forms) {
+            if (name.find(form.name) == std::string::npos || !name.ends_with(".xlsx")) {
+                continue;
+            }
+            form.seen = true;
+            const auto cells = WorkbookCells(entry.path());
+            for (const ClientField field : form.fields) {
+                const bool held = std::any_of(cells.begin(), cells.end(), [&](const auto& cell) {
+                    return cell.second == details[field];
+                });
+                if (!details[field].empty() && !held) {
+                    missing.push_back(name + ": " + std::string(InfoOf(field).key));
+                }
+            }
+        }
+    }
+    for (const FormFields& form : forms) {
+        if (!form.seen) {
+            missing.push_back("no" + form.name + "form");
+        }
+    }
+    return missing;
 }
 
 } // namespace pelmar41::test

@@ -2,9 +2,12 @@
 // saves them, and reading a pack's PDF back with poppler's tools.
 #pragma once
 
+#include "upload/protocol/ClientDetails.h"
+
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,5 +43,14 @@ PdfInfo ReadPdfInfo(const std::filesystem::path& pdf);
 std::vector<std::string> FolderNames(const std::filesystem::path& visits);
 
 std::string ReadText(const std::filesystem::path& file);
+
+// The text cells of a workbook's first sheet as openpyxl reads them: "B14" -> text.
+std::map<std::string, std::string> WorkbookCells(const std::filesystem::path& workbook);
+
+// Where the pack's forms lack a known client detail in their cells, as "file: field"; empty when
+// every Compliance Assessment holds the driver's particulars and every Monthly and Cumulative
+// Monthly Summary holds them and the agent. A pack without those forms is said to lack them.
+std::vector<std::string> ClientDetailsMissingFromPack(const std::filesystem::path& pack,
+                                                      const ClientDetails& details);
 
 } // namespace pelmar41::test

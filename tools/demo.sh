@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo: a simulated interlock with a year of events is uploaded headless with
 # `pelmar41 upload --out`; the log text, the archive, the four reports and the review (its charts and
-# event table) land in demo-output/. With a display, the
-# window then opens with a second simulated interlock configured, so that Com > Upload works at once.
+# event table) land in demo-output/, then a service visit of the same interlock makes its pack. With
+# a display, the window then opens with a second simulated interlock configured, so that Com > Upload
+# works at once.
 set -euo pipefail
 BUILD=${1:?build folder}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,6 +58,16 @@ fi
 echo
 echo "== The review of that upload: events by type, months, integrity findings; its charts"
 "$BIN" review --log "$LOG_FILE" --charts "$OUT/review" --csv "$OUT/P41A00000012345-events.csv"
+
+echo
+echo "== A service visit of that interlock: the upload compared with the last one, and the pack of"
+echo "   its last two months (--since) for the authority"
+start_sim --seed 41 --months 12 --fast --serial P41A00000012345
+VISIT_OPTIONS=(--since 2025-11-01)
+command -v soffice >/dev/null || VISIT_OPTIONS+=(--no-pdf)
+PACK=$("$BIN" visit --port "$PORT" --unit mg/L --temp C --out "$OUT" "${VISIT_OPTIONS[@]}")
+echo "pack: $PACK"
+ls "$PACK"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo

@@ -102,7 +102,12 @@ void BlockFramer::HandleEvent() {
     m_recordReceived = true;
     // The record is read from the line as shown, as it is when the saved log is opened again: the
     // device's character set can make the shown record text differ from the bytes sent.
-    const std::string_view line = std::string_view(m_line).substr(0, body);
+    std::string_view line = std::string_view(m_line).substr(0, body);
+    // Without a temperature unit the line has no line end of its own; a record whose last bytes
+    // are CR LF ends its line with them, and the line read back from the saved log holds neither.
+    if (line.ends_with("\r\n")) {
+        line.remove_suffix(2);
+    }
     EventRecord record = ParseRecordText(line);
     record.line = lineNumber;
     m_tally.AddEvent(record, line);

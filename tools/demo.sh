@@ -8,31 +8,17 @@ set -euo pipefail
 BUILD=${1:?build folder}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BIN="$BUILD/bin/pelmar41"
-SIM="$BUILD/bin/interlock-sim"
 OUT="$ROOT/demo-output"
 "$BIN" --version
 "$BIN" --help
 
 WORK=$(mktemp -d)
-SIM_PIDS=()
+source "$ROOT/tools/sim_port.sh"
 cleanup() {
-  for pid in "${SIM_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_sims
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-# Starts interlock-sim with the given options and sets PORT to its pseudo-terminal.
-start_sim() {
-  local portfile
-  portfile="$WORK/port-${#SIM_PIDS[@]}"
-  "$SIM" "$@" >"$portfile" &
-  SIM_PIDS+=($!)
-  for _ in $(seq 1 500); do
-    [ -s "$portfile" ] && break
-    sleep 0.01
-  done
-  PORT=$(head -n 1 "$portfile")
-}
 
 mkdir -p "$OUT"
 echo

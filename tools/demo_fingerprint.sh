@@ -5,23 +5,16 @@
 set -euo pipefail
 BUILD=${1:?build folder}
 BIN="$BUILD/bin/pelmar41"
-SIM="$BUILD/bin/interlock-sim"
 WORK=$(mktemp -d)
-SIM_PID=
+source "$(dirname "$0")/sim_port.sh"
 cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  stop_sims
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 OUT="$WORK/out"
 mkdir -p "$OUT"
-"$SIM" --seed 41 --months 12 --fast --serial P41A00000012345 >"$WORK/port" &
-SIM_PID=$!
-for _ in $(seq 1 500); do
-  [ -s "$WORK/port" ] && break
-  sleep 0.01
-done
-PORT=$(head -n 1 "$WORK/port")
+start_sim --seed 41 --months 12 --fast --serial P41A00000012345
 "$BIN" upload --port "$PORT" --unit mg/L --temp C --out "$OUT" 2>&1 | sed "s#$WORK#WORK#g; s#$PORT#PORT#g; s#[0-9.]\+ s\b#N s#g; s#[0-9.]\+ bytes/s#N bytes/s#g; s#-[0-9]\{8\}-[0-9]\{6\}\.ch#-TIME.ch#g" >"$WORK/upload.stdout"
 LOG_FILE="$OUT/P41A00000012345.txt"
 "$BIN" report all --log "$LOG_FILE" --out "$OUT" 2>&1 | sed "s#$WORK#WORK#g" >"$WORK/report.stdout"

@@ -6,19 +6,14 @@ set -euo pipefail
 BUILD=${1:?build folder}
 OUT=${2:?output folder}
 WORK=$(mktemp -d)
-SIM_PID=
+source "$(dirname "$0")/sim_port.sh"
 cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  stop_sims
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 mkdir -p "$OUT"
-"$BUILD/bin/interlock-sim" --seed 41 --months 12 --fast --serial P41A00000012345 >"$WORK/port" &
-SIM_PID=$!
-for _ in $(seq 1 500); do
-  [ -s "$WORK/port" ] && break
-  sleep 0.01
-done
-"$BUILD/bin/pelmar41" upload --port "$(head -n 1 "$WORK/port")" --unit mg/L --temp C --out "$OUT" \
+start_sim --seed 41 --months 12 --fast --serial P41A00000012345
+"$BUILD/bin/pelmar41" upload --port "$PORT" --unit mg/L --temp C --out "$OUT" \
   >/dev/null 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
 echo "$OUT/P41A00000012345.txt"

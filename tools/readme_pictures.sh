@@ -8,9 +8,9 @@ set -euo pipefail
 BUILD=${1:?build folder}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 WORK=$(mktemp -d)
-SIM_PID=
+source "$(dirname "$0")/sim_port.sh"
 cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  stop_sims
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -23,13 +23,8 @@ for report in exceptional compliance monthly cumulative; do
 done
 
 # A service visit of the demo interlock over its last two months: the pack's first page.
-"$BUILD/bin/interlock-sim" --seed 41 --months 12 --fast --serial P41A00000012345 >"$WORK/port" &
-SIM_PID=$!
-for _ in $(seq 1 500); do
-  [ -s "$WORK/port" ] && break
-  sleep 0.01
-done
-PACK=$("$BUILD/bin/pelmar41" visit --port "$(head -n 1 "$WORK/port")" --unit mg/L --temp C \
+start_sim --seed 41 --months 12 --fast --serial P41A00000012345
+PACK=$("$BUILD/bin/pelmar41" visit --port "$PORT" --unit mg/L --temp C \
   --out "$WORK/visit" --since 2025-11-01 2>"$WORK/visit-err") || { cat "$WORK/visit-err" >&2; exit 1; }
 pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$PACK/visit.pdf" "$ROOT/docs/visit-cover"
 echo "$ROOT/docs/visit-cover.png"

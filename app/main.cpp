@@ -2,8 +2,8 @@
 #include "app/shell/AppIdentity.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CommandLine.h"
-#include "files/FileModes.h"
-#include "files/PrivateTemp.h"
+#include "platform/FileModes.h"
+#include "platform/PrivateTemp.h"
 #include "reports/engine/ProcessMemory.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // and inserted among the old ones, and new records since. The goal is under 200 ms. Also the
 // reading of a saved log of that size into records, the step before the comparison of two
 // archives.
-#include "upload/compare/ComparisonText.h"
-#include "upload/compare/UploadComparison.h"
+#include "history/compare/ComparisonText.h"
+#include "history/compare/UploadComparison.h"
 #include "upload/protocol/EventLine.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 //   bench_history [--runs N]
 #include "tests/history/HistoryFixture.h"
 #include "tests/history/PgServer.h"
-#include "upload/history/HistoryDatabase.h"
-#include "upload/history/UploadHistory.h"
-#include "upload/historyui/HistoryWindow.h"
+#include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/UploadHistory.h"
+#include "history/ui/HistoryWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 #include "app/shell/CommandIds.h"
 #include "reports/engine/DesktopViewer.h"
 #include "reports/forms/ReportRegistry.h"
-#include "upload/historyui/StartupHistoryFill.h"
+#include "history/ui/StartupHistoryFill.h"
 #include "upload/link/LogFiles.h"
 
 #include <QApplication>

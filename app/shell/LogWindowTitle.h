@@ -1,7 +1,7 @@
 // The main window's title: whose log it shows, and whether it was opened from a file.
 #pragma once
 
-#include "reports/reviewui/LogIdentity.h"
+#include "review/ui/LogIdentity.h"
 
 #include <QString>
 

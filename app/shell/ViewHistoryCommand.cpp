@@ -1,8 +1,8 @@
 // The view's "History..." command: the non-modal window over the history of uploads; an upload
 // chosen there opens in the view as Ctrl+O opens a log.
 #include "app/shell/CTavrinView.h"
-#include "upload/history/ProgramComparison.h"
-#include "upload/historyui/HistoryWindow.h"
+#include "history/catalogue/ProgramComparison.h"
+#include "history/ui/HistoryWindow.h"
 #include "upload/link/LogFiles.h"
 
 using namespace pelmar41;

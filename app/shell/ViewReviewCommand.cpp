@@ -2,10 +2,10 @@
 // moving the view to the log line the window points at.
 #include "app/shell/CTavrinView.h"
 #include "app/shell/ViewPresenter.h"
-#include "files/LogFileBytes.h"
+#include "platform/LogFileBytes.h"
 #include "reports/engine/ReportFrame.h"
-#include "reports/reviewui/ReviewWindow.h"
-#include "upload/history/CatalogueComparison.h"
+#include "review/ui/ReviewWindow.h"
+#include "history/catalogue/CatalogueComparison.h"
 #include "upload/link/LogDocument.h"
 #include "upload/link/LogFiles.h"
 

@@ -3,7 +3,7 @@
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
 #include "app/shell/ViewSettings.h"
-#include "upload/history/UploadRecording.h"
+#include "history/catalogue/UploadRecording.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/PortNames.h"
 #include "upload/link/UploadGlobals.h"

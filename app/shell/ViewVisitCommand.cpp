@@ -1,9 +1,9 @@
 // The view's "Service Visit..." command: the upload as Upload makes it (units, search, download,
 // archive, history), then the log saved in the data folder and the visit's pack in its dialog.
 #include "app/shell/CTavrinView.h"
-#include "reports/visit/VisitHistory.h"
-#include "reports/visitui/VisitDialog.h"
-#include "upload/historyui/HistoryWindow.h"
+#include "visit/pack/VisitHistory.h"
+#include "visit/ui/VisitDialog.h"
+#include "history/ui/HistoryWindow.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadSession.h"
 

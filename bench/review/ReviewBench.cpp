@@ -2,11 +2,11 @@
 // table drawn, filter changes on the 100,000-row table, `pelmar41 review` with and without
 // charts, and the window's memory. Prints each figure (median of several runs) beside its goal.
 //   bench_review [--runs N] [--keep-log FILE]
-#include "reports/review/EventTable.h"
-#include "reports/reviewcharts/ChartFiles.h"
-#include "reports/reviewcharts/ReviewCharts.h"
-#include "reports/reviewui/EventTableModel.h"
-#include "reports/reviewui/ReviewWindow.h"
+#include "review/model/EventTable.h"
+#include "review/charts/ChartFiles.h"
+#include "review/charts/ReviewCharts.h"
+#include "review/ui/EventTableModel.h"
+#include "review/ui/ReviewWindow.h"
 #include "tools/SimLog.h"
 #include "upload/protocol/BlockFramer.h"
 #include "upload/protocol/BufferByteSource.h"

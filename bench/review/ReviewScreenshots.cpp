@@ -6,7 +6,7 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
-#include "reports/reviewui/ReviewWindow.h"
+#include "review/ui/ReviewWindow.h"
 #include "upload/link/UploadGlobals.h"
 #include "upload/protocol/LogTextReader.h"
 

@@ -2,7 +2,7 @@
 // events uploaded headless, the visit since its eleventh month), from the upload's end to the
 // whole pack, three times: the best and the median, and where the median run's time went.
 // Goal: under 5 s on the machine of the tests. Run it as <build>/bin/bench_visit.
-#include "reports/visit/VisitPack.h"
+#include "visit/pack/VisitPack.h"
 
 #include <QApplication>
 #include <QProcess>

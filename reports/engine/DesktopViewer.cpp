@@ -1,7 +1,7 @@
 #include "reports/engine/DesktopViewer.h"
 
 #include "reports/engine/XlsxExport.h"
-#include "files/PosixFiles.h"
+#include "platform/PosixFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

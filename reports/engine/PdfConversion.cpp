@@ -1,7 +1,7 @@
 #include "reports/engine/PdfConversion.h"
 
-#include "files/PrivateTemp.h"
-#include "files/SafeWrite.h"
+#include "platform/PrivateTemp.h"
+#include "platform/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>

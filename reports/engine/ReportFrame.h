@@ -6,7 +6,7 @@
 
 #include "reports/engine/Automation.h"
 #include "reports/engine/WorkbookModel.h"
-#include "upload/protocol/ClientDetails.h"
+#include "reports/engine/ClientDetails.h"
 #include "upload/protocol/ReportTables.h"
 
 #include <array>

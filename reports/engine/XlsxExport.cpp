@@ -1,8 +1,8 @@
 #include "reports/engine/XlsxExport.h"
 
-#include "files/OutputTarget.h"
-#include "files/PrivateTemp.h"
-#include "files/SafeWrite.h"
+#include "platform/OutputTarget.h"
+#include "platform/PrivateTemp.h"
+#include "platform/SafeWrite.h"
 #include "reports/engine/CellText.h"
 #include "reports/engine/RowHeights.h"
 

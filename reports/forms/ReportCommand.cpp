@@ -1,9 +1,9 @@
 #include "reports/forms/ReportCommand.h"
 
-#include "files/LogFileBytes.h"
-#include "files/OutputTarget.h"
-#include "files/PrivateTemp.h"
-#include "files/SafeWrite.h"
+#include "platform/LogFileBytes.h"
+#include "platform/OutputTarget.h"
+#include "platform/PrivateTemp.h"
+#include "platform/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
 #include "reports/engine/XlsxExport.h"
 #include "reports/forms/PeriodTables.h"

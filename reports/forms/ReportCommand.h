@@ -5,7 +5,7 @@
 #pragma once
 
 #include "reports/forms/ReportRegistry.h"
-#include "upload/protocol/ClientDetails.h"
+#include "reports/engine/ClientDetails.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "upload/compare/HistoryCompare.h"
+#include "history/compare/HistoryCompare.h"
 
 #include "tests/TestFiles.h"
 #include "tests/protocol/DeviceRecords.h"

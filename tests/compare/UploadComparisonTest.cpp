@@ -1,7 +1,7 @@
-#include "upload/compare/UploadComparison.h"
+#include "history/compare/UploadComparison.h"
 
-#include "upload/compare/ComparisonText.h"
-#include "upload/compare/RecordDiff.h"
+#include "history/compare/ComparisonText.h"
+#include "history/compare/RecordDiff.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

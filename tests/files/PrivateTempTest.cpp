@@ -1,6 +1,6 @@
 // Private temporary files: what an interruption leaves (nothing, and no helper program running),
 // and which left-overs of a killed program a later start removes.
-#include "files/PrivateTemp.h"
+#include "platform/PrivateTemp.h"
 
 #include "tests/TestFiles.h"
 

@@ -1,10 +1,10 @@
 // Writing a file whole or not at all: what is at the target before and after each kind of write,
 // the kinds of target that are refused, and the modes of new files.
-#include "files/SafeWrite.h"
+#include "platform/SafeWrite.h"
 
-#include "files/FileModes.h"
-#include "files/OutputTarget.h"
-#include "files/PosixFiles.h"
+#include "platform/FileModes.h"
+#include "platform/OutputTarget.h"
+#include "platform/PosixFiles.h"
 #include "tests/TestFiles.h"
 
 #include <QTemporaryDir>

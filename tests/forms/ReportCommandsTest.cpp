@@ -10,7 +10,7 @@
 #include "tests/engine/XlsxDump.h"
 #include "tests/forms/CliRun.h"
 #include "tools/SimLog.h"
-#include "upload/history/ClientDetailsStore.h"
+#include "history/catalogue/ClientDetailsStore.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadGlobals.h"
 #include "upload/protocol/DateText.h"

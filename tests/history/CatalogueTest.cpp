@@ -4,10 +4,10 @@
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryBackends.h"
 #include "tests/history/HistoryFixture.h"
-#include "upload/history/ArchiveFacts.h"
-#include "upload/history/HistoryDatabase.h"
-#include "upload/history/ProgramComparison.h"
-#include "upload/history/UploadHistory.h"
+#include "history/catalogue/ArchiveFacts.h"
+#include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/ProgramComparison.h"
+#include "history/catalogue/UploadHistory.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -2,13 +2,13 @@
 // loaded by serial number with bound values, a field forgotten, deleted without touching the
 // uploads, a value too long refused; on SQLite, reading makes no file and the files are
 // owner-only whatever the umask.
-#include "upload/history/ClientDetailsStore.h"
+#include "history/catalogue/ClientDetailsStore.h"
 
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryBackends.h"
 #include "tests/history/HistoryFixture.h"
-#include "upload/history/HistoryDatabase.h"
-#include "upload/history/UploadHistory.h"
+#include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/UploadHistory.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

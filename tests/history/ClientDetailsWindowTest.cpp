@@ -2,9 +2,9 @@
 // details edited, saved, kept on Cancel, refused when too long, and deleted while its uploads stay.
 #include "tests/app/GuiTestSupport.h"
 #include "tests/history/HistoryFixture.h"
-#include "upload/history/ClientDetailsStore.h"
-#include "upload/historyui/ClientDetailsDialog.h"
-#include "upload/historyui/HistoryWindow.h"
+#include "history/catalogue/ClientDetailsStore.h"
+#include "history/ui/ClientDetailsDialog.h"
+#include "history/ui/HistoryWindow.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tests/history/PgServer.h"
-#include "upload/history/HistoryLocation.h"
+#include "history/catalogue/HistoryLocation.h"
 
 #include <QSqlDatabase>
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "tests/history/PgServer.h"
 #include "tests/history/ProgramRun.h"
 #include "tests/upload/SimProcess.h"
-#include "upload/history/UploadHistory.h"
-#include "upload/history/UploadRecording.h"
+#include "history/catalogue/UploadHistory.h"
+#include "history/catalogue/UploadRecording.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // given: the parts the history tests build on.
 #pragma once
 
-#include "upload/history/HistoryTypes.h"
+#include "history/catalogue/HistoryTypes.h"
 #include "upload/link/LogFiles.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
 // Where the catalogue is: the PostgreSQL URL as read, with TLS to another machine and no password.
-#include "upload/history/HistoryLocation.h"
+#include "history/catalogue/HistoryLocation.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 //   history_probe record DATA_FOLDER PORT ARCHIVE...   records each archive as its upload would
 //   history_probe hold SQLITE_FILE                      holds the write lock until standard input
 //   ends
-#include "upload/history/UploadHistory.h"
+#include "history/catalogue/UploadHistory.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 // Com > History... in the real window (offscreen): the interlocks and their uploads newest first,
 // the filter, opening an upload in the main view, comparing two uploads, the archive's folder.
-#include "upload/historyui/HistoryWindow.h"
+#include "history/ui/HistoryWindow.h"
 
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinApp.h"

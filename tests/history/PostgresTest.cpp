@@ -3,7 +3,7 @@
 // was not recorded, and is recorded at the next start).
 #include "tests/history/HistoryBackends.h"
 #include "tests/history/HistoryFixture.h"
-#include "upload/history/UploadHistory.h"
+#include "history/catalogue/UploadHistory.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
-#include "reports/reviewui/ReviewWindow.h"
+#include "review/ui/ReviewWindow.h"
 #include "tests/TestFiles.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/history/HistoryFixture.h"
-#include "upload/history/ProgramComparison.h"
-#include "upload/history/UploadHistory.h"
+#include "history/catalogue/ProgramComparison.h"
+#include "history/catalogue/UploadHistory.h"
 #include "upload/link/LogFiles.h"
 
 #include <QListWidget>

@@ -3,7 +3,7 @@
 // timeout, and two programs recording at once. The archives are the record: nothing is lost.
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryFixture.h"
-#include "upload/history/UploadHistory.h"
+#include "history/catalogue/UploadHistory.h"
 
 #include <QProcess>
 #include <QStringList>

@@ -4,8 +4,8 @@
 #include "app/shell/CTavrinApp.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/history/HistoryFixture.h"
-#include "upload/history/UploadHistory.h"
-#include "upload/historyui/StartupHistoryFill.h"
+#include "history/catalogue/UploadHistory.h"
+#include "history/ui/StartupHistoryFill.h"
 #include "upload/link/LogFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The charts' scales: round ticks, time ticks at month starts that never repeat a label, and a
 // readings scale that a few self-test readings far above the rest do not flatten.
-#include "reports/reviewcharts/ChartScales.h"
+#include "review/charts/ChartScales.h"
 
 #include "ReviewLog.h"
-#include "reports/reviewcharts/ReviewCharts.h"
+#include "review/charts/ReviewCharts.h"
 
 #include <QCategoryAxis>
 #include <QDateTime>

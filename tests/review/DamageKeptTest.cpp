@@ -1,7 +1,7 @@
 // A log of nothing but damage keeps a few hundred lines of it as evidence and counts the rest:
 // the review's memory does not grow with the damage, and its findings say how much was left out.
 #include "ReviewLog.h"
-#include "reports/review/ReviewText.h"
+#include "review/model/ReviewText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reports/review/Findings.h"
+#include "review/model/Findings.h"
 
 #include "ReviewLog.h"
 #include "upload/protocol/BlockFramer.h"

@@ -2,9 +2,9 @@
 // holds no formula, and the printed review cannot drive the terminal that shows it.
 #include "ReviewLog.h"
 #include "RunPython.h"
-#include "reports/review/Csv.h"
-#include "reports/review/EventTable.h"
-#include "reports/review/ReviewText.h"
+#include "reports/engine/Csv.h"
+#include "review/model/EventTable.h"
+#include "review/model/ReviewText.h"
 #include "upload/protocol/ShownText.h"
 
 #include <QDir>

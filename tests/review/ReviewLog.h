@@ -1,7 +1,7 @@
 // Small logs for the review tests: log text lines as the program writes them.
 #pragma once
 
-#include "reports/review/ReviewModel.h"
+#include "review/model/ReviewModel.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ReviewLog.h"
 #include "RunPython.h"
-#include "reports/review/EventTable.h"
-#include "reports/review/ReviewText.h"
+#include "review/model/EventTable.h"
+#include "review/model/ReviewText.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

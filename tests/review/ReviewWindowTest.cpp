@@ -1,15 +1,15 @@
 // The review's charts (their series against the tallies) and the window on the offscreen
 // platform: opened from the view, filters, a click on a month, zooming, going to a line, exports.
-#include "reports/reviewui/ReviewWindow.h"
+#include "review/ui/ReviewWindow.h"
 
 #include "ReviewLog.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
-#include "reports/review/EventTable.h"
-#include "reports/reviewcharts/ReadingsLayer.h"
-#include "reports/reviewcharts/ReviewCharts.h"
-#include "reports/reviewcharts/WeekdayHourGrid.h"
-#include "reports/reviewui/EventTableModel.h"
+#include "review/model/EventTable.h"
+#include "review/charts/ReadingsLayer.h"
+#include "review/charts/ReviewCharts.h"
+#include "review/charts/WeekdayHourGrid.h"
+#include "review/ui/EventTableModel.h"
 #include "tests/app/GuiTestSupport.h"
 
 #include <QBarSet>

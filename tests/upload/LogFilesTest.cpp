@@ -2,7 +2,7 @@
 // upload runs, hostile serial numbers, unwritable folders, and reading a saved log back.
 #include "upload/link/LogFiles.h"
 
-#include "files/FileModes.h"
+#include "platform/FileModes.h"
 #include "tests/TestFiles.h"
 #include "tests/upload/UploadFixture.h"
 

@@ -2,11 +2,11 @@
 // of one interlock (the first, one after the log has grown, one after a record went missing from
 // the old part), the pack read back with poppler and openpyxl, and the faults: no LibreOffice,
 // a stop during the pack.
-#include "reports/visit/PdfPack.h"
-#include "reports/visit/VisitManifest.h"
+#include "visit/pack/PdfPack.h"
+#include "visit/pack/VisitManifest.h"
 #include "tests/upload/SimProcess.h"
 #include "tests/visit/VisitTestSupport.h"
-#include "upload/history/UploadHistory.h"
+#include "history/catalogue/UploadHistory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 // The pack of a service visit made from saved logs: its files, visit.pdf read back with poppler,
 // the manifest, and that a stop or a failure at any step leaves no pack folder.
-#include "reports/visit/VisitPack.h"
+#include "visit/pack/VisitPack.h"
 
 #include "reports/engine/PdfConversion.h"
-#include "reports/visit/PdfPack.h"
-#include "reports/visit/VisitManifest.h"
-#include "reports/visitui/VisitDialog.h"
+#include "visit/pack/PdfPack.h"
+#include "visit/pack/VisitManifest.h"
+#include "visit/ui/VisitDialog.h"
 #include "tests/visit/VisitTestSupport.h"
 
 #include <QDir>

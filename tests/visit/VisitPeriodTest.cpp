@@ -1,5 +1,5 @@
 // The months a visit covers, from the previous upload's last record or from --since.
-#include "reports/visit/VisitPeriod.h"
+#include "visit/pack/VisitPeriod.h"
 
 #include "tests/TableKeys.h"
 #include "upload/protocol/DateText.h"

@@ -2,7 +2,7 @@
 // saves them, and reading a pack's PDF back with poppler's tools.
 #pragma once
 
-#include "upload/protocol/ClientDetails.h"
+#include "reports/engine/ClientDetails.h"
 
 #include <QString>
 #include <QStringList>

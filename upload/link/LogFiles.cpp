@@ -1,7 +1,7 @@
 #include "upload/link/LogFiles.h"
 
-#include "files/LogFileBytes.h"
-#include "files/SafeWrite.h"
+#include "platform/LogFileBytes.h"
+#include "platform/SafeWrite.h"
 #include "upload/link/UploadGlobals.h"
 
 #include <QCoreApplication>

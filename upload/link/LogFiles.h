@@ -2,7 +2,7 @@
 // read-only archive of each upload, saving the log elsewhere and opening a saved log.
 #pragma once
 
-#include "files/SafeWrite.h"
+#include "platform/SafeWrite.h"
 #include "upload/protocol/LogTextReader.h"
 
 #include <chrono>

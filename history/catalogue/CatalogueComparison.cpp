@@ -1,0 +1,148 @@
+#include "history/catalogue/CatalogueComparison.h"
+
+#include "history/compare/ComparisonText.h"
+#include "history/catalogue/ArchiveFacts.h"
+#include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/ProgramComparison.h"
+#include "history/catalogue/UploadHistory.h"
+
+#include <algorithm>
+
+namespace pelmar41 {
+namespace {
+
+CatalogueComparison NotMade(const std::string& why) {
+    CatalogueComparison comparison;
+    comparison.lines.push_back(
+        {"The comparison with the previous upload in the history was not made: " + why + ".", 0,
+         false});
+    return comparison;
+}
+
+// The catalogued archive the log is: by its path in the data folder, else by its bytes.
+std::optional<std::string> CataloguedArchive(const std::map<std::string, std::string>& hashes,
+                                             const std::string& pathInFolder,
+                                             const std::string& sha256) {
+    if (!pathInFolder.empty() && hashes.contains(pathInFolder)) {
+        return pathInFolder;
+    }
+    const auto same = std::find_if(hashes.begin(), hashes.end(),
+                                   [&](const auto& entry) { return entry.second == sha256; });
+    if (same == hashes.end()) {
+        return std::nullopt;
+    }
+    return same->first;
+}
+
+// The summary, then each item of the comparison with its line in the reviewed log.
+void AddItems(const UploadComparison& comparison, const std::string& previousDay,
+              CatalogueComparison& out) {
+    out.lines.push_back({ComparisonSummary(comparison, previousDay), 0, comparison.HasFindings()});
+    std::vector<std::string> described;
+    const std::string text = DescribeComparison(comparison);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        described.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    // DescribeComparison: the counts, one line per item in order, then maybe a closing line (which
+    // the summary already says).
+    if (!described.empty()) {
+        out.lines.push_back({described.front(), 0, false});
+    }
+    for (std::size_t i = 0; i < comparison.items.size() && i + 1 < described.size(); ++i) {
+        const ComparisonItem& item = comparison.items[i];
+        const std::int32_t line = item.current.count > 0 ? item.current.firstLine : 0;
+        out.lines.push_back({described[i + 1], line, IsFinding(item.kind)});
+    }
+}
+
+} // namespace
+
+CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
+                                         const std::filesystem::path& dataFolder,
+                                         const std::filesystem::path& logPath,
+                                         std::string_view logBytes) {
+    if (const auto* sqlite = std::get_if<SqliteLocation>(&location)) {
+        // A review makes no catalogue: without one, no log is known.
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(sqlite->file, error))) {
+            return {};
+        }
+    }
+    HistoryDatabase db(location);
+    if (!db.ok()) {
+        return NotMade(db.error());
+    }
+    const auto hashes = db.ArchiveHashes();
+    if (!hashes) {
+        return NotMade(db.error());
+    }
+    const std::string pathInFolder = ArchivePathInFolder(dataFolder, logPath);
+    const std::string sha256 = Sha256Hex(logBytes);
+    const std::optional<std::string> archive = CataloguedArchive(*hashes, pathInFolder, sha256);
+    if (!archive) {
+        return {};
+    }
+    const std::optional<CatalogEntry> entry = db.Find(*archive);
+    if (!entry) {
+        return db.error().empty() ? CatalogueComparison{} : NotMade(db.error());
+    }
+    bool failed = false;
+    const std::optional<CatalogEntry> previous = db.Previous(*entry, failed);
+    if (failed) {
+        return NotMade(db.error());
+    }
+    CatalogueComparison comparison;
+    if (entry->sha256 != sha256) {
+        comparison.lines.push_back({"This log is the archive " + *archive +
+                                        ", which was changed after it was recorded in the history.",
+                                    0, true});
+    }
+    if (!previous) {
+        comparison.lines.push_back(
+            {"First upload of this interlock in the history: nothing to compare with.", 0, false});
+        return comparison;
+    }
+    const std::string previousDay = LocalTimeText(previous->uploadedUtc, false);
+    const ArchiveRead read = ReadArchive(dataFolder, previous->archivePath);
+    if (!read.text) {
+        return NotMade("the archive of the upload of " + previousDay + " (" +
+                       previous->archivePath + ") cannot be read");
+    }
+    comparison.previousArchive = previous->archivePath;
+    if (Sha256Hex(*read.text) != previous->sha256) {
+        comparison.lines.push_back({"The archive of the upload of " + previousDay + " (" +
+                                        previous->archivePath +
+                                        ") was changed after it was recorded in the history.",
+                                    0, true});
+    }
+    AddItems(CompareArchiveRecords(*read.text, logBytes), previousDay, comparison);
+    return comparison;
+}
+
+CatalogueComparison CompareWithCatalogue(const std::filesystem::path& dataFolder,
+                                         const std::filesystem::path& logPath,
+                                         std::string_view logBytes) {
+    const auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
+    if (const auto* error = std::get_if<std::string>(&location)) {
+        return NotMade(*error);
+    }
+    return CompareWithCatalogue(std::get<HistoryLocation>(location), dataFolder, logPath, logBytes);
+}
+
+std::string CatalogueComparisonText(const CatalogueComparison& comparison) {
+    if (comparison.lines.empty()) {
+        return {};
+    }
+    std::string text = comparison.previousArchive.empty()
+                           ? std::string("\nCompared with the history of uploads:\n")
+                           : "\nCompared with the previous upload in the history (" +
+                                 comparison.previousArchive + "):\n";
+    for (const CatalogueComparisonLine& line : comparison.lines) {
+        text += (line.finding ? "! " : "  ") + line.text + "\n";
+    }
+    return text;
+}
+
+} // namespace pelmar41

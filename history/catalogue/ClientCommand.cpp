@@ -1,0 +1,190 @@
+#include "history/catalogue/ClientCommand.h"
+
+#include "history/catalogue/ClientDetailsStore.h"
+#include "upload/link/LogFiles.h"
+#include "upload/protocol/RecordLayout.h"
+
+#include <iostream>
+#include <optional>
+#include <vector>
+
+namespace pelmar41 {
+namespace {
+
+enum class ClientAction { None, Set, Show, Delete };
+
+struct ClientRequest {
+    ClientAction action = ClientAction::None;
+    std::string serialNo;
+    bool serialGiven = false;
+    std::vector<std::pair<ClientField, std::string>> values; // in the order given
+    std::optional<std::string> database;
+};
+
+std::string FieldKeys() {
+    std::string keys;
+    for (const ClientFieldInfo& info : kClientFields) {
+        keys += (keys.empty() ? "" : ", ") + std::string(info.key);
+    }
+    return keys;
+}
+
+// A serial number as a header record holds it: 1 to 15 characters, no control character.
+std::optional<std::string> SerialProblem(const std::string& serialNo) {
+    if (serialNo.empty() || serialNo.size() > kSerialNoLength) {
+        return "the serial number must be 1 to " + std::to_string(kSerialNoLength) +
+               " characters long";
+    }
+    for (const char c : serialNo) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return std::string("the serial number holds a control character");
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SetAction(ClientRequest& request, ClientAction action) {
+    if (request.action != ClientAction::None && request.action != action) {
+        return std::string("--set, --show and --delete do not go together");
+    }
+    request.action = action;
+    return std::nullopt;
+}
+
+// FIELD=VALUE; the value may be empty (the field is forgotten). The value is never repeated in a
+// message.
+std::optional<std::string> AddValue(ClientRequest& request, const std::string& assignment) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos) {
+        return "--set wants FIELD=VALUE (fields: " + FieldKeys() + ")";
+    }
+    const auto field = ClientFieldNamed(std::string_view(assignment).substr(0, eq));
+    if (!field) {
+        // What was typed may be a detail in the wrong place: it is not repeated.
+        return "unknown field in --set; the fields are " + FieldKeys();
+    }
+    std::string value = assignment.substr(eq + 1);
+    if (const auto problem = ClientValueProblem(*field, value)) {
+        return *problem;
+    }
+    request.values.emplace_back(*field, std::move(value));
+    return std::nullopt;
+}
+
+std::optional<std::string> Parse(int argc, char** argv, ClientRequest& request) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--show" || name == "--delete") {
+            if (auto problem = SetAction(request, name == "--show" ? ClientAction::Show
+                                                                   : ClientAction::Delete)) {
+                return problem;
+            }
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        if (name != "--serial" && name != "--set" && name != "--database") {
+            return name.rfind("--", 0) == 0 ? "unknown argument: " + name
+                                            : std::string("unexpected argument; give each "
+                                                          "field with --set FIELD=VALUE");
+        }
+        if (!value) {
+            if (i + 1 >= argc) {
+                return name + " needs a value";
+            }
+            value = argv[++i];
+        }
+        if (name == "--serial") {
+            request.serialNo = *value;
+            request.serialGiven = true;
+        } else if (name == "--database") {
+            request.database = *value;
+        } else if (auto problem = SetAction(request, ClientAction::Set)) {
+            return problem;
+        } else if (auto refused = AddValue(request, *value)) {
+            return refused;
+        }
+    }
+    if (!request.serialGiven) {
+        return std::string("--serial is needed");
+    }
+    if (auto problem = SerialProblem(request.serialNo)) {
+        return problem;
+    }
+    if (request.action == ClientAction::None) {
+        return std::string("say what to do: --set FIELD=VALUE, --show or --delete");
+    }
+    return std::nullopt;
+}
+
+void Say(const std::string& message) {
+    std::cerr << "pelmar41: " << message << '\n';
+}
+
+int Show(const ClientDetails& details) {
+    for (const ClientFieldInfo& info : kClientFields) {
+        std::cout << info.key << '=' << details[info.field] << '\n';
+    }
+    std::cout << std::flush;
+    return std::cout ? 0 : 1;
+}
+
+} // namespace
+
+const std::string& ClientSynopsis() {
+    static const std::string synopsis =
+        "client --serial S --set FIELD=VALUE [--set ...] | --show | --delete   [--database URL]\n"
+        "                   FIELD: " +
+        FieldKeys() + " (an empty VALUE forgets the field)";
+    return synopsis;
+}
+
+int RunClientCommand(int argc, char** argv) {
+    ClientRequest request;
+    if (const auto error = Parse(argc, argv, request)) {
+        Say(*error);
+        std::cerr << "pelmar41: usage: pelmar41 " << ClientSynopsis() << '\n';
+        return 2;
+    }
+    auto chosen = ChooseHistoryLocation(DataFolder(), request.database);
+    if (const auto* error = std::get_if<std::string>(&chosen)) {
+        Say(*error);
+        return 2;
+    }
+    const HistoryLocation& location = std::get<HistoryLocation>(chosen);
+    if (request.action == ClientAction::Delete) {
+        if (const std::string error = DeleteClientDetails(location, request.serialNo);
+            !error.empty()) {
+            Say(error);
+            return 1;
+        }
+        Say("the client's details of " + request.serialNo + " are deleted; its uploads stay");
+        return 0;
+    }
+    ClientDetailsRead read = LoadClientDetails(location, request.serialNo);
+    if (!read.details) {
+        Say(read.error);
+        return 1;
+    }
+    if (request.action == ClientAction::Show) {
+        return Show(*read.details);
+    }
+    ClientDetails details = *read.details;
+    for (const auto& [field, value] : request.values) {
+        details[field] = value;
+    }
+    if (const std::string error = SaveClientDetails(location, request.serialNo, details);
+        !error.empty()) {
+        Say(error);
+        return 1;
+    }
+    Say("the client's details of " + request.serialNo + " are kept in the history " +
+        Describe(location));
+    return 0;
+}
+
+} // namespace pelmar41

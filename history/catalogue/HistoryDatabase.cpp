@@ -1,0 +1,546 @@
+#include "history/catalogue/HistoryDatabase.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pelmar41 {
+namespace {
+
+// Each schema version is reached from the one before by these statements (version 1 from
+// nothing); a catalogue is upgraded in place, step by step, under a write lock.
+struct SchemaStep {
+    int version;
+    std::vector<const char*> statements;
+};
+
+const std::vector<SchemaStep>& SchemaSteps() {
+    static const std::vector<SchemaStep> steps = {
+        {1,
+         {"CREATE TABLE uploads ("
+          " archive_path TEXT PRIMARY KEY,"
+          " serial_no TEXT NOT NULL,"
+          " uploaded_utc TEXT NOT NULL,"
+          " sha256 TEXT NOT NULL,"
+          " records INTEGER NOT NULL,"
+          " first_record TEXT NOT NULL,"
+          " last_record TEXT NOT NULL,"
+          " ended TEXT NOT NULL,"
+          " units TEXT NOT NULL,"
+          " port TEXT NOT NULL,"
+          " login TEXT NOT NULL,"
+          " program_version TEXT NOT NULL)",
+          "CREATE INDEX uploads_by_serial ON uploads (serial_no, uploaded_utc)"}},
+        {2,
+         {"ALTER TABLE uploads ADD COLUMN compare_status TEXT NOT NULL DEFAULT 'not compared'",
+          "ALTER TABLE uploads ADD COLUMN compare_summary TEXT NOT NULL DEFAULT ''",
+          "ALTER TABLE uploads ADD COLUMN count_new INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE uploads ADD COLUMN count_missing INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE uploads ADD COLUMN count_changed INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE uploads ADD COLUMN count_inserted INTEGER NOT NULL DEFAULT 0",
+          "ALTER TABLE uploads ADD COLUMN count_clock_back INTEGER NOT NULL DEFAULT 0"}},
+        {3,
+         {"CREATE TABLE visit_packs ("
+          " pack_path TEXT PRIMARY KEY,"
+          " archive_path TEXT NOT NULL,"
+          " manifest_sha256 TEXT NOT NULL,"
+          " made_utc TEXT NOT NULL)",
+          "CREATE INDEX visit_packs_by_archive ON visit_packs (archive_path)"}},
+        // The client's details of each interlock, one row per known field; apart from the
+        // uploads, so that forgetting them leaves the uploads.
+        {4,
+         {"CREATE TABLE client_details ("
+          " serial_no TEXT NOT NULL,"
+          " field TEXT NOT NULL,"
+          " value TEXT NOT NULL,"
+          " PRIMARY KEY (serial_no, field))"}},
+    };
+    return steps;
+}
+
+constexpr const char* kColumns =
+    "archive_path, serial_no, uploaded_utc, sha256, records, first_record, last_record, ended,"
+    " units, port, login, program_version, compare_status, compare_summary, count_new,"
+    " count_missing, count_changed, count_inserted, count_clock_back";
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string Text(const QVariant& value) {
+    return value.toString().toStdString();
+}
+
+std::int32_t Int(const QVariant& value) {
+    return static_cast<std::int32_t>(value.toLongLong());
+}
+
+void BindEntry(QSqlQuery& query, const CatalogEntry& e) {
+    for (const std::string* text : {&e.archivePath, &e.serialNo, &e.uploadedUtc, &e.sha256}) {
+        query.addBindValue(Text(*text));
+    }
+    query.addBindValue(e.records);
+    for (const std::string* text :
+         {&e.firstRecord, &e.lastRecord, &e.ended, &e.units, &e.port, &e.login, &e.programVersion,
+          &e.comparison.status, &e.comparison.summary}) {
+        query.addBindValue(Text(*text));
+    }
+    const ComparisonResult& c = e.comparison;
+    for (const std::int32_t count :
+         {c.newRecords, c.missing, c.changed, c.inserted, c.clockSetBack}) {
+        query.addBindValue(count);
+    }
+}
+
+CatalogEntry ReadEntry(const QSqlQuery& q) {
+    CatalogEntry e;
+    e.archivePath = Text(q.value(0));
+    e.serialNo = Text(q.value(1));
+    e.uploadedUtc = Text(q.value(2));
+    e.sha256 = Text(q.value(3));
+    e.records = Int(q.value(4));
+    e.firstRecord = Text(q.value(5));
+    e.lastRecord = Text(q.value(6));
+    e.ended = Text(q.value(7));
+    e.units = Text(q.value(8));
+    e.port = Text(q.value(9));
+    e.login = Text(q.value(10));
+    e.programVersion = Text(q.value(11));
+    e.comparison.status = Text(q.value(12));
+    e.comparison.summary = Text(q.value(13));
+    e.comparison.newRecords = Int(q.value(14));
+    e.comparison.missing = Int(q.value(15));
+    e.comparison.changed = Int(q.value(16));
+    e.comparison.inserted = Int(q.value(17));
+    e.comparison.clockSetBack = Int(q.value(18));
+    return e;
+}
+
+enum class FileState { Ready, Link, NotAFile, Failed };
+
+// Creates the SQLite file owner-only, or takes an existing one back to owner-only.
+FileState PrepareSqliteFile(const std::filesystem::path& file, int& error) {
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    const int fd =
+        ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        error = errno;
+        return error == ELOOP    ? FileState::Link
+               : error == EISDIR ? FileState::NotAFile
+                                 : FileState::Failed;
+    }
+    struct stat status {};
+    FileState state = FileState::Ready;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        state = FileState::NotAFile;
+    } else if ((status.st_mode & 077) != 0) {
+        ::fchmod(fd, status.st_mode & 0700);
+    }
+    ::close(fd);
+    return state;
+}
+
+std::string LocalStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// Moves a damaged catalogue (and its journal) out of the way; nothing is deleted.
+std::filesystem::path SetAside(const std::filesystem::path& file) {
+    const std::filesystem::path kept = file.string() + ".damaged-" + LocalStamp();
+    std::error_code ignored;
+    std::filesystem::rename(file, kept, ignored);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::filesystem::path journal = file.string() + suffix;
+        if (std::filesystem::exists(std::filesystem::symlink_status(journal, ignored))) {
+            std::filesystem::rename(journal, kept.string() + suffix, ignored);
+        }
+    }
+    return kept;
+}
+
+bool IsDamage(const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    const QString text = error.text();
+    return code == QLatin1String("11") || code == QLatin1String("26") ||
+           text.contains(QLatin1String("malformed")) ||
+           text.contains(QLatin1String("not a database"));
+}
+
+// Another connection holds a lock the statement needed.
+bool IsBusy(const QSqlError& error) {
+    const int primaryCode = error.nativeErrorCode().toInt() & 0xff;
+    return primaryCode == 5 || primaryCode == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+// WAL lets a window and `pelmar41 upload` record at once; quick_check finds a file that was cut
+// short or overwritten. In WAL mode, NORMAL keeps the file whole through a crash; a commit lost to
+// a power cut comes back from its archive at the next start.
+bool SetUpSqliteConnection(QSqlQuery& query) {
+    return query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
+           query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
+           query.exec(QStringLiteral("PRAGMA quick_check")) && query.next() &&
+           query.value(0).toString() == QLatin1String("ok");
+}
+
+std::atomic<int> g_connectionCount{0};
+
+} // namespace
+
+HistoryDatabase::HistoryDatabase(const HistoryLocation& location)
+    : m_connection(QStringLiteral("pelmar41-history-%1").arg(++g_connectionCount)),
+      m_where(Describe(location)) {
+    m_ok = Connect(location) && PrepareSchema();
+}
+
+HistoryDatabase::~HistoryDatabase() {
+    Disconnect();
+}
+
+void HistoryDatabase::Disconnect() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid()) {
+            db.close();
+        }
+    }
+    if (QSqlDatabase::contains(m_connection)) {
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+}
+
+bool HistoryDatabase::Fail(const std::string& what, const QString& detail) {
+    m_error = what;
+    const std::string text = detail.trimmed().toStdString();
+    if (!text.empty()) {
+        m_error += ": " + text;
+    }
+    return false;
+}
+
+bool HistoryDatabase::Connect(const HistoryLocation& location) {
+    if (const auto* sqlite = std::get_if<SqliteLocation>(&location)) {
+        return ConnectSqlite(*sqlite);
+    }
+    return ConnectPostgres(std::get<PostgresLocation>(location));
+}
+
+bool HistoryDatabase::ConnectSqlite(const SqliteLocation& location) {
+    const std::string where = "the history file " + location.file.string();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int error = 0;
+        const FileState state = PrepareSqliteFile(location.file, error);
+        if (state == FileState::Link) {
+            return Fail(where + " is a symbolic link; the history is not written through it", {});
+        }
+        if (state == FileState::Failed) {
+            return Fail("cannot open " + where, QString::fromLocal8Bit(std::strerror(error)));
+        }
+        bool damaged = state == FileState::NotAFile;
+        if (!damaged) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+            db.setDatabaseName(QString::fromStdString(location.file.string()));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(location.busyTimeout.count()));
+            if (!db.open()) {
+                return Fail("cannot open " + where, db.lastError().text());
+            }
+            QSqlQuery query(db);
+            // SQLite answers "database is locked" at once, without waiting, while another program
+            // switches a new file to WAL or recovers it; that lasts moments, so the set-up is tried
+            // again until the busy timeout has passed.
+            const auto giveUp = std::chrono::steady_clock::now() + location.busyTimeout;
+            bool ready = false;
+            while (!(ready = SetUpSqliteConnection(query)) && IsBusy(query.lastError()) &&
+                   std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (ready) {
+                return true;
+            }
+            damaged = IsDamage(query.lastError()) || query.lastError().type() == QSqlError::NoError;
+            if (!damaged) {
+                return Fail("cannot use " + where, query.lastError().text());
+            }
+            query = QSqlQuery();
+            db = QSqlDatabase();
+            Disconnect();
+        }
+        if (attempt == 0) {
+            const std::filesystem::path kept = SetAside(location.file);
+            m_notice = "The history file " + location.file.string() +
+                       " was damaged; it is kept as " + kept.string() +
+                       " and the history is made again from the archives.";
+        }
+    }
+    return Fail(where + " is damaged and could not be made anew", {});
+}
+
+bool HistoryDatabase::ConnectPostgres(const PostgresLocation& location) {
+    m_postgres = true;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    if (!db.isValid()) {
+        return Fail("cannot reach the history database " + m_where +
+                        ": the PostgreSQL driver of Qt is not installed (libqt6sql6-psql)",
+                    {});
+    }
+    db.setHostName(Text(location.host));
+    db.setPort(location.port);
+    db.setDatabaseName(Text(location.database));
+    db.setUserName(Text(location.user));
+    // The values were checked when the URL was read: no spaces, quotes or backslashes.
+    // PostgreSQL's notices ("already exists, skipping") are not for the user.
+    QStringList options{QStringLiteral("options='-c client_min_messages=warning'")};
+    if (!location.options.contains("connect_timeout")) {
+        options << QStringLiteral("connect_timeout=10");
+    }
+    for (const auto& [key, value] : location.options) {
+        options << Text(key + "=" + value);
+    }
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    if (!db.open()) {
+        return Fail("cannot reach the history database " + m_where, db.lastError().text());
+    }
+    return true;
+}
+
+bool HistoryDatabase::PrepareSchema() {
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const std::string where = "the history database " + m_where;
+    {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && query.next() &&
+            query.value(0).toInt() == kHistorySchemaVersion) {
+            m_schemaVersion = kHistorySchemaVersion;
+            return true;
+        }
+    }
+    // Made or upgraded by one program at a time.
+    QSqlQuery query(db);
+    const auto run = [&](const QString& statement) {
+        return query.exec(statement) || Fail("cannot set up " + where, query.lastError().text());
+    };
+    if (m_postgres) {
+        if (!run(QStringLiteral("BEGIN")) ||
+            !run(QStringLiteral("SELECT pg_advisory_xact_lock(414100)"))) {
+            return false;
+        }
+    } else if (!run(QStringLiteral("BEGIN IMMEDIATE"))) {
+        return false;
+    }
+    const auto rollBack = [&] {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    };
+    if (!run(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) ||
+        !run(QStringLiteral("SELECT MAX(version) FROM schema_version"))) {
+        return rollBack();
+    }
+    const int found = query.next() ? query.value(0).toInt() : 0;
+    if (found > kHistorySchemaVersion) {
+        rollBack();
+        return Fail(where + " was made by a newer Pelmar41 (schema " + std::to_string(found) +
+                        "; this one knows schema " + std::to_string(kHistorySchemaVersion) + ")",
+                    {});
+    }
+    for (const SchemaStep& step : SchemaSteps()) {
+        if (step.version <= found) {
+            continue;
+        }
+        for (const char* statement : step.statements) {
+            if (!run(QString::fromLatin1(statement))) {
+                return rollBack();
+            }
+        }
+    }
+    if (!run(QStringLiteral("DELETE FROM schema_version"))) {
+        return rollBack();
+    }
+    query.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
+    query.addBindValue(kHistorySchemaVersion);
+    if (!query.exec()) {
+        Fail("cannot set up " + where, query.lastError().text());
+        return rollBack();
+    }
+    if (!run(QStringLiteral("COMMIT"))) {
+        return rollBack();
+    }
+    m_schemaVersion = kHistorySchemaVersion;
+    return true;
+}
+
+std::optional<std::map<std::string, std::string>> HistoryDatabase::ArchiveHashes() {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT archive_path, sha256 FROM uploads"))) {
+        Fail("the history database " + m_where + " did not answer", query.lastError().text());
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> hashes;
+    while (query.next()) {
+        hashes.emplace(Text(query.value(0)), Text(query.value(1)));
+    }
+    return hashes;
+}
+
+std::optional<CatalogEntry> HistoryDatabase::Find(const std::string& archivePath) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT %1 FROM uploads WHERE archive_path = ?")
+                      .arg(QLatin1String(kColumns)));
+    query.addBindValue(Text(archivePath));
+    if (!query.exec()) {
+        Fail("the history database " + m_where + " did not answer", query.lastError().text());
+        return std::nullopt;
+    }
+    if (!query.next()) {
+        return std::nullopt;
+    }
+    return ReadEntry(query);
+}
+
+std::optional<CatalogEntry> HistoryDatabase::Previous(const CatalogEntry& entry, bool& failed) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT %1 FROM uploads WHERE serial_no = ? AND"
+                                 " (uploaded_utc < ? OR (uploaded_utc = ? AND archive_path < ?))"
+                                 " ORDER BY uploaded_utc DESC, archive_path DESC LIMIT 1")
+                      .arg(QLatin1String(kColumns)));
+    query.addBindValue(Text(entry.serialNo));
+    query.addBindValue(Text(entry.uploadedUtc));
+    query.addBindValue(Text(entry.uploadedUtc));
+    query.addBindValue(Text(entry.archivePath));
+    failed = !query.exec();
+    if (failed) {
+        Fail("the history database " + m_where + " did not answer", query.lastError().text());
+        return std::nullopt;
+    }
+    if (!query.next()) {
+        return std::nullopt;
+    }
+    return ReadEntry(query);
+}
+
+bool HistoryDatabase::Insert(const CatalogEntry& entry, bool fromUpload) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    // Another program may have found the archive first and recorded what it tells: the upload
+    // that wrote it adds what only it knew.
+    const QLatin1String onConflict(
+        fromUpload ? "DO UPDATE SET ended = excluded.ended, units = excluded.units,"
+                     " port = excluded.port, login = excluded.login,"
+                     " program_version = excluded.program_version WHERE uploads.ended = ''"
+                   : "DO NOTHING");
+    query.prepare(QStringLiteral("INSERT INTO uploads (%1) VALUES"
+                                 " (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                                 " ON CONFLICT (archive_path) %2")
+                      .arg(QLatin1String(kColumns), onConflict));
+    BindEntry(query, entry);
+    return query.exec() || Fail("the history database " + m_where + " did not take the upload",
+                                query.lastError().text());
+}
+
+std::optional<std::vector<CatalogEntry>> HistoryDatabase::Uploads(const std::string& serialNo) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (serialNo.empty()) {
+        query.prepare(QStringLiteral("SELECT %1 FROM uploads"
+                                     " ORDER BY serial_no, uploaded_utc DESC, archive_path DESC")
+                          .arg(QLatin1String(kColumns)));
+    } else {
+        query.prepare(QStringLiteral("SELECT %1 FROM uploads WHERE serial_no = ?"
+                                     " ORDER BY uploaded_utc DESC, archive_path DESC")
+                          .arg(QLatin1String(kColumns)));
+        query.addBindValue(Text(serialNo));
+    }
+    if (!query.exec()) {
+        Fail("the history database " + m_where + " did not answer", query.lastError().text());
+        return std::nullopt;
+    }
+    std::vector<CatalogEntry> entries;
+    while (query.next()) {
+        entries.push_back(ReadEntry(query));
+    }
+    return entries;
+}
+
+std::optional<std::vector<InterlockSummary>> HistoryDatabase::Interlocks() {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    const QString last =
+        QStringLiteral("(SELECT l.%1 FROM uploads l WHERE l.serial_no = u.serial_no"
+                       " ORDER BY l.uploaded_utc DESC, l.archive_path DESC LIMIT 1)");
+    if (!query.exec(QStringLiteral("SELECT u.serial_no, COUNT(*), MAX(u.uploaded_utc), %1, %2"
+                                   " FROM uploads u GROUP BY u.serial_no ORDER BY u.serial_no")
+                        .arg(last.arg(QLatin1String("compare_summary")),
+                             last.arg(QLatin1String("compare_status"))))) {
+        Fail("the history database " + m_where + " did not answer", query.lastError().text());
+        return std::nullopt;
+    }
+    std::vector<InterlockSummary> interlocks;
+    while (query.next()) {
+        InterlockSummary summary;
+        summary.serialNo = Text(query.value(0));
+        summary.uploads = Int(query.value(1));
+        summary.lastUploadUtc = Text(query.value(2));
+        summary.lastComparison = Text(query.value(3));
+        if (summary.lastComparison.empty()) {
+            summary.lastComparison = Text(query.value(4));
+        }
+        interlocks.push_back(std::move(summary));
+    }
+    return interlocks;
+}
+
+ComparisonResult NotCompared(std::string_view /*previousText*/, std::string_view /*newText*/) {
+    return {};
+}
+
+bool HistoryDatabase::AddVisitPack(const VisitPackEntry& pack) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(
+        QStringLiteral("INSERT INTO visit_packs (pack_path, archive_path, manifest_sha256,"
+                       " made_utc) VALUES (?, ?, ?, ?) ON CONFLICT (pack_path) DO NOTHING"));
+    for (const std::string* text :
+         {&pack.packPath, &pack.archivePath, &pack.manifestSha256, &pack.madeUtc}) {
+        query.addBindValue(Text(*text));
+    }
+    return query.exec() || Fail("the history database " + m_where + " did not take the visit pack",
+                                query.lastError().text());
+}
+
+std::optional<std::vector<VisitPackEntry>>
+HistoryDatabase::VisitPacks(const std::string& serialNo) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT p.archive_path, p.pack_path, p.manifest_sha256, p.made_utc FROM visit_packs p"
+        " JOIN uploads u ON u.archive_path = p.archive_path WHERE u.serial_no = ?"
+        " ORDER BY p.made_utc DESC, p.pack_path DESC"));
+    query.addBindValue(Text(serialNo));
+    if (!query.exec()) {
+        Fail("the history database " + m_where + " did not answer", query.lastError().text());
+        return std::nullopt;
+    }
+    std::vector<VisitPackEntry> packs;
+    while (query.next()) {
+        packs.push_back({Text(query.value(0)), Text(query.value(1)), Text(query.value(2)),
+                         Text(query.value(3))});
+    }
+    return packs;
+}
+
+} // namespace pelmar41

@@ -1,0 +1,82 @@
+// The catalogue of uploads in a SQL database, through Qt SQL: QSQLITE for the file in the data
+// folder, QPSQL for a shared PostgreSQL database. One schema and the same statements on both;
+// every value is a bound parameter. The schema carries its version and is upgraded in place.
+#pragma once
+
+#include "history/catalogue/HistoryLocation.h"
+#include "history/catalogue/HistoryTypes.h"
+#include "reports/engine/ClientDetails.h"
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmar41 {
+
+// The version of the schema this program writes.
+inline constexpr int kHistorySchemaVersion = 4;
+
+class HistoryDatabase {
+public:
+    // Connects (a SQLite file is created owner-only; a damaged one is kept aside under another
+    // name and made anew) and upgrades the schema. ok() tells whether it worked.
+    explicit HistoryDatabase(const HistoryLocation& location);
+    ~HistoryDatabase();
+    HistoryDatabase(const HistoryDatabase&) = delete;
+    HistoryDatabase& operator=(const HistoryDatabase&) = delete;
+
+    bool ok() const { return m_ok; }
+    // What went wrong last, in plain words (empty when nothing did).
+    const std::string& error() const { return m_error; }
+    // Said once on opening: a damaged SQLite file that was kept aside and made anew.
+    const std::string& notice() const { return m_notice; }
+    int schemaVersion() const { return m_schemaVersion; }
+
+    // Archive path -> SHA-256 of every catalogued upload; nothing when the query failed.
+    std::optional<std::map<std::string, std::string>> ArchiveHashes();
+    // The catalogued upload of an archive.
+    std::optional<CatalogEntry> Find(const std::string& archivePath);
+    // The upload of serialNo catalogued just before the given one (by time, then path); nothing
+    // when there is none. `failed` is set when the query failed.
+    std::optional<CatalogEntry> Previous(const CatalogEntry& entry, bool& failed);
+    // Adds the upload. An archive already catalogued is left as it is, except that the upload
+    // itself (fromUpload) adds how it ended, units, port, login and version where they are
+    // missing. False on an error.
+    bool Insert(const CatalogEntry& entry, bool fromUpload);
+    // The uploads of one interlock, newest first (all interlocks, by serial number, when empty).
+    std::optional<std::vector<CatalogEntry>> Uploads(const std::string& serialNo);
+    // Every interlock with its number of uploads, its last upload and its last comparison.
+    std::optional<std::vector<InterlockSummary>> Interlocks();
+    // Adds the pack of a service visit (a pack path is recorded once). False on an error.
+    bool AddVisitPack(const VisitPackEntry& pack);
+    // The visit packs of one interlock's uploads, newest first.
+    std::optional<std::vector<VisitPackEntry>> VisitPacks(const std::string& serialNo);
+
+    // The client's details of an interlock (empty when none are kept); nothing when the query
+    // failed. Defined in ClientDetailsStore.cpp.
+    std::optional<ClientDetails> ClientDetailsOf(const std::string& serialNo);
+    // Keeps exactly the known fields of the details for the interlock, in one transaction.
+    bool SaveClientDetails(const std::string& serialNo, const ClientDetails& details);
+    // Forgets the interlock's details; its uploads stay.
+    bool DeleteClientDetails(const std::string& serialNo);
+
+private:
+    bool Connect(const HistoryLocation& location);
+    bool ConnectSqlite(const SqliteLocation& location);
+    bool ConnectPostgres(const PostgresLocation& location);
+    bool PrepareSchema();
+    bool Fail(const std::string& what, const QString& detail);
+    void Disconnect();
+
+    QString m_connection;
+    std::string m_where; // the location, for messages
+    bool m_postgres = false;
+    bool m_ok = false;
+    int m_schemaVersion = 0;
+    std::string m_error;
+    std::string m_notice;
+};
+
+} // namespace pelmar41

@@ -1,0 +1,45 @@
+#include "history/catalogue/ProgramComparison.h"
+
+#include "history/compare/ComparisonText.h"
+#include "history/compare/HistoryCompare.h"
+#include "history/compare/UploadComparison.h"
+#include "upload/protocol/EventRecord.h"
+
+namespace pelmar41 {
+
+namespace {
+
+// The comparison of the records of two archive texts, as the catalogue keeps it.
+ComparisonResult CompareArchiveTexts(std::string_view previousText, std::string_view newText) {
+    const UploadComparison comparison = CompareArchiveRecords(previousText, newText);
+
+    ComparisonResult result;
+    result.status = comparison.HasFindings() ? "findings" : "nothing missing or changed";
+    // The catalogue puts "Since the upload of <date>: " in front of the summary itself.
+    result.summary = ComparisonSummaryAfterDate(comparison);
+    using Kind = ComparisonItemKind;
+    result.newRecords = comparison.Records(Kind::NewRecords);
+    result.missing = comparison.Records(Kind::Missing);
+    result.changed = comparison.Records(Kind::Changed);
+    result.inserted = comparison.Records(Kind::Inserted);
+    result.clockSetBack = comparison.Records(Kind::ClockSetBack);
+    return result;
+}
+
+} // namespace
+
+UploadComparison CompareArchiveRecords(std::string_view previousText, std::string_view newText) {
+    return CompareUploads(ParseLogText(previousText).records, ParseLogText(newText).records);
+}
+
+CompareHook ProgramCompareHook() {
+    return &CompareArchiveTexts;
+}
+
+int RunHistoryCompare(const std::string& olderArchive, const std::string& newerArchive,
+                      std::ostream& out, std::ostream& err) {
+    return RunHistoryCompare(std::filesystem::path(olderArchive),
+                             std::filesystem::path(newerArchive), out, err);
+}
+
+} // namespace pelmar41

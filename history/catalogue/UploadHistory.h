@@ -1,0 +1,108 @@
+// The history of uploads of a data folder: the archives are the record, the catalogue an index
+// of them. Every archive the catalogue lacks is recorded (an upload that could not be recorded
+// when it was made, a catalogue deleted or damaged), oldest first, each compared with the upload
+// of its interlock before it.
+#pragma once
+
+#include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/HistoryLocation.h"
+#include "history/catalogue/HistoryTypes.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelmar41 {
+
+// done of total archives recorded so far.
+using HistoryProgress = std::function<void(std::size_t done, std::size_t total)>;
+// Asked before each archive: true stops the recording there (what is recorded stays).
+using HistoryStop = std::function<bool()>;
+
+struct CatchUpResult {
+    bool ok = true;
+    std::size_t added = 0;
+    // Catalogued archives whose bytes are no longer those recorded, and archives that could not
+    // be read: each a sentence for the user.
+    std::vector<std::string> problems;
+    std::size_t withoutArchive = 0; // catalogued uploads whose archive is not in the data folder
+    std::string error;              // the database failed on the way (the rest waits)
+    bool stopped = false;           // stopped on request before the last archive
+};
+
+struct RecordResult {
+    bool recorded = false;
+    std::string line; // the one line for the user
+};
+
+struct PairComparison {
+    bool ok = false;
+    ComparisonResult result;
+    std::vector<std::string> warnings; // an archive changed since it was catalogued, ...
+    std::string error;
+};
+
+class UploadHistory {
+public:
+    UploadHistory(HistoryLocation location, std::filesystem::path dataFolder,
+                  CompareHook compare = &NotCompared);
+    ~UploadHistory();
+
+    // Connects; false with error() when the database cannot be reached or set up.
+    bool Open();
+    const std::string& error() const { return m_error; }
+    // A damaged SQLite file that was set aside on opening ("" when none).
+    std::string notice() const;
+    std::string Where() const { return Describe(m_location); }
+
+    // Records the archives the catalogue lacks. `verify` also reads every catalogued archive and
+    // reports the ones whose SHA-256 differs. `known` gives what only the upload itself knew (how
+    // it ended, units, port, ...) for archives by their path. `stop` may end it early: the rest
+    // is recorded the next time.
+    CatchUpResult CatchUp(bool verify, const HistoryProgress& progress = {},
+                          const std::map<std::string, CatalogEntry>& known = {},
+                          const HistoryStop& stop = {});
+    // How many archives of the data folder the catalogue lacks; nothing when it cannot be read.
+    std::optional<std::size_t> ArchivesToRecord();
+
+    // Records a new upload whose archive is written (and any other archive not yet recorded):
+    // the line tells what the comparison with the interlock's previous upload found, or that the
+    // upload was not recorded and will be at the next start.
+    RecordResult Record(const CatalogEntry& upload);
+
+    std::optional<std::vector<InterlockSummary>> Interlocks();
+    std::optional<std::vector<CatalogEntry>> Uploads(const std::string& serialNo);
+
+    // Records the pack of a visit (its folder inside the data folder) made from the upload of an
+    // archive; false with error() when it could not be.
+    bool RecordVisitPack(const VisitPackEntry& pack);
+    // The visit packs of an interlock, newest first.
+    std::optional<std::vector<VisitPackEntry>> VisitPacks(const std::string& serialNo);
+
+    // Compares two archives of the data folder (the older first) through the hook.
+    PairComparison Compare(const std::string& olderArchive, const std::string& newerArchive);
+
+private:
+    ComparisonResult CompareWithPrevious(const CatalogEntry& entry, std::string_view text,
+                                         const std::pair<std::string, std::string>& lastRead);
+
+    HistoryLocation m_location;
+    std::filesystem::path m_dataFolder;
+    CompareHook m_compare;
+    std::unique_ptr<HistoryDatabase> m_db;
+    std::string m_error;
+};
+
+// The relative path of an archive inside the data folder ('/' separated), or "" when it is not
+// inside it.
+std::string ArchivePathInFolder(const std::filesystem::path& dataFolder,
+                                const std::filesystem::path& archive);
+
+// The date of a UTC time "YYYY-MM-DDThh:mm:ssZ" in local time, "YYYY-MM-DD" (with the time when
+// withTime), or the text itself when it is no such time.
+std::string LocalTimeText(const std::string& utc, bool withTime);
+
+} // namespace pelmar41

@@ -1,0 +1,87 @@
+#include "history/catalogue/UploadRecording.h"
+
+#include "history/catalogue/ProgramComparison.h"
+#include "history/catalogue/UploadHistory.h"
+
+#include <cstdlib>
+#include <new>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pelmar41 {
+
+std::string LoginName() {
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+        return found->pw_name;
+    }
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+std::string EndName(UploadEnd end) {
+    switch (end) {
+    case UploadEnd::Silence:
+        return "finished";
+    case UploadEnd::Stopped:
+        return "stopped";
+    case UploadEnd::PortDead:
+        return "unplugged";
+    case UploadEnd::Limit:
+        return "record limit";
+    case UploadEnd::NoMemory:
+        return "out of memory";
+    case UploadEnd::NoRecord:
+        return "no record";
+    case UploadEnd::NoDevice:
+    case UploadEnd::Cancelled:
+        break;
+    }
+    return "no device";
+}
+
+namespace {
+
+std::string Record(const UploadOutcome& outcome, const UploadOptions& options,
+                   const std::string& programVersion) {
+    if (!outcome.archiveAttempted || !outcome.archive.ok || options.archiveFolder.empty()) {
+        return {};
+    }
+    auto location = ChooseHistoryLocation(options.archiveFolder, std::nullopt);
+    if (const auto* error = std::get_if<std::string>(&location)) {
+        return "This upload was not recorded in the history (" + *error +
+               "); it is saved and archived.";
+    }
+    CatalogEntry upload;
+    upload.archivePath = ArchivePathInFolder(options.archiveFolder, outcome.archive.path);
+    upload.ended = EndName(outcome.end);
+    upload.units = std::string(NameOf(options.units.reading)) + ", " +
+                   std::string(NameOf(options.units.temperature));
+    upload.port = outcome.port;
+    upload.login = LoginName();
+    upload.programVersion = programVersion;
+    UploadHistory history(std::get<HistoryLocation>(std::move(location)), options.archiveFolder,
+                          ProgramCompareHook());
+    const RecordResult recorded = history.Record(upload);
+    const std::string notice = history.notice();
+    return notice.empty() ? recorded.line : notice + "\n" + recorded.line;
+}
+
+} // namespace
+
+std::string RecordFinishedUpload(const UploadOutcome& outcome, const UploadOptions& options,
+                                 const std::string& programVersion) {
+    // The upload is saved and archived already: a history that cannot be written now (memory
+    // ran out) leaves it as it is, and the archive is recorded at the next start.
+    try {
+        return Record(outcome, options, programVersion);
+    } catch (const std::bad_alloc&) {
+        return "This upload was not recorded in the history (not enough memory); it is saved and "
+               "archived, and will be recorded at the next start.";
+    }
+}
+
+} // namespace pelmar41

@@ -1,0 +1,344 @@
+#include "history/ui/HistoryWindow.h"
+
+#include "history/catalogue/ClientDetailsStore.h"
+#include "history/catalogue/HistoryColumns.h"
+#include "history/ui/ClientDetailsDialog.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace pelmar41 {
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QTableWidget* MakeTable(const QStringList& titles, QWidget* parent) {
+    auto* table = new QTableWidget(0, static_cast<int>(titles.size()), parent);
+    table->setHorizontalHeaderLabels(titles);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+void SetRow(QTableWidget* table, int row, const QStringList& cells) {
+    for (int column = 0; column < cells.size(); ++column) {
+        table->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+}
+
+// The upload list shows every column of the list but the serial number (the interlock chosen).
+constexpr std::size_t kFirstUploadColumn = 1;
+
+} // namespace
+
+HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location,
+                             std::filesystem::path dataFolder, CompareHook compare, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_dataFolder(std::move(dataFolder)),
+      m_openFolder(
+          [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }) {
+    setWindowTitle(QStringLiteral("History"));
+    m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    m_filter = new QLineEdit(this);
+    m_filter->setPlaceholderText(QStringLiteral("Filter by serial number"));
+    m_filter->setClearButtonEnabled(true);
+    m_interlocks = MakeTable({QStringLiteral("Serial number"), QStringLiteral("Uploads"),
+                              QStringLiteral("Last upload"), QStringLiteral("Last comparison")},
+                             this);
+    m_interlocks->setSelectionMode(QAbstractItemView::SingleSelection);
+    QStringList uploadTitles;
+    for (const HistoryColumn& column : HistoryColumns().subspan(kFirstUploadColumn)) {
+        uploadTitles << QString::fromUtf8(column.title.data(),
+                                          static_cast<qsizetype>(column.title.size()));
+    }
+    uploadTitles << QStringLiteral("Visit pack");
+    m_uploads = MakeTable(uploadTitles, this);
+    m_uploads->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_comparison = new QLabel(this);
+    m_comparison->setWordWrap(true);
+    m_comparison->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_open = new QPushButton(QStringLiteral("&Open in the Main View"), this);
+    m_compare = new QPushButton(QStringLiteral("&Compare"), this);
+    m_show = new QPushButton(QStringLiteral("Show in &File Manager"), this);
+    m_client = new QPushButton(QStringLiteral("Client &Details..."), this);
+    m_openPack = new QPushButton(QStringLiteral("Open &Pack"), this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(m_interlocks);
+    splitter->addWidget(m_uploads);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_open);
+    buttons->addWidget(m_compare);
+    buttons->addWidget(m_show);
+    buttons->addWidget(m_client);
+    buttons->addWidget(m_openPack);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_filter);
+    layout->addWidget(m_status);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(m_comparison);
+    layout->addLayout(buttons);
+    resize(900, 600);
+
+    if (auto* where = std::get_if<HistoryLocation>(&location)) {
+        m_location = *where;
+        m_history =
+            std::make_unique<UploadHistory>(std::move(*where), m_dataFolder, std::move(compare));
+    } else {
+        m_status->setText(Q(std::get<std::string>(location)));
+    }
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+    connect(m_interlocks, &QTableWidget::itemSelectionChanged, this, [this] { ShowUploads(); });
+    connect(m_uploads, &QTableWidget::itemDoubleClicked, this, [this] { OpenChosen(); });
+    connect(m_open, &QPushButton::clicked, this, [this] { OpenChosen(); });
+    connect(m_compare, &QPushButton::clicked, this, [this] { CompareChosen(); });
+    connect(m_show, &QPushButton::clicked, this, [this] { ShowChosenInFileManager(); });
+    connect(m_client, &QPushButton::clicked, this, [this] { EditClientDetails(); });
+    connect(m_openPack, &QPushButton::clicked, this, [this] { OpenChosenPack(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+HistoryWindow::~HistoryWindow() = default;
+
+void HistoryWindow::SetFolderOpener(std::function<void(const QString&)> opener) {
+    m_openFolder = std::move(opener);
+}
+
+QString HistoryWindow::StatusText() const {
+    return m_status->text();
+}
+
+QString HistoryWindow::ComparisonText() const {
+    return m_comparison->text();
+}
+
+void HistoryWindow::Reload() {
+    if (!m_history) {
+        return;
+    }
+    // A progress dialog appears only when recording takes a while (a first start).
+    QProgressDialog progress(QStringLiteral("Recording the archives in the history..."), QString(),
+                             0, 0, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const CatchUpResult caught =
+        m_history->CatchUp(false, [&progress](std::size_t done, std::size_t total) {
+            progress.setMaximum(static_cast<int>(total));
+            progress.setValue(static_cast<int>(done));
+        });
+    QStringList status;
+    if (!m_history->notice().empty()) {
+        status << Q(m_history->notice());
+    }
+    if (!caught.ok) {
+        status << Q(caught.error);
+    }
+    for (const std::string& problem : caught.problems) {
+        status << Q(problem);
+    }
+    if (caught.added > 0) {
+        status << QStringLiteral("%1 archives recorded in the history.").arg(caught.added);
+    }
+    m_status->setText(status.join(QLatin1Char('\n')));
+    ShowInterlocks();
+}
+
+void HistoryWindow::ShowInterlocks() {
+    const auto interlocks = m_history->Interlocks();
+    if (!interlocks) {
+        m_status->setText(Q(m_history->error()));
+        return;
+    }
+    m_interlocks->setRowCount(static_cast<int>(interlocks->size()));
+    for (std::size_t i = 0; i < interlocks->size(); ++i) {
+        const InterlockSummary& interlock = (*interlocks)[i];
+        SetRow(m_interlocks, static_cast<int>(i),
+               {Q(interlock.serialNo), QString::number(interlock.uploads),
+                Q(LocalTimeText(interlock.lastUploadUtc, true)), Q(interlock.lastComparison)});
+    }
+    m_interlocks->resizeColumnsToContents();
+    ApplyFilter();
+}
+
+void HistoryWindow::ApplyFilter() {
+    const QString wanted = m_filter->text().trimmed();
+    for (int row = 0; row < m_interlocks->rowCount(); ++row) {
+        m_interlocks->setRowHidden(
+            row, !m_interlocks->item(row, 0)->text().contains(wanted, Qt::CaseInsensitive));
+    }
+}
+
+void HistoryWindow::ShowUploads() {
+    const auto chosen = m_interlocks->selectedItems();
+    m_shown.clear();
+    m_packs.clear();
+    if (!chosen.isEmpty()) {
+        const std::string serialNo =
+            m_interlocks->item(chosen.front()->row(), 0)->text().toStdString();
+        if (auto uploads = m_history->Uploads(serialNo)) {
+            m_shown = std::move(*uploads);
+        } else {
+            m_status->setText(Q(m_history->error()));
+        }
+        if (const auto packs = m_history->VisitPacks(serialNo)) {
+            for (const VisitPackEntry& pack : *packs) {
+                m_packs[pack.archivePath].push_back(pack.packPath);
+            }
+        }
+    }
+    const auto columns = HistoryColumns().subspan(kFirstUploadColumn);
+    m_uploads->setRowCount(static_cast<int>(m_shown.size()));
+    for (std::size_t row = 0; row < m_shown.size(); ++row) {
+        QStringList cells;
+        for (const HistoryColumn& column : columns) {
+            cells << Q(column.text(m_shown[row]));
+        }
+        QStringList packs;
+        if (const auto found = m_packs.find(m_shown[row].archivePath); found != m_packs.end()) {
+            for (const std::string& pack : found->second) {
+                packs << Q(pack);
+            }
+        }
+        cells << packs.join(QStringLiteral(", "));
+        SetRow(m_uploads, static_cast<int>(row), cells);
+    }
+    m_uploads->resizeColumnsToContents();
+}
+
+std::vector<std::string> HistoryWindow::ChosenArchives() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_uploads->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> archives;
+    for (const int row : rows) {
+        archives.push_back(m_shown[static_cast<std::size_t>(row)].archivePath);
+    }
+    return archives;
+}
+
+void HistoryWindow::OpenChosen() {
+    const auto chosen = ChosenArchives();
+    if (chosen.size() != 1) {
+        m_comparison->setText(QStringLiteral("Choose one upload to open."));
+        return;
+    }
+    emit openRequested(Q((m_dataFolder / chosen.front()).string()));
+}
+
+void HistoryWindow::CompareChosen() {
+    std::vector<std::string> chosen = ChosenArchives();
+    // One upload is compared with the one before it.
+    if (chosen.size() == 1) {
+        const auto at = std::find_if(m_shown.begin(), m_shown.end(), [&](const CatalogEntry& e) {
+            return e.archivePath == chosen.front();
+        });
+        if (at + 1 < m_shown.end()) {
+            chosen.push_back((at + 1)->archivePath);
+        }
+    }
+    if (chosen.size() != 2) {
+        m_comparison->setText(QStringLiteral("Choose two uploads of the interlock to compare."));
+        return;
+    }
+    // The list is newest first: the second is the older.
+    const PairComparison pair = m_history->Compare(chosen[1], chosen[0]);
+    QStringList lines;
+    if (!pair.ok) {
+        lines << Q(pair.error);
+    } else {
+        lines << QStringLiteral("%1 against %2: %3")
+                     .arg(Q(chosen[0]), Q(chosen[1]), Q(pelmar41::ComparisonText(pair.result)));
+    }
+    for (const std::string& warning : pair.warnings) {
+        lines << Q(warning);
+    }
+    m_comparison->setText(lines.join(QLatin1Char('\n')));
+}
+
+void HistoryWindow::ShowChosenInFileManager() {
+    const auto chosen = ChosenArchives();
+    if (chosen.empty()) {
+        m_comparison->setText(QStringLiteral("Choose an upload to show its archive."));
+        return;
+    }
+    m_openFolder(Q((m_dataFolder / chosen.front()).parent_path().string()));
+}
+
+std::string HistoryWindow::ChosenSerialNo() const {
+    const auto chosen = m_interlocks->selectedItems();
+    return chosen.isEmpty() ? std::string()
+                            : m_interlocks->item(chosen.front()->row(), 0)->text().toStdString();
+}
+
+void HistoryWindow::EditClientDetails() {
+    const std::string serialNo = ChosenSerialNo();
+    if (!m_location || serialNo.empty()) {
+        m_comparison->setText(QStringLiteral("Choose an interlock to edit its client's details."));
+        return;
+    }
+    const ClientDetailsRead read = LoadClientDetails(*m_location, serialNo);
+    if (!read.details) {
+        m_status->setText(Q(read.error));
+        return;
+    }
+    auto* dialog = new ClientDetailsDialog(Q(serialNo), *read.details, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog, serialNo](int outcome) {
+        KeepClientDetails(serialNo, outcome, dialog->Details());
+    });
+    m_clientDialog = dialog;
+    dialog->open();
+}
+
+void HistoryWindow::KeepClientDetails(const std::string& serialNo, int outcome,
+                                      const ClientDetails& details) {
+    std::string error;
+    if (outcome == ClientDetailsDialog::Save) {
+        error = SaveClientDetails(*m_location, serialNo, details);
+    } else if (outcome == ClientDetailsDialog::Delete) {
+        error = DeleteClientDetails(*m_location, serialNo);
+    } else {
+        return;
+    }
+    m_status->setText(
+        !error.empty() ? Q(error)
+        : outcome == ClientDetailsDialog::Save
+            ? QStringLiteral("The client's details of %1 are kept.").arg(Q(serialNo))
+            : QStringLiteral("The client's details of %1 are deleted; its uploads stay.")
+                  .arg(Q(serialNo)));
+}
+
+void HistoryWindow::OpenChosenPack() {
+    const auto chosen = ChosenArchives();
+    const auto packs = chosen.size() == 1 ? m_packs.find(chosen.front()) : m_packs.end();
+    if (packs == m_packs.end()) {
+        m_comparison->setText(QStringLiteral("Choose an upload with a visit pack to open it."));
+        return;
+    }
+    const std::filesystem::path folder = m_dataFolder / packs->second.front();
+    std::error_code error;
+    const std::filesystem::path pdf = folder / "visit.pdf";
+    m_openFolder(Q((std::filesystem::is_regular_file(pdf, error) ? pdf : folder).string()));
+}
+
+} // namespace pelmar41

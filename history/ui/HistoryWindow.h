@@ -1,0 +1,88 @@
+// Com > History...: the interlocks in the catalogue and, for the chosen one, its uploads newest
+// first with the pack of each service visit. An upload opens in the main view, two uploads are
+// compared, an archive is shown in the file manager, a visit's pack is opened. A thin window over
+// UploadHistory.
+#pragma once
+
+#include "history/catalogue/UploadHistory.h"
+#include "history/ui/ClientDetailsDialog.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace pelmar41 {
+
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+public:
+    // location: where the catalogue is, or why it cannot be used.
+    HistoryWindow(std::variant<HistoryLocation, std::string> location,
+                  std::filesystem::path dataFolder, CompareHook compare, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    // Records the archives the catalogue lacks (with a progress dialog) and lists the interlocks.
+    void Reload();
+
+    // How a folder is shown in the file manager (tests hand in their own).
+    void SetFolderOpener(std::function<void(const QString& folder)> opener);
+
+    QTableWidget* Interlocks() const { return m_interlocks; }
+    QTableWidget* Uploads() const { return m_uploads; }
+    QLineEdit* Filter() const { return m_filter; }
+    QString StatusText() const;
+    QString ComparisonText() const;
+
+    void OpenChosen();
+    void CompareChosen();
+    void ShowChosenInFileManager();
+    // The chosen interlock's client details in a window-modal dialog: saved or deleted when it
+    // ends. ClientDialog() is the open dialog (null when none is).
+    void EditClientDetails();
+    ClientDetailsDialog* ClientDialog() const { return m_clientDialog; }
+    // Opens the visit.pdf of the chosen upload's newest visit pack (its folder when the pack has
+    // no PDF) with the folder opener.
+    void OpenChosenPack();
+
+signals:
+    // The absolute path of an archive to open in the main view, as Ctrl+O opens a log.
+    void openRequested(const QString& file);
+
+private:
+    void ShowInterlocks();
+    void ShowUploads();
+    void ApplyFilter();
+    std::vector<std::string> ChosenArchives() const; // newest first
+    std::string ChosenSerialNo() const;              // "" when no interlock is chosen
+    void KeepClientDetails(const std::string& serialNo, int outcome, const ClientDetails& details);
+
+    std::unique_ptr<UploadHistory> m_history;
+    std::optional<HistoryLocation> m_location; // where the client's details are kept
+    QPointer<ClientDetailsDialog> m_clientDialog;
+    QPushButton* m_client = nullptr;
+    std::filesystem::path m_dataFolder;
+    std::function<void(const QString&)> m_openFolder;
+    std::vector<CatalogEntry> m_shown;                       // the uploads in m_uploads, row by row
+    std::map<std::string, std::vector<std::string>> m_packs; // archive -> its packs, newest first
+    QLineEdit* m_filter = nullptr;
+    QTableWidget* m_interlocks = nullptr;
+    QTableWidget* m_uploads = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_comparison = nullptr;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_compare = nullptr;
+    QPushButton* m_show = nullptr;
+    QPushButton* m_openPack = nullptr;
+};
+
+} // namespace pelmar41

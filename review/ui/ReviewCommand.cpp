@@ -1,0 +1,197 @@
+#include "review/ui/ReviewCommand.h"
+
+#include "platform/LogFileBytes.h"
+#include "platform/OutputTarget.h"
+#include "platform/SafeWrite.h"
+#include "review/model/EventTable.h"
+#include "review/model/ReviewText.h"
+#include "review/charts/ChartFiles.h"
+#include "review/charts/ReviewCharts.h"
+#include "review/ui/LogIdentity.h"
+#include "review/ui/ReviewSettings.h"
+#include "history/catalogue/CatalogueComparison.h"
+#include "upload/link/LogFiles.h"
+#include "upload/protocol/LogTextReader.h"
+#include "upload/protocol/ShownText.h"
+
+#include <QApplication>
+#include <QFile>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+namespace pelmar41 {
+namespace {
+
+struct ReviewRequest {
+    // Paths are the bytes of the command line, as they are (a name need not be UTF-8).
+    std::filesystem::path logPath;
+    std::optional<std::filesystem::path> chartsDir;
+    std::optional<std::filesystem::path> csvPath;
+};
+
+// Every line of a message starts with "pelmar41:".
+void Say(std::string_view message) {
+    std::cerr << MessageLines(message);
+}
+
+int Usage(std::string_view problem) {
+    Say(std::string(problem) + "\nusage: pelmar41 " + std::string(kReviewSynopsis));
+    return 2;
+}
+
+std::optional<ReviewRequest> ParseRequest(int argc, char* argv[], int& usageExit) {
+    ReviewRequest request;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option != "--log" && option != "--charts" && option != "--csv") {
+            usageExit =
+                Usage((option.starts_with("-") ? "unknown option \"" : "unexpected argument \"") +
+                      std::string(option) + "\"");
+            return std::nullopt;
+        }
+        if (i + 1 >= argc) {
+            usageExit = Usage("\"" + std::string(option) + "\" wants a value");
+            return std::nullopt;
+        }
+        const std::filesystem::path value = argv[++i];
+        if (option == "--log") {
+            request.logPath = value;
+        } else if (option == "--charts") {
+            request.chartsDir = value;
+        } else {
+            request.csvPath = value;
+        }
+    }
+    if (request.logPath.empty()) {
+        usageExit = Usage("--log is needed");
+        return std::nullopt;
+    }
+    return request;
+}
+
+bool Report(const QString& error, const std::filesystem::path& written) {
+    if (!error.isEmpty()) {
+        Say(error.toStdString());
+        return false;
+    }
+    Say("wrote " + written.native());
+    return true;
+}
+
+// The chart files of a folder: each stem with ".png" and ".pdf".
+std::vector<std::filesystem::path> ChartPaths(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> paths;
+    for (const review::ChartKind kind : review::kChartKinds) {
+        const std::filesystem::path stem =
+            folder / QFile::encodeName(review::ChartFileStem(kind)).toStdString();
+        paths.push_back(stem.native() + ".png");
+        paths.push_back(stem.native() + ".pdf");
+    }
+    return paths;
+}
+
+// An output that is the log itself (through a link or another spelling too) would destroy it.
+std::optional<std::string> OutputIsTheLog(const ReviewRequest& request) {
+    if (request.csvPath && *request.csvPath != "-" &&
+        IsSameFile(*request.csvPath, request.logPath)) {
+        return "--csv names the --log file";
+    }
+    if (request.chartsDir) {
+        for (const std::filesystem::path& chart : ChartPaths(*request.chartsDir)) {
+            if (IsSameFile(chart, request.logPath)) {
+                return "--charts would write over the --log file " + chart.native();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool WriteCharts(const review::ReviewModel& model, const std::string& serialNo,
+                 const std::filesystem::path& folder) {
+    if (const OpenFolder made(folder, OpenFolder::Link::Follow); !made.ok()) {
+        Say("cannot make the folder \"" + folder.native() + "\": " + SystemError(made.error()));
+        return false;
+    }
+    bool ok = true;
+    const std::vector<std::filesystem::path> paths = ChartPaths(folder);
+    std::size_t next = 0;
+    for (const review::ChartKind kind : review::kChartKinds) {
+        const std::unique_ptr<QChart> chart = review::MakeChart(
+            model, kind,
+            QString::fromStdString(LogIdentity::Of(serialNo, &model.tables->monthlyCounts).Text()));
+        const std::filesystem::path& png = paths[next++];
+        const std::filesystem::path& pdf = paths[next++];
+        ok = Report(review::WriteChartPng(*chart, png), png) && ok;
+        ok = Report(review::WriteChartPdf(*chart, pdf), pdf) && ok;
+    }
+    return ok;
+}
+
+// The CSV to its file, or to standard output ("-", /dev/stdout).
+bool WriteCsv(const std::string& csv, const std::filesystem::path& path) {
+    if (IsStandardOutput(path)) {
+        std::cout << csv << std::flush;
+        return static_cast<bool>(std::cout);
+    }
+    return Report(review::WriteTextFile(path, QByteArray::fromStdString(csv)), path);
+}
+
+int Review(const ReviewRequest& request) {
+    if (const std::optional<std::string> problem = OutputIsTheLog(request)) {
+        return Usage(*problem);
+    }
+    // The one reader of saved logs: a FIFO, a device or a huge file is refused without waiting.
+    const LogFileBytes log = ReadLogFileBytes(request.logPath);
+    if (!log.ok()) {
+        Say("cannot read the log \"" + request.logPath.native() + "\": " + log.error);
+        return 1;
+    }
+    LogTextContents contents = ReadLogText(log.bytes);
+    if (contents.tables.recordCount == 0) {
+        Say("\"" + request.logPath.native() + "\" holds no event record of an interlock log");
+        return 1;
+    }
+    const review::ReviewModel model =
+        review::BuildReview(std::make_shared<const ReportTables>(std::move(contents.tables)),
+                            review::ReviewSettingsForToday(contents.uploadFirstLine - 1));
+    // With the CSV on standard output, the review's text goes to standard error.
+    const bool csvToOutput = request.csvPath && IsStandardOutput(*request.csvPath);
+    // A log the history knows is compared with the interlock's previous upload, with the findings.
+    const std::string comparison =
+        CatalogueComparisonText(CompareWithCatalogue(DataFolder(), request.logPath, log.bytes));
+    (csvToOutput ? std::cerr : std::cout)
+        << review::ReviewText(model, contents.serialNo) << TerminalText(comparison) << std::flush;
+
+    bool ok = true;
+    if (request.csvPath) {
+        const std::string csv = review::EventsCsv(model, review::FilterEvents(model, {}));
+        ok = WriteCsv(csv, *request.csvPath) && ok;
+    }
+    if (request.chartsDir) {
+        ok = WriteCharts(model, contents.serialNo, *request.chartsDir) && ok;
+    }
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int RunReviewSubcommand(int argc, char* argv[]) {
+    int usageExit = 0;
+    const std::optional<ReviewRequest> request = ParseRequest(argc, argv, usageExit);
+    if (!request) {
+        return usageExit;
+    }
+    if (!request->chartsDir) {
+        QCoreApplication application(argc, argv);
+        return Review(*request);
+    }
+    // Charts are drawn by widgets' graphics classes: an application on the offscreen platform,
+    // whatever display the environment names (or lacks).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return Review(*request);
+}
+
+} // namespace pelmar41

@@ -1,0 +1,128 @@
+#include "visit/pack/VisitCommand.h"
+
+#include "visit/pack/VisitHistory.h"
+#include "visit/pack/VisitPack.h"
+#include "visit/pack/VisitPeriod.h"
+#include "history/catalogue/UploadRecording.h"
+#include "upload/link/LogFiles.h"
+#include "upload/link/UploadCommand.h"
+#include "upload/link/UploadSession.h"
+#include "upload/protocol/ShownText.h"
+
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace pelmar41 {
+namespace {
+
+void Say(const std::string& message) {
+    const std::string lines = MessageLines(message);
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+}
+
+struct VisitArguments {
+    std::string since;
+    bool pdf = true;
+};
+
+// Makes the pack on this thread (the month chart is drawn by Qt's graphics classes, which live on
+// the application's thread) while a watcher thread waits for SIGINT, SIGTERM or SIGHUP, which stop
+// the pack at its next step.
+VisitPackResult BuildStoppably(const VisitPackRequest& request) {
+    const sigset_t stopSignals = StopSignals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    std::atomic<bool> stop = false;
+    std::atomic<bool> done = false;
+    std::thread watcher([&] {
+        const timespec tick{0, 50'000'000};
+        while (!done.load()) {
+            if (sigtimedwait(&stopSignals, nullptr, &tick) > 0 && !stop.exchange(true)) {
+                Say("stopping the visit");
+            }
+        }
+    });
+    const VisitPackResult result = BuildVisitPack(
+        request,
+        [](const VisitStep& step) {
+            Say("visit: " + std::to_string(step.number) + "/" + std::to_string(step.count) + " " +
+                step.text);
+        },
+        stop);
+    done = true;
+    watcher.join();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return result;
+}
+
+int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const FileResult& saved,
+             bool complete, const VisitArguments& args, const std::string& programVersion) {
+    if (!complete || outcome.end != UploadEnd::Silence || !saved.ok || !outcome.archive.ok) {
+        Say("no visit pack: the upload did not end whole (what arrived is saved)");
+        return 1;
+    }
+    VisitPackRequest request = VisitRequestAfterUpload(
+        options.archiveFolder, saved.path, outcome.archive.path, outcome.serialNo,
+        QCoreApplication::applicationDirPath().toStdString(), programVersion);
+    request.since = args.since;
+    request.pdf = args.pdf;
+    VisitClient client = VisitClientDetails(options.archiveFolder, outcome.serialNo);
+    if (!client.problem.empty()) {
+        Say(client.problem);
+    }
+    request.client = std::move(client.details);
+    const VisitPackResult pack = BuildStoppably(request);
+    if (!pack.ok()) {
+        Say(pack.error);
+        Say("no visit pack was made; the log and the archive of the upload are kept");
+        return 1;
+    }
+    Say("visit pack of " + pack.period + " made");
+    Say(RecordVisitPack(options.archiveFolder, outcome.archive.path, pack));
+    std::printf("%s\n", pack.folder.c_str());
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+const std::string& VisitSynopsis() {
+    static const std::string synopsis =
+        "visit [--port DEVICE]... [--unit U] [--temp C|F] [--out DIR] [--since YYYY-MM-DD] "
+        "[--no-pdf]";
+    return synopsis;
+}
+
+int RunVisitCommand(int argc, char** argv, const std::string& programVersion) {
+    VisitArguments args;
+    UploadCommandExtension visit;
+    visit.synopsis = VisitSynopsis();
+    visit.valueOptions = {"--since"};
+    visit.flags = {"--no-pdf"};
+    visit.option = [&args](const std::string& name,
+                           const std::string& value) -> std::optional<std::string> {
+        if (name == "--no-pdf") {
+            args.pdf = false;
+        } else if (!IsDayText(value)) {
+            return "--since needs a date YYYY-MM-DD";
+        } else {
+            args.since = value;
+        }
+        return std::nullopt;
+    };
+    visit.quietLog = true;
+    visit.defaultOut = [] { return DataFolder(); };
+    visit.finish = [&](const UploadOutcome& outcome, const UploadOptions& options,
+                       const FileResult& saved, bool complete) {
+        return MakePack(outcome, options, saved, complete, args, programVersion);
+    };
+    return RunUploadCommand(
+        argc, argv,
+        [&programVersion](const UploadOutcome& outcome, const UploadOptions& options) {
+            return RecordFinishedUpload(outcome, options, programVersion);
+        },
+        &visit);
+}
+
+} // namespace pelmar41

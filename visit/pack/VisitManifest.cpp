@@ -1,0 +1,56 @@
+#include "visit/pack/VisitManifest.h"
+
+#include "platform/SafeWrite.h"
+#include "upload/protocol/DateText.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace pelmar41 {
+
+std::string FileSha256(const std::filesystem::path& file) {
+    QFile in(QFile::decodeName(file.c_str()));
+    if (!in.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in)) {
+        return {};
+    }
+    return hash.result().toHex().toStdString();
+}
+
+ManifestResult WriteVisitManifest(const std::filesystem::path& folder,
+                                  const std::vector<std::filesystem::path>& files,
+                                  const ManifestFacts& facts) {
+    QJsonArray listed;
+    for (const std::filesystem::path& file : files) {
+        const std::string sha256 = FileSha256(file);
+        if (sha256.empty()) {
+            return {{}, "cannot read \"" + file.filename().native() + "\" back"};
+        }
+        listed.append(QJsonObject{{"name", QFile::decodeName(file.filename().c_str())},
+                                  {"sha256", QString::fromStdString(sha256)}});
+    }
+    const QJsonObject manifest{
+        {"serial_no", QString::fromStdString(facts.serialNo)},
+        {"period",
+         QJsonObject{{"first_month", QString::fromStdString(MonthText(facts.period.first))},
+                     {"last_month", QString::fromStdString(MonthText(facts.period.last))}}},
+        {"visit_time", QString::fromStdString(facts.visitTime)},
+        {"program_version", QString::fromStdString(facts.programVersion)},
+        {"files", listed},
+    };
+    const QByteArray bytes = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const ReplaceResult written = ReplaceFileWithBytes(folder / "manifest.json", view);
+        !written.ok()) {
+        return {{}, "cannot write \"manifest.json\": " + written.error};
+    }
+    return {QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(), {}};
+}
+
+} // namespace pelmar41

@@ -1,0 +1,437 @@
+#include "visit/pack/VisitPack.h"
+
+#include "platform/PrivateTemp.h"
+#include "platform/SafeWrite.h"
+#include "reports/engine/PdfConversion.h"
+#include "reports/engine/XlsxExport.h"
+#include "reports/forms/PeriodTables.h"
+#include "reports/forms/ReportCommand.h"
+#include "reports/forms/ReportRegistry.h"
+#include "review/model/Findings.h"
+#include "review/model/ReviewModel.h"
+#include "review/charts/ChartFiles.h"
+#include "review/charts/ReviewCharts.h"
+#include "visit/pack/PackFolder.h"
+#include "visit/pack/PdfPack.h"
+#include "visit/pack/VisitCover.h"
+#include "visit/pack/VisitManifest.h"
+#include "visit/pack/VisitPeriod.h"
+#include "history/compare/ComparisonText.h"
+#include "history/catalogue/ProgramComparison.h"
+#include "upload/link/LogFiles.h"
+#include "upload/protocol/DateText.h"
+
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace pelmar41 {
+namespace {
+
+// The cover lists at most this many integrity findings by their lines; the rest are counted.
+constexpr std::size_t kFindingsListed = 5;
+
+constexpr char kPackPdf[] = "visit.pdf";
+constexpr char kChartPdf[] = "month-chart.pdf";
+
+// The report frame's user side for a pack: the month is fixed, messages are kept, the workbook
+// goes to its file.
+class PackReportUi final : public ReportUi {
+public:
+    PackReportUi(std::string month, std::filesystem::path path)
+        : m_month(std::move(month)), m_path(std::move(path)) {}
+    void ShowMessage(const std::string& text) override { m_said += text; }
+    std::optional<std::string> ChooseMonth(const std::vector<std::string>& /*months*/) override {
+        return m_month;
+    }
+    void ShowWorkbook(const WorkbookModel& workbook, const ReportInfo& /*report*/) override {
+        const ExportResult result = WriteWorkbookFile(workbook, m_path.native());
+        if (!result.ok()) {
+            m_said += result.error;
+        } else {
+            m_written = true;
+        }
+    }
+    bool Written() const { return m_written; }
+    const std::string& Said() const { return m_said; }
+
+private:
+    std::string m_month;
+    std::filesystem::path m_path;
+    std::string m_said;
+    bool m_written = false;
+};
+
+// One document of the pack after the cover.
+struct Document {
+    std::string title;
+    ReportKind kind;
+    std::string month; // of a one-month form; "" for the forms of the whole period
+    std::string stem;  // the file name without extension
+};
+
+// "" when written, else why not.
+std::string WriteForm(const ReportInfo& info, ReportForm& form, const ReportData& data,
+                      const std::string& month, const std::filesystem::path& path,
+                      const VisitPackRequest& request) {
+    ReportAutomationSet set;
+    std::vector<std::string> monthList;
+    PackReportUi ui(month, path);
+    const ReportOutcome outcome =
+        RunReport(info, form,
+                  ReportRun{set, data, monthList, request.programFolder, ui,
+                            request.visitTime.date().toString(Qt::ISODate).toStdString()});
+    if (outcome == ReportOutcome::Shown && ui.Written()) {
+        return {};
+    }
+    return ui.Said().empty() ? "cannot make \"" + path.filename().native() + "\"" : ui.Said();
+}
+
+// The one-month forms of each month, oldest first, then the forms of the whole period.
+std::vector<Document> PackDocuments(const std::string& serialNo, const MonthlyCounts& months) {
+    std::vector<Document> documents;
+    for (const auto& [calendarMonth, counts] : months) {
+        const std::string month = MonthText(calendarMonth);
+        for (const ReportEntry& report : Reports()) {
+            if (report.frame.asksForMonth) {
+                documents.push_back(
+                    {std::string(report.menuText) + " " + month, report.kind, month,
+                     ReportFileName(serialNo, report.kind,
+                                    ReportPeriod(report.frame, months, month), "")});
+            }
+        }
+    }
+    // The whole-period forms in the order the agent files them: the summary, then the events.
+    for (const ReportKind kind : {ReportKind::Cumulative, ReportKind::Exceptional}) {
+        const ReportEntry& report = ReportFor(kind);
+        documents.push_back(
+            {std::string(report.menuText) + " " + ReportPeriod(report.frame, months, {}),
+             kind,
+             {},
+             ReportFileName(serialNo, kind, ReportPeriod(report.frame, months, {}), "")});
+    }
+    return documents;
+}
+
+// The findings of the review whose lines lie in the period's records: counted by kind, then the
+// first few groups with their lines.
+std::vector<std::string> PeriodFindings(const review::ReviewModel& model, const MonthRange& range) {
+    std::int32_t firstLine = INT32_MAX;
+    std::int32_t lastLine = INT32_MIN;
+    for (const LoggedEvent& event : model.Log().events) {
+        if (event.day == LoggedEvent::kNoDay) {
+            continue;
+        }
+        const CalendarMonth month = MonthOfDay(event.day);
+        if (range.first <= month && month <= range.last) {
+            firstLine = std::min(firstLine, event.line + model.lineOffset);
+            lastLine = std::max(lastLine, event.line + model.lineOffset);
+        }
+    }
+    std::vector<review::Finding> inPeriod;
+    for (const review::Finding& finding : model.findings) {
+        if (finding.line >= firstLine && finding.line <= lastLine) {
+            inPeriod.push_back(finding);
+        }
+    }
+    if (inPeriod.empty()) {
+        return {"No integrity findings."};
+    }
+    std::map<std::string_view, std::size_t> byKind;
+    for (const review::Finding& finding : inPeriod) {
+        ++byKind[review::FindingKindName(finding.kind)];
+    }
+    std::vector<std::string> lines;
+    for (const auto& [kind, count] : byKind) {
+        lines.push_back(std::string(kind) + ": " + std::to_string(count));
+    }
+    const std::vector<review::FindingGroup> groups = review::GroupFindings(inPeriod);
+    for (std::size_t i = 0; i < groups.size() && i < kFindingsListed; ++i) {
+        lines.push_back(review::FindingGroupText(groups[i]));
+    }
+    if (groups.size() > kFindingsListed) {
+        lines.push_back("... and " + std::to_string(groups.size() - kFindingsListed) +
+                        " more (see the review)");
+    }
+    return lines;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Counts the steps and says each one; false when a stop was asked for before it.
+class Steps {
+public:
+    Steps(int count, const VisitProgress& progress, const std::atomic<bool>& stop)
+        : m_count(count), m_progress(progress), m_stop(stop) {}
+    bool Next(const std::string& text) {
+        if (m_stop.load()) {
+            return false;
+        }
+        ++m_number;
+        if (m_progress) {
+            m_progress({m_number, m_count, text});
+        }
+        return !m_stop.load();
+    }
+
+private:
+    int m_count;
+    int m_number = 0;
+    const VisitProgress& m_progress;
+    const std::atomic<bool>& m_stop;
+};
+
+VisitPackResult Failure(std::string error) {
+    VisitPackResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+VisitPackResult Stopped() {
+    VisitPackResult result;
+    result.stopped = true;
+    result.error = "the visit was stopped: no pack was made";
+    return result;
+}
+
+} // namespace
+
+std::string VisitFolderName(const QDateTime& visitTime) {
+    return visitTime.toString(QStringLiteral("yyyy-MM-dd-HHmm")).toStdString();
+}
+
+VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgress& progress,
+                               const std::atomic<bool>& stop) {
+    const OpenedLog log = OpenLogFile(request.logPath);
+    if (!log.ok) {
+        return Failure(log.message);
+    }
+    const std::string& serialNo = log.contents.serialNo;
+    const VisitPeriod period = ChooseVisitPeriod(
+        log.contents.tables,
+        {request.since.empty() ? request.previousLastRecord : std::nullopt, request.since});
+    if (!period.range) {
+        return Failure(period.problem);
+    }
+    const PeriodTables tables = LimitToMonths(log.contents.tables, *period.range);
+    const ReportData data{&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail,
+                          serialNo, request.client};
+    const std::vector<Document> documents = PackDocuments(serialNo, tables.monthlyCounts);
+
+    VisitPackResult result;
+    result.period = ReportPeriod(kVisitCoverReport, tables.monthlyCounts, {});
+    const int stepCount = static_cast<int>(documents.size()) + (request.pdf ? 7 : 4);
+    Steps steps(stepCount, progress, stop);
+
+    if (!steps.Next("comparing with the last upload and reviewing the period")) {
+        return Stopped();
+    }
+    CoverFacts facts;
+    facts.serialNo = serialNo;
+    facts.visitTime = request.visitTime.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
+    facts.login = request.login;
+    facts.period = result.period;
+    facts.recordsReceived = log.contents.tables.recordCount;
+    if (request.previousArchive.empty()) {
+        facts.comparison = {"First visit of this interlock: there is no upload to compare with."};
+    } else {
+        const OpenedLog previous = OpenLogFile(request.previousArchive);
+        if (!previous.ok) {
+            return Failure("cannot read the last upload's archive: " + previous.message);
+        }
+        const UploadComparison comparison = CompareArchiveRecords(previous.text, log.text);
+        facts.newRecords = comparison.Records(ComparisonItemKind::NewRecords);
+        facts.comparison = {"Since the upload of " + request.previousUploadDay + ": " +
+                            ComparisonSummaryAfterDate(comparison)};
+        for (std::string& line : Lines(DescribeComparison(comparison))) {
+            facts.comparison.push_back(std::move(line));
+        }
+    }
+    auto shared = std::make_shared<ReportTables>(log.contents.tables);
+    const review::ReviewModel model = review::BuildReview(
+        shared, review::ReviewSettings{3, INT32_MAX, log.contents.uploadFirstLine - 1});
+    facts.findings = PeriodFindings(model, *period.range);
+
+    PartialPack pack(request.dataFolder / SafeFileStem(serialNo) / "visits");
+    if (!pack.ok()) {
+        return Failure(pack.error());
+    }
+    std::vector<std::filesystem::path> packFiles;
+    std::vector<PdfJob> conversions;
+    const PrivateFolder work(TempUse::Report);
+    if (!work.ok()) {
+        return Failure("cannot make a folder in \"" + TemporaryFolder().native() +
+                       "\": " + work.error());
+    }
+    for (const Document& document : documents) {
+        if (!steps.Next("making the " + document.title)) {
+            return Stopped();
+        }
+        const std::filesystem::path workbook = pack.path() / (document.stem + ".xlsx");
+        const std::unique_ptr<ReportForm> form = ReportFor(document.kind).makeForm();
+        if (std::string error = WriteForm(ReportFor(document.kind).frame, *form, data,
+                                          document.month, workbook, request);
+            !error.empty()) {
+            return Failure(error);
+        }
+        packFiles.push_back(workbook);
+        conversions.push_back(
+            {workbook.native(), (work.path() / (document.stem + ".pdf")).native()});
+    }
+
+    const std::string coverStem = SafeFileStem(serialNo) + "-visit-cover";
+    const std::filesystem::path coverBook = pack.path() / (coverStem + ".xlsx");
+    const std::filesystem::path coverPdf = work.path() / (coverStem + ".pdf");
+    const auto writeCover = [&](const std::vector<std::int32_t>& firstPages) {
+        facts.documents.clear();
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            facts.documents.push_back({documents[i].title, firstPages.empty() ? 0 : firstPages[i]});
+        }
+        facts.documents.push_back(
+            {"Non-compliant events by month (chart)", firstPages.empty() ? 0 : firstPages.back()});
+        VisitCoverForm cover(facts);
+        return WriteForm(kVisitCoverReport, cover, data, {}, coverBook, request);
+    };
+
+    if (request.pdf) {
+        if (!steps.Next("converting " + std::to_string(conversions.size()) +
+                        " sheets to PDF with LibreOffice")) {
+            return Stopped();
+        }
+        if (const PdfResult converted = ConvertWorkbooksToPdf(conversions, work.path().native());
+            !converted.ok()) {
+            return Failure(converted.error);
+        }
+        if (!steps.Next("drawing the month chart")) {
+            return Stopped();
+        }
+        review::ReviewModel periodModel = model;
+        std::erase_if(periodModel.months, [&](const review::MonthRow& row) {
+            return row.month < MonthText(period.range->first) ||
+                   row.month > MonthText(period.range->last);
+        });
+        const std::unique_ptr<QChart> chart = review::MakeMonthChart(
+            periodModel, QString::fromStdString(serialNo + " (" + result.period + ")"));
+        const std::filesystem::path chartPdf = work.path() / kChartPdf;
+        if (const QString error = review::WriteChartPdf(*chart, chartPdf); !error.isEmpty()) {
+            return Failure(error.toStdString());
+        }
+
+        // The cover lists the first page of each document, and its own length moves them: it is
+        // made once the documents' pages are counted, and again if it turns out longer.
+        std::vector<std::filesystem::path> parts;
+        std::vector<QSizeF> sizes;
+        std::vector<int> documentPages;
+        for (const PdfJob& job : conversions) {
+            const PdfPages pages = ReadPdfPages(job.pdfPath);
+            if (!pages.ok()) {
+                return Failure(pages.error);
+            }
+            documentPages.push_back(static_cast<int>(pages.sizes.size()));
+            parts.emplace_back(job.pdfPath);
+            sizes.insert(sizes.end(), pages.sizes.begin(), pages.sizes.end());
+        }
+        const PdfPages chartPages = ReadPdfPages(chartPdf);
+        if (!chartPages.ok()) {
+            return Failure(chartPages.error);
+        }
+        parts.push_back(chartPdf);
+        sizes.insert(sizes.end(), chartPages.sizes.begin(), chartPages.sizes.end());
+
+        if (!steps.Next("making the cover sheet")) {
+            return Stopped();
+        }
+        PdfPages coverPages;
+        for (int coverLength = 1;;) {
+            std::vector<std::int32_t> firstPages;
+            std::int32_t next = coverLength + 1;
+            for (const int count : documentPages) {
+                firstPages.push_back(next);
+                next += count;
+            }
+            firstPages.push_back(next);
+            if (std::string error = writeCover(firstPages); !error.empty()) {
+                return Failure(error);
+            }
+            if (const PdfResult converted = ConvertWorkbooksToPdf(
+                    {{coverBook.native(), coverPdf.native()}}, work.path().native());
+                !converted.ok()) {
+                return Failure(converted.error);
+            }
+            coverPages = ReadPdfPages(coverPdf);
+            if (!coverPages.ok()) {
+                return Failure(coverPages.error);
+            }
+            const int length = static_cast<int>(coverPages.sizes.size());
+            if (length <= coverLength || stop.load()) {
+                break;
+            }
+            coverLength = length;
+        }
+        parts.insert(parts.begin(), coverPdf);
+        sizes.insert(sizes.begin(), coverPages.sizes.begin(), coverPages.sizes.end());
+
+        if (!steps.Next("joining visit.pdf")) {
+            return Stopped();
+        }
+        const std::filesystem::path overlay = work.path() / "page-numbers.pdf";
+        if (std::string error = WritePageNumberOverlay(sizes, overlay); !error.empty()) {
+            return Failure(error);
+        }
+        // The PDF writer makes its file with the default mode: it writes in the private work
+        // folder and the pack gets a copy, owner-only as every file of the pack.
+        const std::filesystem::path written = work.path() / kPackPdf;
+        if (std::string error = JoinPdfs(parts, overlay, written); !error.empty()) {
+            return Failure(error);
+        }
+        const std::filesystem::path joined = pack.path() / kPackPdf;
+        if (const ReplaceResult copied = ReplaceFileWithCopy(joined, written); !copied.ok()) {
+            return Failure("cannot write \"" + joined.filename().native() + "\": " + copied.error);
+        }
+        packFiles.insert(packFiles.begin(), joined);
+    } else {
+        if (!steps.Next("making the cover sheet")) {
+            return Stopped();
+        }
+        if (std::string error = writeCover({}); !error.empty()) {
+            return Failure(error);
+        }
+    }
+    packFiles.insert(packFiles.begin() + (request.pdf ? 1 : 0), coverBook);
+
+    if (!steps.Next("writing the log text and the manifest")) {
+        return Stopped();
+    }
+    const std::filesystem::path logCopy = pack.path() / (SafeFileStem(serialNo) + ".txt");
+    if (const ReplaceResult copied = ReplaceFileWithBytes(logCopy, log.text); !copied.ok()) {
+        return Failure("cannot write \"" + logCopy.filename().native() + "\": " + copied.error);
+    }
+    packFiles.push_back(logCopy);
+    const ManifestResult manifest =
+        WriteVisitManifest(pack.path(), packFiles,
+                           ManifestFacts{serialNo, *period.range, request.programVersion,
+                                         request.visitTime.toString(Qt::ISODate).toStdString()});
+    if (!manifest.ok()) {
+        return Failure(manifest.error);
+    }
+    if (!steps.Next("putting the pack in place")) {
+        return Stopped();
+    }
+    result.folder = pack.Place(VisitFolderName(request.visitTime));
+    if (result.folder.empty()) {
+        return Failure(pack.error());
+    }
+    result.manifestSha256 = manifest.sha256;
+    return result;
+}
+
+} // namespace pelmar41

@@ -1,0 +1,71 @@
+// Com > Service Visit...: the pack's steps one by one with Cancel, then Open Pack, Print Pack (the
+// print dialog, then the PDF to that printer) and Show Folder. A thin dialog over BuildVisitPack.
+#pragma once
+
+#include "visit/pack/VisitPack.h"
+#include "history/ui/ClientDetailsDialog.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <atomic>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace pelmar41 {
+
+class VisitDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit VisitDialog(QWidget* parent = nullptr);
+
+    // Before the pack: offers the interlock's client details as the history of the request's data
+    // folder keeps them, to check and edit. What the agent changes is kept in the history and
+    // goes into this pack's forms. False when the agent cancelled there: the visit ends without
+    // a pack (the dialog says so). ClientDialog() is the details' dialog while it is open.
+    bool OfferClientDetails(VisitPackRequest& request, const std::string& serialNo);
+    ClientDetailsDialog* ClientDialog() const { return m_clientDialog; }
+
+    // Makes the pack (the dialog shows each step, Cancel stops at the next one) and then offers
+    // the pack. The result is kept for Result().
+    void Run(const VisitPackRequest& request);
+    const VisitPackResult& Result() const { return m_result; }
+
+    // How a file or folder is opened (tests hand in their own): the desktop's handler by default.
+    void SetOpener(std::function<void(const QString& path)> opener);
+    // Asks for a printer and prints the PDF there: the system's print dialog and `lp` by default.
+    void SetPrinter(std::function<QString(QWidget* parent, const QString& pdf)> printer);
+
+    QString StepText() const;
+    QPushButton* CancelButton() const { return m_cancel; }
+    QPushButton* OpenButton() const { return m_open; }
+    QPushButton* PrintButton() const { return m_print; }
+    QPushButton* FolderButton() const { return m_folder; }
+    QPushButton* CloseButton() const { return m_close; }
+
+    // The step being run (for tests that cancel at a given step).
+    std::function<void(const VisitStep&)> onStep;
+
+private:
+    void ShowStep(const VisitStep& step);
+    void ShowEnd();
+    QString PackPdf() const;
+
+    std::atomic<bool> m_stop = false;
+    VisitPackResult m_result;
+    QString m_clientNote; // why the client's details were not read or kept; "" when they were
+    QPointer<ClientDetailsDialog> m_clientDialog;
+    std::function<void(const QString&)> m_openPath;
+    std::function<QString(QWidget*, const QString&)> m_printPdf;
+    QLabel* m_step = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_print = nullptr;
+    QPushButton* m_folder = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
+} // namespace pelmar41

@@ -1,5 +1,6 @@
 #include "platform/SafeWrite.h"
 
+#include "platform/FileCalls.h"
 #include "platform/FileModes.h"
 #include "platform/OutputTarget.h"
 #include "platform/PosixFiles.h"
@@ -90,7 +91,7 @@ struct OpenFolder::Temporary {
     Temporary& operator=(const Temporary&) = delete;
     ~Temporary() {
         if (!name.empty()) {
-            ::unlinkat(folder, name.c_str(), 0);
+            CurrentFileCalls().UnlinkAt(folder, name.c_str());
         }
     }
 };
@@ -135,12 +136,13 @@ int OpenFolder::WriteTemporary(Temporary& temporary, const FileFiller& fill,
         return m_error;
     }
     const mode_t ownerOnly = S_IRUSR | S_IWUSR;
+    FileCalls& calls = CurrentFileCalls();
     // An unnamed file where the file system has them: a write that dies leaves nothing behind.
-    int fd = ::openat(m_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, ownerOnly);
+    int fd = calls.OpenAt(m_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, ownerOnly);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         std::string name = std::string(tempPrefix) + RandomNameLetters(kTempSuffixLength);
-        fd = ::openat(m_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      ownerOnly);
+        fd = calls.OpenAt(m_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          ownerOnly);
         if (fd >= 0) {
             temporary.Named(std::move(name), m_path);
         } else if (errno != EEXIST) {
@@ -154,18 +156,22 @@ int OpenFolder::WriteTemporary(Temporary& temporary, const FileFiller& fill,
     // The lock tells RemoveLeftovers that a writer still works on this file.
     ::flock(fd, LOCK_EX);
     int error = fill(fd);
-    if (error == 0 && ::fsync(fd) != 0) {
+    if (error == 0 && calls.Fsync(fd) != 0) {
         error = errno;
     }
     return error;
 }
 
 int OpenFolder::LinkAs(const Temporary& temporary, const std::string& name) const {
+    FileCalls& calls = CurrentFileCalls();
+    int linked = 0;
     if (!temporary.name.empty()) {
-        return ::linkat(m_fd, temporary.name.c_str(), m_fd, name.c_str(), 0) == 0 ? 0 : errno;
+        linked = calls.LinkAt(m_fd, temporary.name.c_str(), m_fd, name.c_str(), 0);
+    } else {
+        const std::string self = "/proc/self/fd/" + std::to_string(temporary.fd());
+        linked = calls.LinkAt(AT_FDCWD, self.c_str(), m_fd, name.c_str(), AT_SYMLINK_FOLLOW);
     }
-    const std::string self = "/proc/self/fd/" + std::to_string(temporary.fd());
-    return ::linkat(AT_FDCWD, self.c_str(), m_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return linked == 0 ? 0 : errno;
 }
 
 int OpenFolder::Name(Temporary& temporary, std::string_view tempPrefix) const {
@@ -197,7 +203,8 @@ std::string OpenFolder::Replace(const std::string& name, const FileFiller& fill,
                                 S_ISREG(existing.st_mode)
                             ? existing.st_mode & 07777
                             : NewFileMode();
-    if (::fchmod(temporary.fd(), mode) != 0) {
+    FileCalls& calls = CurrentFileCalls();
+    if (calls.Fchmod(temporary.fd(), mode) != 0) {
         return SystemError(errno);
     }
     // A rename replaces the name (a link too, never what it names) in one step; an unnamed file
@@ -205,11 +212,11 @@ std::string OpenFolder::Replace(const std::string& name, const FileFiller& fill,
     if (error = Name(temporary, tempPrefix); error != 0) {
         return SystemError(error);
     }
-    if (::renameat(m_fd, temporary.name.c_str(), m_fd, name.c_str()) != 0) {
+    if (calls.RenameAt(m_fd, temporary.name.c_str(), name.c_str()) != 0) {
         return SystemError(errno);
     }
     temporary.Placed();
-    ::fsync(m_fd); // the new name on the disk too; the file is in place either way
+    calls.Fsync(m_fd); // the new name on the disk too; the file is in place either way
     return {};
 }
 
@@ -228,12 +235,13 @@ int OpenFolder::CreateReadOnly(const std::string& name, FilePieces pieces,
         return error;
     }
     // A link fails when the name is taken: nothing is ever replaced.
-    if (::fchmod(temporary.fd(), ArchiveFileMode()) != 0) {
+    FileCalls& calls = CurrentFileCalls();
+    if (calls.Fchmod(temporary.fd(), ArchiveFileMode()) != 0) {
         return errno;
     }
     error = LinkAs(temporary, name);
     if (error == 0) {
-        ::fsync(m_fd);
+        calls.Fsync(m_fd);
     }
     return error;
 }

@@ -8,6 +8,9 @@
 // A target that is a regular file keeps its mode; a new one gets NewFileMode(). A symbolic link at
 // the target is replaced, never followed. A target that is neither absent, a regular file nor a
 // link to one or to nothing (a device, a FIFO, a socket, a folder) is refused and left as it is.
+//
+// The calls that make, flush, link and rename the files go through FileCalls.h, where a test can
+// watch their order and modes.
 #pragma once
 
 #include <chrono>

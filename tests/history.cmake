@@ -21,9 +21,10 @@ target_compile_definitions(test_history PRIVATE
   PELMAR41_HISTORY_PROBE="$<TARGET_FILE:history_probe>")
 add_dependencies(test_history history_probe)
 include(GoogleTest)
-# One program shares one PostgreSQL server: its tests run in one process, not one each.
-add_test(NAME test_history COMMAND test_history)
-set_tests_properties(test_history PROPERTIES LABELS history TIMEOUT 300)
+# Each case is its own test (a crash in one hides no other); a case on PostgreSQL starts its own
+# private server.
+gtest_discover_tests(test_history DISCOVERY_MODE PRE_TEST
+                     PROPERTIES LABELS history TIMEOUT 120 DISCOVERY_TIMEOUT 60)
 
 add_executable(test_history_cli
   ${CMAKE_SOURCE_DIR}/tests/upload/SimProcess.cpp

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,17 @@ namespace {
 
 using Kind = ComparisonItemKind;
 
+// A record whose date the calendar does not have (2025-11-31): an undated record.
+constexpr int kUndated = -1;
+
 // A record of a small log: n is its minute after 2025-11-01 00:00 (a test fail instead of a
-// passed test when n is 10000 or more: the same moment, another content).
+// passed test when n is 10000 or more: the same moment, another content); kUndated for one
+// without a valid date.
 EventRecord Record(int n, std::string_view reading = "0.000%") {
+    if (n == kUndated) {
+        return ParseEventLine(
+            std::string("Z2025-11-31 00:00:00 PT ").append(reading).append(" +20.0C"));
+    }
     const int minute = n % 10000;
     std::array<char, 64> line{};
     std::snprintf(line.data(), line.size(), "Z2025-11-%02d %02d:%02d:00 %s ", 1 + minute / 1440,
@@ -51,6 +60,12 @@ struct Item {
     std::int32_t previousFirst, previousCount, currentFirst, currentCount;
     bool operator==(const Item&) const = default;
 };
+
+// A failure shows an item as "changed: previous 2 (1), current 2 (1)".
+void PrintTo(const Item& item, std::ostream* out) {
+    *out << NameOf(item.kind) << ": previous " << item.previousFirst << " (" << item.previousCount
+         << "), current " << item.currentFirst << " (" << item.currentCount << ")";
+}
 
 std::vector<Item> ItemsOf(const UploadComparison& comparison) {
     std::vector<Item> items;
@@ -109,6 +124,24 @@ const std::vector<Case> kCases = {
      {1, 2, 10003, 4},
      {{Kind::Changed, 3, 1, 3, 1}, {Kind::NewRecords, 4, 0, 4, 1}},
      "1 new record; 1 record of that upload changed (see History)"},
+    {"the last one changed, then a set-back record and a new one",
+     {1, 2, 3},
+     {1, 2, 10003, 10002, 4},
+     {{Kind::Changed, 3, 1, 3, 1},
+      {Kind::NewRecords, 4, 0, 4, 2},
+      {Kind::ClockSetBack, 4, 0, 4, 1}},
+     "2 new records; 1 record of that upload changed, 1 new record dated before that upload's "
+     "end (see History)"},
+    {"one inserted before a changed first record",
+     {2, 3},
+     {1, 10002, 3},
+     {{Kind::Inserted, 1, 0, 1, 1}, {Kind::Changed, 1, 1, 2, 1}},
+     "0 new records; 1 record of that upload changed, 1 inserted among them (see History)"},
+    {"a repeated record gone",
+     {1, 1},
+     {1},
+     {{Kind::Missing, 2, 1, 2, 0}},
+     "0 new records; 1 record of that upload is missing (see History)"},
     {"the last one missing, then new ones",
      {1, 2, 3},
      {1, 2, 4},
@@ -124,11 +157,21 @@ const std::vector<Case> kCases = {
      {10, 11, 12, 13, 5, 6, 14},
      {{Kind::NewRecords, 4, 0, 4, 4}, {Kind::ClockSetBack, 4, 0, 5, 2}},
      "4 new records; 2 new records dated before that upload's end (see History)"},
+    {"the clock set back just before the visit",
+     {10, 11, 12},
+     {10, 11, 12, 13, 5, 6},
+     {{Kind::NewRecords, 4, 0, 4, 3}, {Kind::ClockSetBack, 4, 0, 5, 2}},
+     "3 new records; 2 new records dated before that upload's end (see History)"},
     {"a cleared memory",
      {1, 2, 3},
      {20, 21},
      {{Kind::MemoryCleared, 1, 3, 1, 2}, {Kind::NewRecords, 4, 0, 1, 2}},
      "2 new records; the device's memory was cleared since."},
+    {"a cleared memory whose first record is undated",
+     {1, 2, 3},
+     {kUndated, 20, 21},
+     {{Kind::MemoryCleared, 1, 3, 1, 3}, {Kind::NewRecords, 4, 0, 1, 3}},
+     "3 new records; the device's memory was cleared since."},
     {"a cleared memory with nothing since",
      {1, 2, 3},
      {},
@@ -193,6 +236,16 @@ TEST(UploadComparisonTest, ThePeriodOfTheNewRecordsAndTheirTexts) {
               "Missing: 2 records of the previous upload (records 2 to 3, lines 4 to 5), from "
               "2025-11-01 00:02:00 to 2025-11-01 00:03:00, are not in this upload (before "
               "record 2).\n");
+
+    // A cleared memory is no finding, and nothing is said to be missing or changed after it.
+    const UploadComparison cleared = CompareUploads(Upload({1, 2, 3}), Upload({20, 21}));
+    EXPECT_EQ(DescribeComparison(cleared),
+              "Previous upload: 3 records; this upload: 2 records; in both: 0.\n"
+              "Memory cleared: no record of the previous upload (3 records) is in this one, and "
+              "this upload begins after its last record (2025-11-01 00:03:00): the device's "
+              "memory was cleared since.\n"
+              "New since the previous upload: 2 records (records 1 to 2, lines 3 to 4), from "
+              "2025-11-01 00:20:00 to 2025-11-01 00:21:00.\n");
 }
 
 // Thousands of records, a few differences far apart: each found where it is, and the summary

@@ -2,14 +2,17 @@
 // the kinds of target that are refused, and the modes of new files.
 #include "platform/SafeWrite.h"
 
+#include "platform/FileCalls.h"
 #include "platform/FileModes.h"
 #include "platform/OutputTarget.h"
 #include "platform/PosixFiles.h"
 #include "tests/TestFiles.h"
 
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -229,6 +232,132 @@ TEST_F(ReplaceFileTest, AKillWhileWritingLeavesTheOldFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ReadFile(target), "old report");
+}
+
+std::string Octal(mode_t mode) {
+    std::array<char, 8> text{};
+    std::snprintf(text.data(), text.size(), "%o", static_cast<unsigned>(mode & 07777));
+    return text.data();
+}
+
+// The writer's calls on the real file system, each noted in order with what it was made on. With
+// `unnamed` false, unnamed files are refused as a file system without O_TMPFILE refuses them.
+class WatchedCalls final : public FileCalls {
+public:
+    explicit WatchedCalls(bool unnamed) : m_unnamed(unnamed) {}
+
+    int OpenAt(int folder, const char* name, int flags, mode_t mode) override {
+        if ((flags & O_TMPFILE) == O_TMPFILE) {
+            if (!m_unnamed) {
+                seen.emplace_back("open unnamed: not supported");
+                errno = EOPNOTSUPP;
+                return -1;
+            }
+            seen.push_back("open unnamed " + Octal(mode));
+        } else {
+            seen.push_back("open named " + Octal(mode) +
+                           ((flags & O_EXCL) != 0 ? " exclusive" : " not exclusive"));
+        }
+        return FileCalls::OpenAt(folder, name, flags, mode);
+    }
+    int Fsync(int fd) override {
+        struct stat info {};
+        ::fstat(fd, &info);
+        seen.emplace_back(S_ISDIR(info.st_mode) ? "fsync folder" : "fsync file");
+        return FileCalls::Fsync(fd);
+    }
+    int Fchmod(int fd, mode_t mode) override {
+        seen.push_back("chmod " + Octal(mode));
+        return FileCalls::Fchmod(fd, mode);
+    }
+    int LinkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) override {
+        seen.emplace_back("link");
+        return FileCalls::LinkAt(fromFolder, from, toFolder, to, flags);
+    }
+    int RenameAt(int folder, const char* from, const char* to) override {
+        seen.emplace_back("rename");
+        return FileCalls::RenameAt(folder, from, to);
+    }
+    int UnlinkAt(int folder, const char* name) override {
+        seen.emplace_back("unlink");
+        return FileCalls::UnlinkAt(folder, name);
+    }
+
+    std::vector<std::string> seen;
+
+private:
+    bool m_unnamed;
+};
+
+// What reaches the disk and when: the temporary file is its owner's alone from the moment it is
+// made (named or not), filled, flushed to the disk, given its mode, then put in place, and the
+// folder flushed so that the new name is on the disk too. An archive is linked, never renamed.
+TEST_F(ReplaceFileTest, TheCallsOfAWriteComeInTheirOrderWithOwnerOnlyTemporaryFiles) {
+    // A new file, one over a file of mode 0640 (which it keeps), or an archive (CreateReadOnly).
+    enum class Write { NewFile, OverAFile, Archive };
+    struct Case {
+        const char* name;
+        bool unnamed; // the file system has O_TMPFILE
+        Write write;
+        std::vector<std::string> seen;
+    };
+    const std::string refused = "open unnamed: not supported";
+    const std::string named = "open named 600 exclusive";
+    const std::vector<Case> cases = {
+        {"unnamed, a new file",
+         true,
+         Write::NewFile,
+         {"open unnamed 600", "fill, mode 600", "fsync file", "chmod 600", "link", "rename",
+          "fsync folder"}},
+        {"named, a new file",
+         false,
+         Write::NewFile,
+         {refused, named, "fill, mode 600", "fsync file", "chmod 600", "rename", "fsync folder"}},
+        {"named, over a file",
+         false,
+         Write::OverAFile,
+         {refused, named, "fill, mode 600", "fsync file", "chmod 640", "rename", "fsync folder"}},
+        {"unnamed, an archive",
+         true,
+         Write::Archive,
+         {"open unnamed 600", "fsync file", "chmod 400", "link", "fsync folder"}},
+        {"named, an archive",
+         false,
+         Write::Archive,
+         {refused, named, "fsync file", "chmod 400", "link", "fsync folder", "unlink"}},
+    };
+    // No umask hides a mode the writer asks for.
+    const mode_t oldMask = ::umask(0);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove(target);
+        if (test.write == Write::OverAFile) {
+            WriteFile(target, "old report");
+            fs::permissions(target,
+                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        WatchedCalls calls(test.unnamed);
+        {
+            const FileCallsWatched watched(calls);
+            if (test.write == Write::Archive) {
+                const OpenFolder opened(folder, OpenFolder::Link::Refuse, OpenFolder::Create::No);
+                const std::array<std::string_view, 1> pieces = {"an archive"};
+                EXPECT_EQ(opened.CreateReadOnly("report.xlsx", pieces, ".report.xlsx-"), 0);
+            } else {
+                const ReplaceResult result = ReplaceFile(target, [&calls](int fd) {
+                    struct stat info {};
+                    ::fstat(fd, &info);
+                    calls.seen.push_back("fill, mode " + Octal(info.st_mode));
+                    return WriteAll(fd, "new report");
+                });
+                EXPECT_TRUE(result.ok()) << result.error;
+            }
+        }
+        EXPECT_EQ(calls.seen, test.seen);
+        EXPECT_EQ(ReadFile(target), test.write == Write::Archive ? "an archive" : "new report");
+        EXPECT_EQ(FileNames(folder), std::vector<std::string>{"report.xlsx"});
+    }
+    ::umask(oldMask);
 }
 
 TEST(IsSameFileTest, LinksAndSpellingsOfOnePathAreTheSameFile) {

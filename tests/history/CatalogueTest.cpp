@@ -11,6 +11,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <array>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -51,16 +52,16 @@ TEST_P(Catalogue, RecordsEachUploadAndComparesItWithThePreviousOneOfTheSameInter
     UploadHistory history = History(hook.Hook());
     const std::string a1 = m_folder.Archive("A1", 0, LogText("A1", {"2025-01-01 08:00:00"}));
     RecordResult first = history.Record(Upload(a1, "COM1 (/dev/ttyUSB0)"));
-    EXPECT_TRUE(first.recorded) << first.line;
+    ASSERT_TRUE(first.recorded) << first.line;
     EXPECT_EQ(first.line, "First upload of this interlock in the history.");
 
     const std::string b1 = m_folder.Archive("B1", 1, LogText("B1", {"2025-02-01 08:00:00"}));
-    EXPECT_TRUE(history.Record(Upload(b1, "COM2")).recorded);
+    ASSERT_TRUE(history.Record(Upload(b1, "COM2")).recorded);
     const std::string a2 = m_folder.Archive(
         "A1", 60,
         LogText("A1", {"2025-01-01 08:00:00", "2025-01-02 09:00:00", "2025-01-03 10:30:00"}));
     const RecordResult second = history.Record(Upload(a2, "COM1 (/dev/ttyUSB0)"));
-    EXPECT_TRUE(second.recorded);
+    ASSERT_TRUE(second.recorded) << second.line;
     EXPECT_EQ(second.line, "Since the upload of " + LocalTimeText("2025-11-03T10:00:00Z", false) +
                                ": 2 new records.");
     // Only A1's second upload had one before it, and it was given both texts in order.
@@ -96,11 +97,19 @@ TEST_P(Catalogue, RecordsEachUploadAndComparesItWithThePreviousOneOfTheSameInter
     EXPECT_EQ((*interlocks)[1].lastComparison, "first upload");
 }
 
+// The archives are made in an order unlike their names' (and unlike its reverse), so that the
+// order a file system lists them in is never the order they are recorded in by chance.
 TEST_P(Catalogue, FillsItselfFromTheArchivesOldestFirstWithProgressAndOnlyOnce) {
+    constexpr std::array kMadeInOrder = {3, 0, 5, 1, 4, 2};
     std::vector<std::string> times;
-    for (int minute = 0; minute < 4; ++minute) {
-        times.push_back("2025-01-0" + std::to_string(minute + 1) + " 08:00:00");
-        m_folder.Archive("S9", minute * 10, LogText("S9", times));
+    for (int day = 1; day <= static_cast<int>(kMadeInOrder.size()); ++day) {
+        times.push_back("2025-01-0" + std::to_string(day) + " 08:00:00");
+    }
+    for (const int upload : kMadeInOrder) {
+        // The upload made `upload` * 10 minutes after the first holds upload + 1 records.
+        m_folder.Archive(
+            "S9", upload * 10,
+            LogText("S9", std::vector<std::string>(times.begin(), times.begin() + upload + 1)));
     }
     m_folder.Archive("T1", 5, LogText("T1", {}));
     test::RecordingHook hook;
@@ -108,15 +117,16 @@ TEST_P(Catalogue, FillsItselfFromTheArchivesOldestFirstWithProgressAndOnlyOnce) 
     std::vector<std::pair<std::size_t, std::size_t>> progress;
     const CatchUpResult caught = history.CatchUp(
         false, [&](std::size_t done, std::size_t total) { progress.emplace_back(done, total); });
-    EXPECT_TRUE(caught.ok) << caught.error;
-    EXPECT_EQ(caught.added, 5u);
+    ASSERT_TRUE(caught.ok) << caught.error;
+    EXPECT_EQ(caught.added, 7u);
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), std::make_pair(std::size_t{5}, std::size_t{5}));
-    EXPECT_EQ(hook.calls,
-              (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 3}, {3, 4}}));
+    EXPECT_EQ(progress.back(), std::make_pair(std::size_t{7}, std::size_t{7}));
+    // Each of S9's uploads compared with the one before it, oldest first.
+    EXPECT_EQ(hook.calls, (std::vector<std::pair<std::size_t, std::size_t>>{
+                              {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}));
     const auto uploads = history.Uploads("");
-    ASSERT_TRUE(uploads);
-    EXPECT_EQ(uploads->size(), 5u);
+    ASSERT_TRUE(uploads) << history.error();
+    ASSERT_EQ(uploads->size(), 7u);
     EXPECT_EQ(uploads->front().ended, ""); // an archive alone does not tell how it ended
     EXPECT_EQ(uploads->back().records, 0);
 
@@ -166,14 +176,16 @@ TEST_P(Catalogue, HostileSerialNumbersAreStoredAsTheyAre) {
         EXPECT_EQ(uploads->front().serialNo, serial);
         EXPECT_EQ(uploads->front().port, serial);
     }
-    EXPECT_EQ(history.Interlocks()->size(), serials.size());
+    EXPECT_EQ(test::Count(history.Interlocks()), static_cast<std::ptrdiff_t>(serials.size()));
 }
 
 TEST_P(Catalogue, AnArchiveChangedAfterItWasRecordedIsReported) {
     UploadHistory history = History();
     const std::string first = m_folder.Archive("E1", 0, LogText("E1", {"2025-01-01 08:00:00"}));
     ASSERT_TRUE(history.Record(Upload(first, "COM1")).recorded);
-    const std::string recordedHash = history.Uploads("E1")->front().sha256;
+    const auto recorded = history.Uploads("E1");
+    ASSERT_EQ(test::Count(recorded), 1) << history.error();
+    const std::string recordedHash = recorded->front().sha256;
     const std::filesystem::path file = m_folder.Path() / first;
     ::chmod(file.c_str(), 0644);
     test::WriteFile(file, LogText("E1", {"2025-01-01 09:00:00"}));
@@ -186,13 +198,17 @@ TEST_P(Catalogue, AnArchiveChangedAfterItWasRecordedIsReported) {
         << verified.problems[0];
     EXPECT_NE(verified.problems[0].find(recordedHash), std::string::npos);
     // The catalogue keeps what was recorded: the evidence stays.
-    EXPECT_EQ(history.Uploads("E1")->front().sha256, recordedHash);
+    const auto kept = history.Uploads("E1");
+    ASSERT_EQ(test::Count(kept), 1) << history.error();
+    EXPECT_EQ(kept->front().sha256, recordedHash);
 
     const std::string second = m_folder.Archive("E1", 30, LogText("E1", {"2025-01-01 08:00:00"}));
     const RecordResult next = history.Record(Upload(second, "COM1"));
-    EXPECT_TRUE(next.recorded);
+    ASSERT_TRUE(next.recorded) << next.line;
     EXPECT_NE(next.line.find("was changed after it was recorded"), std::string::npos) << next.line;
-    EXPECT_EQ(history.Uploads("E1")->front().comparison.status, "findings");
+    const auto both = history.Uploads("E1");
+    ASSERT_EQ(test::Count(both), 2) << history.error();
+    EXPECT_EQ(both->front().comparison.status, "findings");
 
     const PairComparison pair = history.Compare(first, second);
     EXPECT_TRUE(pair.ok);
@@ -246,11 +262,11 @@ TEST_P(Catalogue, AnOlderSchemaIsUpgradedInPlaceKeepingItsRows) {
     const std::string next = m_folder.Archive("OLD1", 9, LogText("OLD1", {"2024-05-05 05:05:05"}));
     const RecordResult recorded = history.Record(Upload(next, "COM1"));
     EXPECT_TRUE(recorded.recorded) << recorded.line;
-    EXPECT_EQ(history.Uploads("OLD1")->size(), 2u);
+    EXPECT_EQ(test::Count(history.Uploads("OLD1")), 2) << history.error();
     // The upgraded catalogue keeps visit packs too.
     EXPECT_TRUE(history.RecordVisitPack({next, "OLD1/visits/2025-11-03-1000", "ab", "t"}))
         << history.error();
-    EXPECT_EQ(history.VisitPacks("OLD1")->size(), 1u);
+    EXPECT_EQ(test::Count(history.VisitPacks("OLD1")), 1) << history.error();
 }
 
 // Each visit's pack is kept with the upload it was made from and listed with its interlock's,
@@ -281,8 +297,8 @@ TEST_P(Catalogue, VisitPacksAreKeptWithTheirUploadsNewestFirst) {
     EXPECT_EQ((*listed)[0].manifestSha256, packs[1].manifestSha256);
     EXPECT_EQ((*listed)[1].packPath, packs[0].packPath);
     EXPECT_EQ((*listed)[1].madeUtc, packs[0].madeUtc);
-    EXPECT_EQ(history.VisitPacks("B1")->size(), 1u);
-    EXPECT_EQ(history.Uploads("A1")->size(), 2u);
+    EXPECT_EQ(test::Count(history.VisitPacks("B1")), 1) << history.error();
+    EXPECT_EQ(test::Count(history.Uploads("A1")), 2) << history.error();
 }
 
 TEST_P(Catalogue, ACatalogueOfANewerProgramIsLeftAlone) {
@@ -311,7 +327,7 @@ TEST_P(Catalogue, TheProgramsComparisonTellsARecordMissingFromTheLastUpload) {
     grown.insert(grown.end(), {"2025-01-04 11:00:00", "2025-01-05 12:00:00"});
     const RecordResult clean =
         history.Record(Upload(m_folder.Archive("M1", 60, LogText("M1", grown)), "COM1"));
-    EXPECT_TRUE(clean.recorded) << clean.line;
+    ASSERT_TRUE(clean.recorded) << clean.line;
     EXPECT_TRUE(clean.line.ends_with(": 2 new records; nothing missing or changed.")) << clean.line;
 
     // The second record of the last upload is gone: a finding.
@@ -320,7 +336,7 @@ TEST_P(Catalogue, TheProgramsComparisonTellsARecordMissingFromTheLastUpload) {
     edited.push_back("2025-01-06 13:00:00");
     const RecordResult missing =
         history.Record(Upload(m_folder.Archive("M1", 120, LogText("M1", edited)), "COM1"));
-    EXPECT_TRUE(missing.recorded) << missing.line;
+    ASSERT_TRUE(missing.recorded) << missing.line;
     EXPECT_TRUE(
         missing.line.ends_with(": 1 new record; 1 record of that upload is missing (see History)"))
         << missing.line;

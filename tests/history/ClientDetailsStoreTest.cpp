@@ -11,6 +11,7 @@
 #include "history/catalogue/UploadHistory.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -131,6 +132,50 @@ TEST_P(ClientStore, AValueTooLongIsRefusedWithoutRepeatingItAndChangesNothing) {
     tooLong[ClientField::Address].resize(kClientValueMaxBytes);
     EXPECT_EQ(SaveClientDetails(Location(), "L1", tooLong), "");
     EXPECT_EQ(Load("L1"), tooLong);
+}
+
+// A save is one transaction: when the database refuses one field's write (here a trigger another
+// program made), the details kept before stay whole, on either database.
+TEST_P(ClientStore, ASaveRefusedForOneFieldLeavesTheOldDetailsWhole) {
+    const ClientDetails kept = Details({{ClientField::Driver, "Kept Name"},
+                                        {ClientField::Address, "1 Kept Street"},
+                                        {ClientField::Agent, "Kept Agent"}});
+    ASSERT_EQ(SaveClientDetails(Location(), "T1", kept), "");
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    const std::vector<const char*> refusal =
+        sqlite ? std::vector<
+                     const char*>{"CREATE TRIGGER refuse_insert BEFORE INSERT ON client_details"
+                                  " WHEN NEW.value = 'Refused Agent'"
+                                  " BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END",
+                                  "CREATE TRIGGER refuse_update BEFORE UPDATE ON client_details"
+                                  " WHEN NEW.value = 'Refused Agent'"
+                                  " BEGIN SELECT RAISE(ABORT, 'refused by a trigger'); END"}
+               : std::vector<const char*>{
+                     "CREATE FUNCTION refuse_value() RETURNS trigger LANGUAGE plpgsql AS $$"
+                     " BEGIN IF NEW.value = 'Refused Agent' THEN"
+                     " RAISE EXCEPTION 'refused by a trigger'; END IF; RETURN NEW; END $$",
+                     "CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON client_details"
+                     " FOR EACH ROW EXECUTE FUNCTION refuse_value()"};
+    {
+        QSqlDatabase db = test::RawConnection(Location(), "trigger");
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const char* statement : refusal) {
+            ASSERT_TRUE(query.exec(QString::fromLatin1(statement)))
+                << statement << ": " << query.lastError().text().toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+
+    // Every field changes; the last one written is refused.
+    const ClientDetails refused = Details({{ClientField::Driver, "New Name"},
+                                           {ClientField::Vehicle, "NEW-1"},
+                                           {ClientField::Address, "2 New Street"},
+                                           {ClientField::Agent, "Refused Agent"}});
+    const std::string error = SaveClientDetails(Location(), "T1", refused);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Load("T1"), kept);
+    EXPECT_EQ(Rows("T1"), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(History, ClientStore,

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace pelmar41::test {
@@ -18,6 +19,11 @@ enum class Backend { Sqlite, Postgres };
 
 inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// A case's database by name, in a failure and in the list of tests.
+inline void PrintTo(Backend backend, std::ostream* out) {
+    *out << (backend == Backend::Sqlite ? "Sqlite" : "Postgres");
 }
 
 // A fresh, empty catalogue for the running test; skips the test when PostgreSQL cannot run here.

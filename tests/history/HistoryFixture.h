@@ -6,7 +6,9 @@
 #include "upload/link/LogFiles.h"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,5 +41,11 @@ struct RecordingHook {
 
 // The event lines of a text.
 std::size_t EventLines(const std::string& text);
+
+// How many entries a listing of the history holds; -1 when the history did not answer (a test
+// compares it with what it expects instead of reading an answer that is not there).
+template <class Entry> std::ptrdiff_t Count(const std::optional<std::vector<Entry>>& listing) {
+    return listing ? static_cast<std::ptrdiff_t>(listing->size()) : -1;
+}
 
 } // namespace pelmar41::test

@@ -4,8 +4,11 @@
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryFixture.h"
 #include "history/catalogue/UploadHistory.h"
+#include "history/catalogue/ArchiveFacts.h"
 
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <array>
 #include <gtest/gtest.h>
@@ -33,27 +36,92 @@ void RecordThree(DataFolderFixture& folder) {
     ASSERT_TRUE(history.CatchUp(false).ok) << history.error();
 }
 
+// A write of another program that was killed before its journal was folded back into the file:
+// the -wal it leaves beside the file. Returns the journal's bytes.
+std::string LeaveJournal(const fs::path& file) {
+    std::string journal;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("killed"));
+        db.setDatabaseName(QString::fromStdString(file.string()));
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        for (const char* statement :
+             {"PRAGMA journal_mode=WAL", "PRAGMA wal_autocheckpoint=0",
+              "CREATE TABLE left_by_another (x)", "INSERT INTO left_by_another VALUES (1)"}) {
+            EXPECT_TRUE(query.exec(QString::fromLatin1(statement))) << statement;
+        }
+        // Read while the connection is open: closing it folds the journal back and removes it.
+        journal = test::ReadFile(file.string() + "-wal");
+        EXPECT_FALSE(journal.empty());
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("killed"));
+    return journal;
+}
+
 struct DamageCase {
     const char* name;
-    void (*damage)(const fs::path& file);
+    // Damages the file; returns the bytes of the journal it left beside it ("" for none).
+    std::string (*damage)(const fs::path& file);
     bool keptAside; // the damaged thing is kept under another name
+    // The journal is kept aside with it (SQLite folds a journal into a file it can open, damaged
+    // or not, before the damage shows).
+    bool journalKeptAside = false;
 };
 
 TEST(SqliteCatalogue, ADeletedOrDamagedFileIsMadeAgainFromTheArchivesWithNothingLost) {
     const DamageCase cases[] = {
-        {"deleted", [](const fs::path& file) { fs::remove(file); }, false},
-        {"cut short", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); },
+        {"deleted",
+         [](const fs::path& file) {
+             fs::remove(file);
+             return std::string();
+         },
+         false},
+        {"cut short",
+         [](const fs::path& file) {
+             fs::resize_file(file, fs::file_size(file) / 2);
+             return std::string();
+         },
          true},
-        {"cut to its first bytes", [](const fs::path& file) { fs::resize_file(file, 50); }, true},
-        {"overwritten", [](const fs::path& file) { test::WriteFile(file, std::string(8192, 'x')); },
+        {"cut to its first bytes",
+         [](const fs::path& file) {
+             fs::resize_file(file, 50);
+             return std::string();
+         },
+         true},
+        {"overwritten",
+         [](const fs::path& file) {
+             test::WriteFile(file, std::string(8192, 'x'));
+             return std::string();
+         },
+         true},
+        {"overwritten, with a journal beside it",
+         [](const fs::path& file) {
+             const std::string journal = LeaveJournal(file);
+             test::WriteFile(file, std::string(8192, 'x'));
+             test::WriteFile(file.string() + "-wal", journal);
+             return journal;
+         },
          true},
         {"a folder in its place",
          [](const fs::path& file) {
              fs::remove(file);
              fs::create_directory(file);
              test::WriteFile(file / "something", "kept");
+             return std::string();
          },
          true},
+        {"a folder in its place, with its journal beside it",
+         [](const fs::path& file) {
+             const std::string journal = LeaveJournal(file);
+             fs::remove(file);
+             fs::create_directory(file);
+             test::WriteFile(file.string() + "-wal", journal);
+             return journal;
+         },
+         true, true},
     };
     for (const DamageCase& damage : cases) {
         SCOPED_TRACE(damage.name);
@@ -62,7 +130,7 @@ TEST(SqliteCatalogue, ADeletedOrDamagedFileIsMadeAgainFromTheArchivesWithNothing
         const fs::path file = folder.Path() / "history.sqlite";
         ASSERT_EQ(Catalogued(folder.Path()), 3u);
         // The catalogue is closed (its WAL folded back) before the damage.
-        damage.damage(file);
+        const std::string journal = damage.damage(file);
 
         UploadHistory history(SqliteLocation{file}, folder.Path());
         ASSERT_TRUE(history.Open()) << history.error();
@@ -70,13 +138,25 @@ TEST(SqliteCatalogue, ADeletedOrDamagedFileIsMadeAgainFromTheArchivesWithNothing
         const CatchUpResult caught = history.CatchUp(false);
         EXPECT_TRUE(caught.ok) << caught.error;
         EXPECT_EQ(caught.added, 3u);
-        EXPECT_EQ(history.Uploads("F1")->size(), 2u);
-        EXPECT_EQ(history.Uploads("F2")->size(), 1u);
-        std::size_t kept = 0;
+        EXPECT_EQ(test::Count(history.Uploads("F1")), 2) << history.error();
+        EXPECT_EQ(test::Count(history.Uploads("F2")), 1) << history.error();
+        std::vector<std::string> kept;
         for (const std::string& name : test::FileNames(folder.Path())) {
-            kept += name.starts_with("history.sqlite.damaged-") ? 1 : 0;
+            if (name.starts_with("history.sqlite.damaged-") && !name.ends_with("-wal") &&
+                !name.ends_with("-shm")) {
+                kept.push_back(name);
+            }
         }
-        EXPECT_EQ(kept, damage.keptAside ? 1u : 0u);
+        ASSERT_EQ(kept.size(), damage.keptAside ? 1u : 0u);
+        // The journal goes with the file it belongs to: beside the new file it would be read
+        // into it. (Compared by their hashes: a failure does not print a database.)
+        if (!journal.empty()) {
+            EXPECT_NE(Sha256Hex(test::ReadFile(file.string() + "-wal")), Sha256Hex(journal));
+        }
+        if (damage.journalKeptAside) {
+            EXPECT_EQ(Sha256Hex(test::ReadFile(folder.Path() / (kept.front() + "-wal"))),
+                      Sha256Hex(journal));
+        }
     }
 }
 

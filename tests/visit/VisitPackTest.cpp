@@ -14,8 +14,11 @@
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace pelmar41 {
 namespace {
@@ -166,6 +169,158 @@ TEST_F(VisitPackTest, FirstVisitCoversTheWholeLogWithoutPdf) {
     EXPECT_EQ(std::count(files.begin(), files.end(), "visit.pdf"), 0);
     EXPECT_EQ(std::count(files.begin(), files.end(), "P41A00000012345-monthly-2025-01.xlsx"), 1);
     EXPECT_EQ(std::count(files.begin(), files.end(), "manifest.json"), 1);
+}
+
+// The text cells of a sheet by column letter and row: cells.at("A12") as At(cells, 'A', 12).
+std::string At(const std::map<std::string, std::string>& cells, char column, int row) {
+    const auto found = cells.find(column + std::to_string(row));
+    return found == cells.end() ? std::string() : found->second;
+}
+
+// The first row (from 1) whose cell in column A reads text; 0 when none does.
+int RowOf(const std::map<std::string, std::string>& cells, std::string_view text, int from = 1) {
+    int found = 0;
+    for (const auto& [name, value] : cells) {
+        const int row = std::atoi(name.c_str() + 1);
+        if (name[0] == 'A' && value == text && row >= from && (found == 0 || row < found)) {
+            found = row;
+        }
+    }
+    return found;
+}
+
+// The texts of column A from the row after `heading` up to the next heading in `ends`.
+std::vector<std::string> LinesUnder(const std::map<std::string, std::string>& cells,
+                                    std::string_view heading, std::string_view end) {
+    std::vector<std::string> lines;
+    const int first = RowOf(cells, heading);
+    const int last = RowOf(cells, end, first);
+    for (int row = first + 1; first > 0 && row < last; ++row) {
+        if (const std::string text = At(cells, 'A', row); !text.empty()) {
+            lines.push_back(text);
+        }
+    }
+    return lines;
+}
+
+// Without a PDF the documents have no pages: the cover says so instead of a page number; and its
+// month table holds, month by month and in its Total row, the counts of the Cumulative Monthly
+// Summary of the same pack.
+TEST_F(VisitPackTest, ACoverWithoutPdfIsNotPagedAndItsMonthTableIsTheCumulativeSummarys) {
+    VisitPackRequest request = Request(s_fourMonths);
+    request.pdf = false;
+    const std::atomic<bool> stop = false;
+    const VisitPackResult pack = BuildVisitPack(request, {}, stop);
+    ASSERT_TRUE(pack.ok()) << pack.error;
+    const auto cover = test::WorkbookCells(pack.folder / "P41A00000012345-visit-cover.xlsx");
+    const auto cumulative =
+        test::WorkbookCells(pack.folder / "P41A00000012345-cumulative-2025-01-to-2025-04.xlsx");
+
+    const int page = RowOf(cover, "Page");
+    ASSERT_GT(page, 0);
+    EXPECT_EQ(At(cover, 'D', page), "Document");
+    int documents = 0;
+    for (int row = page + 1; !At(cover, 'D', row).empty(); ++row, ++documents) {
+        EXPECT_EQ(At(cover, 'A', row), "not paged (no PDF)") << At(cover, 'D', row);
+    }
+    EXPECT_EQ(documents, 4 * 2 + 2 + 1); // two forms a month, two of the period, the chart
+
+    // The cover's columns B to H are the Cumulative Monthly Summary's G and J to O; I their sum.
+    const std::string series = "BCDEFGH";
+    const std::string summary = "GJKLMNO";
+    const int heading = RowOf(cover, "Month");
+    ASSERT_GT(heading, 0);
+    std::vector<std::string> months;
+    std::int64_t allMonths = 0;
+    for (int row = heading + 1; !At(cover, 'A', row).empty(); ++row) {
+        const std::string label = At(cover, 'A', row);
+        const bool total = label == "Total";
+        const int other = RowOf(cumulative, total ? "Total:\t" : label);
+        ASSERT_GT(other, 0) << label;
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            EXPECT_EQ(At(cover, series[i], row), At(cumulative, summary[i], other))
+                << label << ", column " << series[i];
+            sum += std::stoll(At(cumulative, summary[i], other));
+        }
+        EXPECT_EQ(At(cover, 'I', row), std::to_string(sum)) << label;
+        if (total) {
+            EXPECT_EQ(sum, allMonths);
+            break;
+        }
+        months.push_back(label);
+        allMonths += sum;
+    }
+    EXPECT_EQ(months, (std::vector<std::string>{"2025-01", "2025-02", "2025-03", "2025-04"}));
+    EXPECT_GT(allMonths, 0);
+}
+
+// A log of four months with a record each morning, and integrity findings: a record twice and
+// a damaged one in January (before the period), the clock set back in February (the period's
+// first month), gaps and records twice in March and April, the last on the log's last day.
+TEST_F(VisitPackTest, TheCoverCountsAndListsTheFindingsOfThePeriodOnly) {
+    std::string text = "ALCOHOL INTERLOCK PELMAR41 V1.1  \r\nC INTERLOCK S/N: P41A00000012345\r\n";
+    int line = 2;
+    std::map<std::string, int> lineOf; // the line of each finding, by a name of ours
+    const auto record = [&](const std::string& moment, const char* code = "PT") {
+        text += "Z" + moment + " " + code + "  0.000% +21.5C\r\n";
+        return ++line;
+    };
+    const std::vector<int> monthDays = {31, 28, 31, 30};
+    const std::set<std::string> skipped = {"03-05", "03-06", "03-07", "03-08", "03-09", "03-17",
+                                           "03-18", "03-19", "04-06", "04-07", "04-08", "04-09"};
+    for (int month = 1; month <= 4; ++month) {
+        for (int day = 1; day <= monthDays[month - 1]; ++day) {
+            std::array<char, 16> date{};
+            std::snprintf(date.data(), date.size(), "%02d-%02d", month, day);
+            if (skipped.contains(date.data())) {
+                continue;
+            }
+            const std::string moment = "2025-" + std::string(date.data()) + " 08:00:00";
+            const int at = record(moment);
+            const std::string name = date.data();
+            if (name == "01-10" || name == "03-15" || name == "03-25" || name == "04-30") {
+                lineOf["twice " + name] = record(moment);
+            } else if (name == "01-12") {
+                lineOf["damaged"] = record("2025-01-12 09:00:00", "QQ");
+            } else if (name == "02-03") {
+                lineOf["set back"] = record("2025-02-02 09:00:00");
+            } else if (name == "03-10" || name == "03-20" || name == "04-10") {
+                lineOf["gap " + name] = at;
+            }
+        }
+    }
+    const fs::path log = fs::path(m_data.path().toStdString()) / "findings.txt";
+    std::ofstream(log, std::ios::binary) << text;
+
+    VisitPackRequest request = Request(log);
+    request.pdf = false;
+    request.previousLastRecord = "2025-01-31 08:00:00";
+    const std::atomic<bool> stop = false;
+    const VisitPackResult pack = BuildVisitPack(request, {}, stop);
+    ASSERT_TRUE(pack.ok()) << pack.error;
+    EXPECT_EQ(pack.period, "2025-02 to 2025-04");
+    const auto cover = test::WorkbookCells(pack.folder / "P41A00000012345-visit-cover.xlsx");
+    const std::vector<std::string> lines =
+        LinesUnder(cover, "Integrity findings of the period", "Documents");
+    ASSERT_EQ(lines.size(), 3u + 5u + 1u) << testing::PrintToString(lines);
+    // Counted by kind: January's are not the period's; the last day's record twice is.
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{"Clock set back: 1", "Duplicate record: 3", "Gap: 3"}));
+    // The first five groups in the order of the log, each with its line; the rest counted.
+    const std::vector<std::pair<std::string, std::string>> listed = {
+        {"set back", "Clock set back: 2025-02-02 09:00:00 follows 2025-02-03 08:00:00"},
+        {"gap 03-10", "Gap: no record for 6 days 0 h 0 min, from 2025-03-04 08:00:00"},
+        {"twice 03-15", "Duplicate record: "},
+        {"gap 03-20", "Gap: no record for 4 days 0 h 0 min, from 2025-03-16 08:00:00"},
+        {"twice 03-25", "Duplicate record: "},
+    };
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::string expected =
+            "line " + std::to_string(lineOf.at(listed[i].first)) + ": " + listed[i].second;
+        EXPECT_EQ(lines[3 + i].substr(0, expected.size()), expected) << lines[3 + i];
+    }
+    EXPECT_EQ(lines.back(), "... and 2 more (see the review)");
 }
 
 // Two visits in the same minute get two folders; neither replaces the other.

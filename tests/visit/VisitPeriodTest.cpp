@@ -10,11 +10,15 @@
 namespace pelmar41 {
 namespace {
 
-// A log with a record on each of the given days and times, as the upload shows them.
+// A log with a record on each of the given days and times, as the upload shows them: a failed
+// test, or the record of the code that follows the time ("2025-02-28 12:00:00 QQ").
 ReportTables TablesOf(const std::vector<std::string>& moments) {
     std::string text = "ALCOHOL INTERLOCK PELMAR41 V1.1  \r\nC INTERLOCK S/N: P41A00000012345\r\n";
+    constexpr std::size_t kMomentLength = 19;
     for (const std::string& moment : moments) {
-        text += "Z" + moment + " TF 0.051% +21.5C\r\n";
+        const std::string code =
+            moment.size() > kMomentLength ? moment.substr(kMomentLength + 1) : "TF";
+        text += "Z" + moment.substr(0, kMomentLength) + " " + code + " 0.051% +21.5C\r\n";
     }
     return ReadLogText(text).tables;
 }
@@ -28,9 +32,10 @@ std::string Text(const std::optional<MonthRange>& range) {
 }
 
 TEST(VisitPeriod, MonthsFromThePreviousUploadOrSince) {
+    // QQ is no code of the interlock: its record is shown but not counted.
     const ReportTables tables =
         TablesOf({"2025-01-05 08:00:00", "2025-02-27 09:00:00", "2025-02-28 10:00:00",
-                  "2025-03-02 11:00:00", "2025-04-30 12:00:00"});
+                  "2025-02-28 12:00:00 QQ", "2025-03-02 11:00:00", "2025-04-30 12:00:00"});
     ASSERT_EQ(tables.monthlyCounts.size(), 4u);
     struct Case {
         const char* name;
@@ -47,10 +52,14 @@ TEST(VisitPeriod, MonthsFromThePreviousUploadOrSince) {
          Range("2025-02", "2025-04"), false},
         {"last upload ended with its month", "2025-02-28 10:00:00", "", Range("2025-03", "2025-04"),
          false},
+        {"an uncounted record after the last upload opens no month", "2025-02-28 11:00:00", "",
+         Range("2025-03", "2025-04"), false},
         {"nothing new: the last month", "2025-04-30 12:00:00", "", Range("2025-04", "2025-04"),
          true},
         {"since overrides the last upload", "2025-02-28 10:00:00", "2025-01-20",
          Range("2025-01", "2025-04"), false},
+        {"since a day within the last month", std::nullopt, "2025-04-10",
+         Range("2025-04", "2025-04"), false},
         {"since before the log", std::nullopt, "2024-06-01", Range("2025-01", "2025-04"), false},
         {"since after the log", std::nullopt, "2025-05-01", std::nullopt, false},
         {"since no date", std::nullopt, "2025-02-30", std::nullopt, false},

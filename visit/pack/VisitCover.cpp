@@ -103,7 +103,9 @@ void VisitCoverForm::BuildBody(ReportSheet& sheet, const ReportInput& input) {
     m_documentsFirst = m_row;
     Field(sheet, "Page", "Document");
     for (const CoverDocument& document : m_facts.documents) {
-        Field(sheet, std::to_string(document.firstPage), document.title);
+        Field(sheet,
+              document.firstPage > 0 ? std::to_string(document.firstPage) : std::string(kNotPaged),
+              document.title);
     }
     m_documentsLast = m_row - 1;
 }

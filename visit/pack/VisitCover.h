@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmar41 {
@@ -17,8 +18,10 @@ inline constexpr ReportInfo kVisitCoverReport = {"Visit Cover.xls", "Service Vis
 // One document of the pack after the cover, with the pack's page it starts on.
 struct CoverDocument {
     std::string title;
-    std::int32_t firstPage = 0;
+    std::int32_t firstPage = 0; // 0: a pack without visit.pdf, its documents not paged
 };
+// What the cover's page column says of a document that has no page.
+inline constexpr std::string_view kNotPaged = "not paged (no PDF)";
 
 struct CoverFacts {
     std::string serialNo;

@@ -2,14 +2,15 @@
 // and a database on the shared private PostgreSQL server.
 #pragma once
 
-#include "tests/history/PgServer.h"
 #include "history/catalogue/HistoryLocation.h"
+#include "tests/history/PgServer.h"
 
 #include <QSqlDatabase>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace pelmar41::test {
@@ -18,6 +19,11 @@ enum class Backend { Sqlite, Postgres };
 
 inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+// The parameter by its name, where test listings show it.
+inline void PrintTo(Backend backend, std::ostream* out) {
+    *out << (backend == Backend::Sqlite ? "Sqlite" : "Postgres");
 }
 
 // A fresh, empty catalogue for the running test; skips the test when PostgreSQL cannot run here.

@@ -9,14 +9,15 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 # libreoffice-calc: Calc with its window shows the reports on the desktop and makes the PDFs
-# headless. fonts-wqy-microhei: the full-width colon of the units dialog.
+# headless. fonts-wqy-microhei: the full-width colon of the units dialog. libpq-dev: the history's
+# statements that carry a client's details go to PostgreSQL through libpq itself.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev libzip-dev
   clang libclang-rt-14-dev
   python3 python3-openpyxl
-  libqt6sql6-sqlite libqt6sql6-psql postgresql
+  libqt6sql6-sqlite libqt6sql6-psql postgresql libpq-dev
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito poppler-utils
   libreoffice-calc fonts-wqy-microhei libqpdf-dev
 )

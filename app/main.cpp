@@ -2,12 +2,15 @@
 #include "app/shell/AppIdentity.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CommandLine.h"
+#include "platform/CoreDumps.h"
 #include "platform/FileModes.h"
 #include "platform/PrivateTemp.h"
 #include "reports/engine/ProcessMemory.h"
+#include "upload/protocol/ShownText.h"
 
 #include <QApplication>
 #include <QSettings>
+#include <iostream>
 
 namespace {
 
@@ -22,9 +25,19 @@ void PrepareFiles() {
     pelmar41::RemoveStaleTemporaries();
 }
 
+// What Qt itself says (a database driver's, a plugin's warnings) is a message of this program like
+// any other: every line starts with "pelmar41: ".
+void SayQtMessage(QtMsgType /*type*/, const QMessageLogContext& /*context*/,
+                  const QString& message) {
+    std::cerr << pelmar41::MessageLines(pelmar41::TerminalUtf8(message.toStdString()))
+              << std::flush;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    pelmar41::TurnOffCoreDumps();
+    qInstallMessageHandler(SayQtMessage);
     pelmar41::KeepFreedMemoryForReuse();
     PrepareFiles();
     // Subcommands and options run before any QApplication exists: no display is needed.

@@ -45,4 +45,40 @@ bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path&
            std::filesystem::absolute(second).lexically_normal();
 }
 
+std::string OutputOverInputProblem(const std::filesystem::path& target,
+                                   std::span<const std::filesystem::path> inputs,
+                                   const std::filesystem::path& dataFolder) {
+    if (IsStandardOutput(target)) {
+        return {};
+    }
+    for (const std::filesystem::path& input : inputs) {
+        if (IsSameFile(target, input)) {
+            return "it is an input of the command";
+        }
+    }
+    // Where the output would really go: links followed, as far as the path exists.
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(target, error);
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(dataFolder, error);
+    if (real.empty() || folder.empty()) {
+        return {};
+    }
+    const std::filesystem::path inFolder = real.lexically_relative(folder);
+    if (inFolder.empty() || *inFolder.begin() == "..") {
+        return {};
+    }
+    const std::string name = inFolder.filename().string();
+    const bool topLevel = std::distance(inFolder.begin(), inFolder.end()) == 1;
+    if (topLevel && name.starts_with("history.sqlite")) {
+        return "it is the history's catalogue in the data folder";
+    }
+    if (name.ends_with(".ch")) {
+        return "it is an upload's archive in the data folder";
+    }
+    if (topLevel && name.ends_with(".txt")) {
+        return "it is a saved log in the data folder";
+    }
+    return {};
+}
+
 } // namespace pelmar41

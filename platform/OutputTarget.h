@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace pelmar41 {
@@ -18,5 +19,14 @@ bool IsStandardOutput(const std::filesystem::path& target);
 // The same file reached by both paths (links followed, by device and inode), or the same path
 // when neither exists.
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second);
+
+// The one rule for every output a command writes: why it may not go to target, or "" when it may.
+// Never over one of the command's inputs (the same file by device and inode, also through a
+// link), nor over a file of the data folder that the program keeps: the history's catalogue and
+// its journal files (history.sqlite*), an upload's archive (*.ch) or a saved log (*.txt at the
+// top of the folder). Standard output ("-", /dev/stdout) is always allowed.
+std::string OutputOverInputProblem(const std::filesystem::path& target,
+                                   std::span<const std::filesystem::path> inputs,
+                                   const std::filesystem::path& dataFolder);
 
 } // namespace pelmar41

@@ -1,6 +1,7 @@
 #include "platform/PosixFiles.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <random>
 #include <unistd.h>
 #include <utility>
@@ -30,6 +31,14 @@ int WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(wrote));
     }
     return 0;
+}
+
+int OpenFolderForNames(const std::filesystem::path& folder) {
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+std::string FolderEntryPath(const FileDescriptor& folder, const std::string& name) {
+    return "/proc/self/fd/" + std::to_string(folder.Get()) + "/" + name;
 }
 
 std::string RandomNameLetters(std::size_t count) {

@@ -15,7 +15,9 @@ add_executable(test_history
   ${CMAKE_CURRENT_LIST_DIR}/history/CatalogueTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/SqliteFaultTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/PostgresTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/history/ClientDetailsStoreTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/history/ClientDetailsStoreTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/ClientDetailsPrivacyTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/UploadOrderTest.cpp)
 target_link_libraries(test_history PRIVATE pelmar41_history_test_support GTest::gtest pelmar41_warnings)
 target_compile_definitions(test_history PRIVATE
   PELMAR41_HISTORY_PROBE="$<TARGET_FILE:history_probe>")
@@ -29,7 +31,8 @@ gtest_discover_tests(test_history DISCOVERY_MODE PRE_TEST
 add_executable(test_history_cli
   ${CMAKE_SOURCE_DIR}/tests/upload/SimProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/HistoryCommandTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/history/ClientCommandTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/history/ClientCommandTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/PrivacyCommandTest.cpp)
 target_link_libraries(test_history_cli PRIVATE pelmar41_history_test_support
                       pelmar41_xlsx_test_support GTest::gtest pelmar41_warnings)
 target_compile_definitions(test_history_cli PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>"

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace pelmar41 {
@@ -59,7 +60,22 @@ std::vector<std::string> FindArchives(const std::filesystem::path& dataFolder) {
             }
         }
     }
-    std::sort(archives.begin(), archives.end());
+    // In the order they were written: by interlock and time, and archives of one second by their
+    // number ("-2" after none, "-10" after "-9": a longer name is a later one).
+    using Key = std::tuple<std::string, std::string, std::size_t, std::string>;
+    std::vector<Key> keys;
+    keys.reserve(archives.size());
+    for (std::string& archive : archives) {
+        std::string folder = archive.substr(0, archive.find('/'));
+        std::string time = UploadTimeFromName(archive);
+        const std::size_t size = archive.size();
+        keys.emplace_back(std::move(folder), std::move(time), size, std::move(archive));
+    }
+    std::sort(keys.begin(), keys.end());
+    archives.clear();
+    for (Key& key : keys) {
+        archives.push_back(std::move(std::get<3>(key)));
+    }
     return archives;
 }
 

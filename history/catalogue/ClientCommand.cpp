@@ -3,7 +3,9 @@
 #include "history/catalogue/ClientDetailsStore.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/RecordLayout.h"
+#include "upload/protocol/ShownText.h"
 
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -46,7 +48,7 @@ std::optional<std::string> SerialProblem(const std::string& serialNo) {
 
 std::optional<std::string> SetAction(ClientRequest& request, ClientAction action) {
     if (request.action != ClientAction::None && request.action != action) {
-        return std::string("--set, --show and --delete do not go together");
+        return std::string("--set (or --set-from), --show and --delete do not go together");
     }
     request.action = action;
     return std::nullopt;
@@ -72,6 +74,51 @@ std::optional<std::string> AddValue(ClientRequest& request, const std::string& a
     return std::nullopt;
 }
 
+// Far more than the longest details take (every field at its longest, with its name).
+constexpr std::size_t kLargestDetailsFile = 64 * 1024;
+
+// The FIELD=VALUE lines of a file, or of standard input for "-": one field a line, a line end of
+// CR LF taken as LF, empty lines and lines that begin with '#' skipped. Nothing of a line is
+// repeated in a message, only its number.
+std::optional<std::string> AddValuesFrom(ClientRequest& request, const std::string& source) {
+    std::ifstream file;
+    if (source != "-") {
+        file.open(source, std::ios::binary);
+        if (!file) {
+            return "--set-from: cannot read " + source;
+        }
+    }
+    std::istream& in = source == "-" ? std::cin : file;
+    std::string text(kLargestDetailsFile + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+        return "--set-from: cannot read " +
+               (source == "-" ? std::string("standard input") : source);
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kLargestDetailsFile) {
+        return "--set-from: more than " + std::to_string(kLargestDetailsFile / 1024) +
+               " KB is no client's details";
+    }
+    std::size_t lineNumber = 0;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        std::string line(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (auto problem = AddValue(request, line)) {
+            return "--set-from, line " + std::to_string(lineNumber) + ": " + *problem;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> Parse(int argc, char** argv, ClientRequest& request) {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
@@ -87,7 +134,7 @@ std::optional<std::string> Parse(int argc, char** argv, ClientRequest& request) 
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        if (name != "--serial" && name != "--set" && name != "--database") {
+        if (name != "--serial" && name != "--set" && name != "--set-from" && name != "--database") {
             return name.rfind("--", 0) == 0 ? "unknown argument: " + name
                                             : std::string("unexpected argument; give each "
                                                           "field with --set FIELD=VALUE");
@@ -105,6 +152,10 @@ std::optional<std::string> Parse(int argc, char** argv, ClientRequest& request) 
             request.database = *value;
         } else if (auto problem = SetAction(request, ClientAction::Set)) {
             return problem;
+        } else if (name == "--set-from") {
+            if (auto refused = AddValuesFrom(request, *value)) {
+                return refused;
+            }
         } else if (auto refused = AddValue(request, *value)) {
             return refused;
         }
@@ -116,18 +167,20 @@ std::optional<std::string> Parse(int argc, char** argv, ClientRequest& request) 
         return problem;
     }
     if (request.action == ClientAction::None) {
-        return std::string("say what to do: --set FIELD=VALUE, --show or --delete");
+        return std::string(
+            "say what to do: --set-from FILE, --set FIELD=VALUE, --show or --delete");
     }
     return std::nullopt;
 }
 
+// A message may hold what was given (a serial number, a file name): shown by the terminal rule.
 void Say(const std::string& message) {
-    std::cerr << "pelmar41: " << message << '\n';
+    std::cerr << MessageLines(TerminalUtf8(message));
 }
 
 int Show(const ClientDetails& details) {
     for (const ClientFieldInfo& info : kClientFields) {
-        std::cout << info.key << '=' << details[info.field] << '\n';
+        std::cout << info.key << '=' << TerminalUtf8(details[info.field]) << '\n';
     }
     std::cout << std::flush;
     return std::cout ? 0 : 1;
@@ -137,9 +190,12 @@ int Show(const ClientDetails& details) {
 
 const std::string& ClientSynopsis() {
     static const std::string synopsis =
-        "client --serial S --set FIELD=VALUE [--set ...] | --show | --delete   [--database URL]\n"
+        "client --serial S --set-from FILE|- | --set FIELD=VALUE [--set ...] | --show | --delete\n"
+        "                   [--database URL]\n"
         "                   FIELD: " +
-        FieldKeys() + " (an empty VALUE forgets the field)";
+        FieldKeys() +
+        " (an empty VALUE forgets the field); --set-from reads FIELD=VALUE lines from FILE, or\n"
+        "                   from standard input for -, so that no detail shows in the process list";
     return synopsis;
 }
 
@@ -147,7 +203,7 @@ int RunClientCommand(int argc, char** argv) {
     ClientRequest request;
     if (const auto error = Parse(argc, argv, request)) {
         Say(*error);
-        std::cerr << "pelmar41: usage: pelmar41 " << ClientSynopsis() << '\n';
+        std::cerr << MessageLines("usage: pelmar41 " + ClientSynopsis());
         return 2;
     }
     auto chosen = ChooseHistoryLocation(DataFolder(), request.database);
@@ -177,7 +233,8 @@ int RunClientCommand(int argc, char** argv) {
     for (const auto& [field, value] : request.values) {
         details[field] = value;
     }
-    if (const std::string error = SaveClientDetails(location, request.serialNo, details);
+    if (const std::string error =
+            SaveClientDetails(location, request.serialNo, *read.details, details);
         !error.empty()) {
         Say(error);
         return 1;

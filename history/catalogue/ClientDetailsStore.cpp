@@ -1,11 +1,10 @@
 #include "history/catalogue/ClientDetailsStore.h"
 
+#include "history/catalogue/BoundStatements.h"
 #include "history/catalogue/HistoryDatabase.h"
+#include "upload/protocol/ShownText.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include <cstdint>
 
 namespace pelmar41 {
 namespace {
@@ -29,6 +28,30 @@ std::string Interlock(const std::string& serialNo) {
     return end == std::string::npos ? std::string() : serialNo.substr(0, end + 1);
 }
 
+// The details of the rows (field, value) of one interlock. A field this program does not know
+// (written by a newer one) is left alone.
+ClientDetails DetailsOfRows(const BoundRows& rows) {
+    ClientDetails details;
+    for (const auto& row : rows) {
+        if (row.size() == 2) {
+            if (const auto field = ClientFieldNamed(row[0])) {
+                details[*field] = row[1];
+            }
+        }
+    }
+    return details;
+}
+
+// The key of an interlock's lock: its serial number's 32-bit FNV-1a hash. Two interlocks that
+// share one only wait for each other.
+std::int32_t InterlockLockKey(std::string_view serialNo) {
+    std::uint32_t hash = 2166136261U;
+    for (const char c : serialNo) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    }
+    return static_cast<std::int32_t>(hash);
+}
+
 std::string WhyNot(HistoryDatabase& db) {
     return db.error().empty() ? std::string("the history database did not answer") : db.error();
 }
@@ -36,80 +59,113 @@ std::string WhyNot(HistoryDatabase& db) {
 } // namespace
 
 std::optional<std::string> ClientValueProblem(ClientField field, const std::string& value) {
+    const std::string name = "the " + std::string(InfoOf(field).key) + " given";
     if (value.size() > kClientValueMaxBytes) {
-        return "the " + std::string(InfoOf(field).key) + " given is " +
-               std::to_string(value.size()) + " bytes long; at most " +
+        return name + " is " + std::to_string(value.size()) + " bytes long; at most " +
                std::to_string(kClientValueMaxBytes) + " are kept";
+    }
+    // Kept as it was given or not at all: never changed into something else on the way.
+    if (!IsValidUtf8(value)) {
+        return name + " is not valid UTF-8 text; it is not kept";
+    }
+    if (value.find('\0') != std::string::npos) {
+        return name + " holds a NUL byte; it is not kept";
     }
     return std::nullopt;
 }
 
 std::optional<ClientDetails> HistoryDatabase::ClientDetailsOf(const std::string& serialNo) {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT field, value FROM client_details WHERE serial_no = ?"));
-    query.addBindValue(Text(serialNo));
-    if (!query.exec()) {
-        Fail("the history database " + m_where + " did not answer", query.lastError().text());
+    BoundStatements statements(m_connection, m_postgres);
+    const auto rows =
+        statements.Run("SELECT field, value FROM client_details WHERE serial_no = ?", {serialNo});
+    if (!rows) {
+        Fail("the history database " + m_where + " did not answer", Text(statements.error()));
         return std::nullopt;
     }
-    ClientDetails details;
-    while (query.next()) {
-        // A field this program does not know (written by a newer one) is left alone.
-        if (const auto field = ClientFieldNamed(query.value(0).toString().toStdString())) {
-            details[*field] = query.value(1).toString().toStdString();
-        }
-    }
-    return details;
+    return DetailsOfRows(*rows);
 }
 
-bool HistoryDatabase::SaveClientDetails(const std::string& serialNo, const ClientDetails& details) {
+bool HistoryDatabase::SaveClientDetails(const std::string& serialNo, const ClientDetails& details,
+                                        const std::optional<ClientDetails>& before) {
     for (const ClientFieldInfo& info : kClientFields) {
         if (const auto problem = ClientValueProblem(info.field, details[info.field])) {
             return Fail("the client's details of " + serialNo + " were not kept: " + *problem, {});
         }
     }
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (before && *before == details) {
+        return true;
+    }
     const std::string what =
         "the history database " + m_where + " did not keep the client's details";
-    if (!db.transaction()) {
-        return Fail(what, db.lastError().text());
-    }
-    QSqlQuery query(db);
+    BoundStatements statements(m_connection, m_postgres);
     const auto failed = [&] {
-        Fail(what, query.lastError().text());
-        db.rollback();
+        Fail(what, Text(statements.error()));
+        statements.Run("ROLLBACK", {});
         return false;
     };
-    query.prepare(QStringLiteral("DELETE FROM client_details WHERE serial_no = ?"));
-    query.addBindValue(Text(serialNo));
-    if (!query.exec()) {
+    // One save of an interlock's details at a time: SQLite's write lock, or on PostgreSQL a lock
+    // of the interlock held until the end of the transaction. Reading and writing under it, no
+    // save is lost and no statement fails on a race with another.
+    if (m_postgres) {
+        if (!statements.Run("BEGIN", {}) ||
+            !statements.Run("SELECT pg_advisory_xact_lock(414101, ?)",
+                            {std::to_string(InterlockLockKey(serialNo))})) {
+            return failed();
+        }
+    } else if (!statements.Run("BEGIN IMMEDIATE", {})) {
+        return Fail(what, Text(statements.error()));
+    }
+    const auto rows =
+        statements.Run("SELECT field, value FROM client_details WHERE serial_no = ?", {serialNo});
+    if (!rows) {
         return failed();
     }
-    query.prepare(
-        QStringLiteral("INSERT INTO client_details (serial_no, field, value) VALUES (?, ?, ?)"));
+    const ClientDetails stored = DetailsOfRows(*rows);
     for (const ClientFieldInfo& info : kClientFields) {
         const std::string& value = details[info.field];
-        if (value.empty()) {
+        const std::string& now = stored[info.field];
+        // A field this save does not change is left as it is now.
+        if (value == now || (before && value == (*before)[info.field])) {
             continue;
         }
-        query.bindValue(0, Text(serialNo));
-        query.bindValue(1, Text(info.key));
-        query.bindValue(2, Text(value));
-        if (!query.exec()) {
+        // Changed by another program since this one read it: its change is not overwritten.
+        if (before && now != (*before)[info.field]) {
+            statements.Run("ROLLBACK", {});
+            return Fail("the client's details of " + serialNo +
+                            " were not kept: another program changed the " + std::string(info.key) +
+                            " meanwhile; read them again and repeat the change",
+                        {});
+        }
+        const bool written =
+            value.empty()
+                ? statements
+                      .Run("DELETE FROM client_details WHERE serial_no = ? AND field = ?",
+                           {serialNo, info.key})
+                      .has_value()
+                : statements
+                      .Run("INSERT INTO client_details (serial_no, field, value) VALUES (?, ?, ?)"
+                           " ON CONFLICT (serial_no, field) DO UPDATE SET value = excluded.value",
+                           {serialNo, info.key, value})
+                      .has_value();
+        if (!written) {
             return failed();
         }
     }
-    return db.commit() || Fail(what, db.lastError().text());
+    if (!statements.Run("COMMIT", {})) {
+        return failed();
+    }
+    WipeFreedSpace();
+    return true;
 }
 
 bool HistoryDatabase::DeleteClientDetails(const std::string& serialNo) {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("DELETE FROM client_details WHERE serial_no = ?"));
-    query.addBindValue(Text(serialNo));
-    return query.exec() ||
-           Fail("the history database " + m_where + " did not forget the client's details",
-                query.lastError().text());
+    BoundStatements statements(m_connection, m_postgres);
+    if (!statements.Run("DELETE FROM client_details WHERE serial_no = ?", {serialNo})) {
+        return Fail("the history database " + m_where + " did not forget the client's details",
+                    Text(statements.error()));
+    }
+    WipeFreedSpace();
+    return true;
 }
 
 ClientDetailsRead LoadClientDetails(const HistoryLocation& location, const std::string& serialNo) {
@@ -128,8 +184,16 @@ ClientDetailsRead LoadClientDetails(const HistoryLocation& location, const std::
 std::string SaveClientDetails(const HistoryLocation& location, const std::string& serialNo,
                               const ClientDetails& details) {
     HistoryDatabase db(location);
-    return db.ok() && db.SaveClientDetails(Interlock(serialNo), details) ? std::string()
-                                                                         : WhyNot(db);
+    return db.ok() && db.SaveClientDetails(Interlock(serialNo), details, std::nullopt)
+               ? std::string()
+               : WhyNot(db);
+}
+
+std::string SaveClientDetails(const HistoryLocation& location, const std::string& serialNo,
+                              const ClientDetails& before, const ClientDetails& details) {
+    HistoryDatabase db(location);
+    return db.ok() && db.SaveClientDetails(Interlock(serialNo), details, before) ? std::string()
+                                                                                 : WhyNot(db);
 }
 
 std::string DeleteClientDetails(const HistoryLocation& location, const std::string& serialNo) {

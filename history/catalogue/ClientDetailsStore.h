@@ -29,6 +29,13 @@ ClientDetailsRead LoadClientDetails(const HistoryLocation& location, const std::
 std::string SaveClientDetails(const HistoryLocation& location, const std::string& serialNo,
                               const ClientDetails& details);
 
+// Keeps what changed from `before` (the details as they were read) to `details`, field by field
+// in one transaction; the other fields stay as they are now, so that saves of different fields
+// at once all stay. A field that another program changed since `before` was read (to something
+// else than this save gives it) refuses the save: "" when done, else why not, and nothing is kept.
+std::string SaveClientDetails(const HistoryLocation& location, const std::string& serialNo,
+                              const ClientDetails& before, const ClientDetails& details);
+
 // Forgets the interlock's details; its uploads stay. "" when done, else why not.
 std::string DeleteClientDetails(const HistoryLocation& location, const std::string& serialNo);
 
@@ -37,7 +44,8 @@ std::string DeleteClientDetails(const HistoryLocation& location, const std::stri
 ClientDetailsRead ClientDetailsFromHistory(const std::filesystem::path& dataFolder,
                                            const std::string& serialNo);
 
-// Why a value cannot be kept (too long), or nothing; the message does not repeat the value.
+// Why a value cannot be kept (too long, not valid UTF-8, a NUL byte), or nothing; the message does
+// not repeat the value.
 std::optional<std::string> ClientValueProblem(ClientField field, const std::string& value);
 
 } // namespace pelmar41

@@ -1,11 +1,13 @@
 #include "history/catalogue/HistoryCommand.h"
 
-#include "platform/SafeWrite.h"
-#include "reports/engine/Csv.h"
 #include "history/catalogue/HistoryColumns.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
+#include "platform/OutputTarget.h"
+#include "platform/SafeWrite.h"
+#include "reports/engine/Csv.h"
 #include "upload/link/LogFiles.h"
+#include "upload/protocol/ShownText.h"
 
 #include <algorithm>
 #include <iostream>
@@ -67,8 +69,9 @@ std::optional<std::string> Parse(int argc, char** argv, HistoryRequest& request)
     return std::nullopt;
 }
 
+// A message may hold what the history holds (serial numbers, paths): shown by the terminal rule.
 void Say(const std::string& message) {
-    std::cerr << "pelmar41: " << message << '\n';
+    std::cerr << MessageLines(TerminalUtf8(message));
 }
 
 // Progress on standard error: every tenth of the way, and the end.
@@ -103,7 +106,8 @@ std::string TextTable(const std::vector<CatalogEntry>& entries) {
     for (const CatalogEntry& entry : entries) {
         auto& row = cells.emplace_back();
         for (std::size_t c = 0; c < columns.size(); ++c) {
-            row.push_back(columns[c].text(entry));
+            // What an archive or another program put in the catalogue may hold escapes.
+            row.push_back(TerminalUtf8(columns[c].text(entry)));
             widths[c] = std::max(widths[c], row.back().size());
         }
     }
@@ -141,6 +145,10 @@ std::string CsvTable(const std::vector<CatalogEntry>& entries) {
 }
 
 bool WriteCsv(const std::filesystem::path& file, const std::string& text) {
+    if (IsStandardOutput(file)) {
+        std::cout << text << std::flush;
+        return static_cast<bool>(std::cout);
+    }
     std::error_code error;
     const std::filesystem::path target = std::filesystem::absolute(file, error);
     const ReplaceResult written =
@@ -153,19 +161,13 @@ bool WriteCsv(const std::filesystem::path& file, const std::string& text) {
     return true;
 }
 
-// The list must not replace what it is made from: the catalogue or an archive.
-bool IsAnInput(const std::filesystem::path& csv, const std::filesystem::path& dataFolder) {
-    const std::string inFolder = ArchivePathInFolder(dataFolder, csv);
-    return inFolder.starts_with("history.sqlite") || inFolder.ends_with(".ch");
-}
-
 } // namespace
 
 int RunHistoryCommand(int argc, char** argv) {
     HistoryRequest request;
     if (const auto error = Parse(argc, argv, request)) {
         Say(*error);
-        std::cerr << "pelmar41: usage: pelmar41 " << kHistorySynopsis << '\n';
+        std::cerr << MessageLines("usage: pelmar41 " + std::string(kHistorySynopsis));
         return 2;
     }
     if (request.action == "compare") {
@@ -177,9 +179,13 @@ int RunHistoryCommand(int argc, char** argv) {
         Say(*error);
         return 2;
     }
-    if (request.csvPath && IsAnInput(*request.csvPath, dataFolder)) {
-        Say("--csv " + *request.csvPath + " is an input of the history; choose another file");
-        return 2;
+    // The list must not replace what it is made from, nor any other file the program keeps.
+    if (request.csvPath) {
+        if (const std::string problem = OutputOverInputProblem(*request.csvPath, {}, dataFolder);
+            !problem.empty()) {
+            Say("--csv " + *request.csvPath + ": " + problem + "; choose another file");
+            return 2;
+        }
     }
     UploadHistory history(std::get<HistoryLocation>(std::move(location)), dataFolder,
                           ProgramCompareHook());

@@ -1,5 +1,9 @@
 #include "history/catalogue/HistoryDatabase.h"
 
+#include "history/catalogue/BoundStatements.h"
+#include "upload/protocol/ShownText.h"
+
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -73,6 +77,10 @@ constexpr const char* kColumns =
     "archive_path, serial_no, uploaded_utc, sha256, records, first_record, last_record, ended,"
     " units, port, login, program_version, compare_status, compare_summary, count_new,"
     " count_missing, count_changed, count_inserted, count_clock_back";
+
+// Uploads of one second are in the order their archives were written: "X-...-152538.ch", then
+// "-2.ch", ..., "-10.ch" (a longer name is a later one; among names of one length, the name tells).
+constexpr const char* kNewestFirst = "LENGTH(archive_path) DESC, archive_path DESC";
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -191,10 +199,13 @@ bool IsBusy(const QSqlError& error) {
 
 // WAL lets a window and `pelmar41 upload` record at once; quick_check finds a file that was cut
 // short or overwritten. In WAL mode, NORMAL keeps the file whole through a crash; a commit lost to
-// a power cut comes back from its archive at the next start.
+// a power cut comes back from its archive at the next start. secure_delete overwrites what a
+// statement deletes or replaces with zeros, so that a forgotten client's detail is not left in a
+// free part of a page.
 bool SetUpSqliteConnection(QSqlQuery& query) {
     return query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
            query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
+           query.exec(QStringLiteral("PRAGMA secure_delete=ON")) &&
            query.exec(QStringLiteral("PRAGMA quick_check")) && query.next() &&
            query.value(0).toString() == QLatin1String("ok");
 }
@@ -207,6 +218,72 @@ HistoryDatabase::HistoryDatabase(const HistoryLocation& location)
     : m_connection(QStringLiteral("pelmar41-history-%1").arg(++g_connectionCount)),
       m_where(Describe(location)) {
     m_ok = Connect(location) && PrepareSchema();
+    if (m_ok && m_damagedCopy) {
+        CarryOverFrom(*m_damagedCopy);
+    }
+}
+
+void HistoryDatabase::CarryOverFrom(const std::filesystem::path& damaged) {
+    struct Table {
+        const char* name;
+        const char* columns;
+        std::size_t count;
+        const char* what; // as the notice counts its rows
+    };
+    static const Table kTables[] = {
+        {"client_details", "serial_no, field, value", 3, "fields of clients' details"},
+        {"visit_packs", "pack_path, archive_path, manifest_sha256, made_utc", 4, "visit packs"},
+        {"uploads", kColumns, 19, "uploads with how they ended and their comparisons"},
+    };
+    const QString connection = m_connection + QStringLiteral("-damaged");
+    std::string carried;
+    std::string lost;
+    {
+        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        source.setDatabaseName(QString::fromStdString(
+            m_sqliteFolder && m_sqliteFolder->Get() >= 0
+                ? FolderEntryPath(*m_sqliteFolder, damaged.filename().native())
+                : damaged.native()));
+        const bool opened = source.open();
+        BoundStatements target(m_connection, false);
+        target.Run("BEGIN IMMEDIATE", {});
+        for (const Table& table : kTables) {
+            std::size_t rows = 0;
+            bool whole = false;
+            if (opened) {
+                QSqlQuery query(source);
+                query.setForwardOnly(true);
+                if (query.exec(QStringLiteral("SELECT %1 FROM %2")
+                                   .arg(QLatin1String(table.columns), QLatin1String(table.name)))) {
+                    std::string placeholders;
+                    for (std::size_t i = 0; i < table.count; ++i) {
+                        placeholders += i == 0 ? "?" : ", ?";
+                    }
+                    const std::string insert = std::string("INSERT INTO ") + table.name + " (" +
+                                               table.columns + ") VALUES (" + placeholders +
+                                               ") ON CONFLICT DO NOTHING";
+                    std::vector<std::string> values(table.count);
+                    while (query.next()) {
+                        for (std::size_t i = 0; i < table.count; ++i) {
+                            values[i] = query.value(static_cast<int>(i)).toString().toStdString();
+                        }
+                        rows += target.Run(insert, values) ? 1 : 0;
+                    }
+                    whole = query.lastError().type() == QSqlError::NoError;
+                }
+            }
+            carried += (carried.empty() ? "" : ", ") + std::to_string(rows) + " " + table.what;
+            if (!whole) {
+                lost += std::string(lost.empty() ? "" : ", ") + "the " + table.what +
+                        (rows == 0 ? "" : " after the first " + std::to_string(rows));
+            }
+        }
+        target.Run("COMMIT", {});
+    }
+    QSqlDatabase::removeDatabase(connection);
+    m_notice += " Carried over from the damaged file: " + carried + ".";
+    m_notice += lost.empty() ? std::string(" Nothing else was lost.")
+                             : " Could not be read there: " + lost + ".";
 }
 
 HistoryDatabase::~HistoryDatabase() {
@@ -225,13 +302,41 @@ void HistoryDatabase::Disconnect() {
     }
 }
 
+namespace {
+
+// What the database said, on one line, without the driver's own words ("QPSQL: Unable to
+// connect", "QSQLITE: ..."), which add nothing to the database's message; alone, they are kept
+// without their tag.
+QString DatabaseSaid(const QString& detail) {
+    static const QRegularExpression driverTag(QStringLiteral("\\s*\\bQ(PSQL|SQLITE)\\b:?\\s*"));
+    QString said = detail;
+    if (const QRegularExpressionMatch match = driverTag.match(said); match.hasMatch()) {
+        const QString before = said.left(match.capturedStart()).trimmed();
+        said = before.isEmpty() ? said.mid(match.capturedEnd()) : before;
+    }
+    return said.simplified();
+}
+
+} // namespace
+
 bool HistoryDatabase::Fail(const std::string& what, const QString& detail) {
     m_error = what;
-    const std::string text = detail.trimmed().toStdString();
+    const std::string text = DatabaseSaid(detail).toStdString();
     if (!text.empty()) {
         m_error += ": " + text;
     }
     return false;
+}
+
+void HistoryDatabase::WipeFreedSpace() {
+    if (m_postgres) {
+        return; // the server keeps dead rows until VACUUM reuses their space (see the README)
+    }
+    // The journal still holds the pages as they were before; copied into the file and cut to
+    // nothing it holds none. Readers that are between statements do not stop it; one in the middle
+    // of a read is waited for up to the busy timeout.
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 bool HistoryDatabase::Connect(const HistoryLocation& location) {
@@ -239,6 +344,18 @@ bool HistoryDatabase::Connect(const HistoryLocation& location) {
         return ConnectSqlite(*sqlite);
     }
     return ConnectPostgres(std::get<PostgresLocation>(location));
+}
+
+std::string HistoryDatabase::SqliteName(const std::filesystem::path& file) {
+    // Qt SQL takes a file name as text: a path whose bytes are not UTF-8 would be changed on the
+    // way. The file is then reached through a descriptor of its folder; SQLite itself takes names
+    // as bytes and finds its journal files beside it the same way.
+    if (IsValidUtf8(file.native()) || !IsValidUtf8(file.filename().native())) {
+        return file.native();
+    }
+    m_sqliteFolder.emplace(OpenFolderForNames(file.parent_path()));
+    return m_sqliteFolder->Get() < 0 ? file.native()
+                                     : FolderEntryPath(*m_sqliteFolder, file.filename().native());
 }
 
 bool HistoryDatabase::ConnectSqlite(const SqliteLocation& location) {
@@ -255,7 +372,7 @@ bool HistoryDatabase::ConnectSqlite(const SqliteLocation& location) {
         bool damaged = state == FileState::NotAFile;
         if (!damaged) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-            db.setDatabaseName(QString::fromStdString(location.file.string()));
+            db.setDatabaseName(QString::fromStdString(SqliteName(location.file)));
             db.setConnectOptions(
                 QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(location.busyTimeout.count()));
             if (!db.open()) {
@@ -284,6 +401,7 @@ bool HistoryDatabase::ConnectSqlite(const SqliteLocation& location) {
         }
         if (attempt == 0) {
             const std::filesystem::path kept = SetAside(location.file);
+            m_damagedCopy = kept;
             m_notice = "The history file " + location.file.string() +
                        " was damaged; it is kept as " + kept.string() +
                        " and the history is made again from the archives.";
@@ -417,12 +535,17 @@ std::optional<CatalogEntry> HistoryDatabase::Find(const std::string& archivePath
 std::optional<CatalogEntry> HistoryDatabase::Previous(const CatalogEntry& entry, bool& failed) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("SELECT %1 FROM uploads WHERE serial_no = ? AND"
-                                 " (uploaded_utc < ? OR (uploaded_utc = ? AND archive_path < ?))"
-                                 " ORDER BY uploaded_utc DESC, archive_path DESC LIMIT 1")
-                      .arg(QLatin1String(kColumns)));
+                                 " (uploaded_utc < ? OR (uploaded_utc = ? AND"
+                                 " (LENGTH(archive_path) < ? OR (LENGTH(archive_path) = ? AND"
+                                 " archive_path < ?))))"
+                                 " ORDER BY uploaded_utc DESC, %2 LIMIT 1")
+                      .arg(QLatin1String(kColumns), QLatin1String(kNewestFirst)));
     query.addBindValue(Text(entry.serialNo));
     query.addBindValue(Text(entry.uploadedUtc));
     query.addBindValue(Text(entry.uploadedUtc));
+    const auto length = static_cast<qlonglong>(QString::fromStdString(entry.archivePath).size());
+    query.addBindValue(length);
+    query.addBindValue(length);
     query.addBindValue(Text(entry.archivePath));
     failed = !query.exec();
     if (failed) {
@@ -458,12 +581,12 @@ std::optional<std::vector<CatalogEntry>> HistoryDatabase::Uploads(const std::str
     query.setForwardOnly(true);
     if (serialNo.empty()) {
         query.prepare(QStringLiteral("SELECT %1 FROM uploads"
-                                     " ORDER BY serial_no, uploaded_utc DESC, archive_path DESC")
-                          .arg(QLatin1String(kColumns)));
+                                     " ORDER BY serial_no, uploaded_utc DESC, %2")
+                          .arg(QLatin1String(kColumns), QLatin1String(kNewestFirst)));
     } else {
         query.prepare(QStringLiteral("SELECT %1 FROM uploads WHERE serial_no = ?"
-                                     " ORDER BY uploaded_utc DESC, archive_path DESC")
-                          .arg(QLatin1String(kColumns)));
+                                     " ORDER BY uploaded_utc DESC, %2")
+                          .arg(QLatin1String(kColumns), QLatin1String(kNewestFirst)));
         query.addBindValue(Text(serialNo));
     }
     if (!query.exec()) {
@@ -482,7 +605,8 @@ std::optional<std::vector<InterlockSummary>> HistoryDatabase::Interlocks() {
     query.setForwardOnly(true);
     const QString last =
         QStringLiteral("(SELECT l.%1 FROM uploads l WHERE l.serial_no = u.serial_no"
-                       " ORDER BY l.uploaded_utc DESC, l.archive_path DESC LIMIT 1)");
+                       " ORDER BY l.uploaded_utc DESC, LENGTH(l.archive_path) DESC,"
+                       " l.archive_path DESC LIMIT 1)");
     if (!query.exec(QStringLiteral("SELECT u.serial_no, COUNT(*), MAX(u.uploaded_utc), %1, %2"
                                    " FROM uploads u GROUP BY u.serial_no ORDER BY u.serial_no")
                         .arg(last.arg(QLatin1String("compare_summary")),

@@ -5,6 +5,7 @@
 
 #include "history/catalogue/HistoryLocation.h"
 #include "history/catalogue/HistoryTypes.h"
+#include "platform/PosixFiles.h"
 #include "reports/engine/ClientDetails.h"
 
 #include <QString>
@@ -57,19 +58,34 @@ public:
     // The client's details of an interlock (empty when none are kept); nothing when the query
     // failed. Defined in ClientDetailsStore.cpp.
     std::optional<ClientDetails> ClientDetailsOf(const std::string& serialNo);
-    // Keeps exactly the known fields of the details for the interlock, in one transaction.
-    bool SaveClientDetails(const std::string& serialNo, const ClientDetails& details);
+    // Keeps the known fields of the details for the interlock, field by field in one
+    // transaction. With `before` (the details as read earlier), only the fields changed from it
+    // are written, and the save is refused when another program changed one of them meanwhile;
+    // without, the details are made exactly these.
+    bool SaveClientDetails(const std::string& serialNo, const ClientDetails& details,
+                           const std::optional<ClientDetails>& before = std::nullopt);
     // Forgets the interlock's details; its uploads stay.
     bool DeleteClientDetails(const std::string& serialNo);
 
 private:
     bool Connect(const HistoryLocation& location);
     bool ConnectSqlite(const SqliteLocation& location);
+    std::string SqliteName(const std::filesystem::path& file);
     bool ConnectPostgres(const PostgresLocation& location);
     bool PrepareSchema();
+    // A damaged file set aside: what can still be read of it is copied into the new one, and the
+    // notice says what was and what could not be.
+    void CarryOverFrom(const std::filesystem::path& damaged);
     bool Fail(const std::string& what, const QString& detail);
+    // After a deletion: SQLite's journal emptied into the file (which zeroes what is deleted) and
+    // cut to nothing, so that no deleted value stays readable in the files.
+    void WipeFreedSpace();
     void Disconnect();
 
+    // The SQLite file's folder, held open while its path is not UTF-8 (the file is then reached
+    // through it).
+    std::optional<FileDescriptor> m_sqliteFolder;
+    std::optional<std::filesystem::path> m_damagedCopy;
     QString m_connection;
     std::string m_where; // the location, for messages
     bool m_postgres = false;

@@ -1,11 +1,13 @@
 #include "history/catalogue/HistoryLocation.h"
 
 #include <QSettings>
-#include <QSysInfo>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 namespace pelmar41 {
 namespace {
@@ -30,6 +32,34 @@ bool SafeOptionValue(const std::string& value) {
     });
 }
 
+// A literal IPv4 address of the loopback network 127.0.0.0/8, written as four decimal numbers.
+bool IsLoopbackIpv4(std::string_view host) {
+    int parts = 0;
+    int first = -1;
+    while (!host.empty()) {
+        const std::size_t end = std::min(host.find('.'), host.size());
+        const std::string_view part = host.substr(0, end);
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return false;
+        }
+        const int value = std::stoi(std::string(part));
+        if (value > 255) {
+            return false;
+        }
+        first = parts == 0 ? value : first;
+        ++parts;
+        if (end == host.size()) {
+            break;
+        }
+        host.remove_prefix(end + 1);
+        if (host.empty()) {
+            return false; // "127.0.0.1." ends with a dot
+        }
+    }
+    return parts == 4 && first == 127;
+}
+
 } // namespace
 
 std::string Describe(const HistoryLocation& location) {
@@ -40,14 +70,15 @@ std::string Describe(const HistoryLocation& location) {
 }
 
 bool IsLocalHost(const std::string& host) {
-    if (host.empty() || host.front() == '/' || host == "localhost") {
-        return true;
+    if (host.empty()) {
+        // libpq's default: PGHOST when set, else its socket folder.
+        const char* fromEnvironment = std::getenv("PGHOST");
+        return fromEnvironment == nullptr || *fromEnvironment == '\0' ||
+               (*fromEnvironment == '/' && std::strchr(fromEnvironment, ',') == nullptr);
     }
-    if (host.rfind("127.", 0) == 0 || host == "::1") {
-        return true;
-    }
-    return QString::fromStdString(host).compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) ==
-           0;
+    // A socket folder, the name localhost, or a literal loopback address: nothing that a name
+    // server answers for ("127.history.example.net" is a name like any other).
+    return host.front() == '/' || host == "localhost" || host == "::1" || IsLoopbackIpv4(host);
 }
 
 ParsedLocation ParsePostgresUrl(const std::string& text) {

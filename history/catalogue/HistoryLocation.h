@@ -49,8 +49,9 @@ std::variant<HistoryLocation, std::string>
 ChooseHistoryLocation(const std::filesystem::path& dataFolder,
                       const std::optional<std::string>& url);
 
-// True for a host that is this machine (a socket folder, localhost, a loopback address, or this
-// machine's own name).
+// True for a connection that stays on this machine: a socket folder (also libpq's default, when
+// PGHOST names none else), the name localhost, or a literal loopback address (127.x.y.z, ::1).
+// Every other host is reached over TLS unless the address names an sslmode.
 bool IsLocalHost(const std::string& host);
 
 } // namespace pelmar41

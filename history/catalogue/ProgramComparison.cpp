@@ -4,6 +4,9 @@
 #include "history/compare/HistoryCompare.h"
 #include "history/compare/UploadComparison.h"
 #include "upload/protocol/EventRecord.h"
+#include "upload/protocol/ShownText.h"
+
+#include <sstream>
 
 namespace pelmar41 {
 
@@ -38,8 +41,19 @@ CompareHook ProgramCompareHook() {
 
 int RunHistoryCompare(const std::string& olderArchive, const std::string& newerArchive,
                       std::ostream& out, std::ostream& err) {
-    return RunHistoryCompare(std::filesystem::path(olderArchive),
-                             std::filesystem::path(newerArchive), out, err);
+    // The comparison names files and quotes the logs: what it says is shown by the terminal rule,
+    // its messages as every message of the program.
+    std::ostringstream said;
+    std::ostringstream problems;
+    int code = RunHistoryCompare(std::filesystem::path(olderArchive),
+                                 std::filesystem::path(newerArchive), said, problems);
+    out << TerminalUtf8(said.str()) << std::flush;
+    if (!out && code == 0) {
+        problems << "cannot write the comparison\n";
+        code = 1;
+    }
+    err << MessageLines(TerminalUtf8(problems.str()));
+    return code;
 }
 
 } // namespace pelmar41

@@ -303,18 +303,19 @@ void HistoryWindow::EditClientDetails() {
     }
     auto* dialog = new ClientDetailsDialog(Q(serialNo), *read.details, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this, dialog, serialNo](int outcome) {
-        KeepClientDetails(serialNo, outcome, dialog->Details());
-    });
+    connect(dialog, &QDialog::finished, this,
+            [this, dialog, serialNo, before = *read.details](int outcome) {
+                KeepClientDetails(serialNo, outcome, before, dialog->Details());
+            });
     m_clientDialog = dialog;
     dialog->open();
 }
 
 void HistoryWindow::KeepClientDetails(const std::string& serialNo, int outcome,
-                                      const ClientDetails& details) {
+                                      const ClientDetails& before, const ClientDetails& details) {
     std::string error;
     if (outcome == ClientDetailsDialog::Save) {
-        error = SaveClientDetails(*m_location, serialNo, details);
+        error = SaveClientDetails(*m_location, serialNo, before, details);
     } else if (outcome == ClientDetailsDialog::Delete) {
         error = DeleteClientDetails(*m_location, serialNo);
     } else {

@@ -64,7 +64,8 @@ private:
     void ApplyFilter();
     std::vector<std::string> ChosenArchives() const; // newest first
     std::string ChosenSerialNo() const;              // "" when no interlock is chosen
-    void KeepClientDetails(const std::string& serialNo, int outcome, const ClientDetails& details);
+    void KeepClientDetails(const std::string& serialNo, int outcome, const ClientDetails& before,
+                           const ClientDetails& details);
 
     std::unique_ptr<UploadHistory> m_history;
     std::optional<HistoryLocation> m_location; // where the client's details are kept

@@ -75,7 +75,11 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     const PrivateFolder run(TempUse::LibreOffice, workFolder);
     const QString runPath = QFile::decodeName(run.path().c_str());
     const QString made = runPath + QStringLiteral("/pdf");
-    if (!run.ok() || !WriteProfile(runPath) || !QDir().mkpath(made)) {
+    // LibreOffice's own temporary files (lu*.tmp, a PDF while it is written) go into the run's
+    // folder too, and go with it however the program ends.
+    const QString ownTemporaries = runPath + QStringLiteral("/tmp");
+    if (!run.ok() || !WriteProfile(runPath) || !QDir().mkpath(made) ||
+        !QDir().mkpath(ownTemporaries)) {
         return {"cannot make a LibreOffice profile in \"" + workFolder + "\""};
     }
 
@@ -97,6 +101,9 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     process.setProgram(office);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), ownTemporaries);
+    process.setProcessEnvironment(environment);
     // Its own process group, so that the helpers LibreOffice starts end with it: the group is
     // killed when the conversion ends (a timeout too) and when the program is interrupted.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });

@@ -1,15 +1,15 @@
 #include "review/ui/ReviewCommand.h"
 
+#include "history/catalogue/CatalogueComparison.h"
 #include "platform/LogFileBytes.h"
 #include "platform/OutputTarget.h"
 #include "platform/SafeWrite.h"
-#include "review/model/EventTable.h"
-#include "review/model/ReviewText.h"
 #include "review/charts/ChartFiles.h"
 #include "review/charts/ReviewCharts.h"
+#include "review/model/EventTable.h"
+#include "review/model/ReviewText.h"
 #include "review/ui/LogIdentity.h"
 #include "review/ui/ReviewSettings.h"
-#include "history/catalogue/CatalogueComparison.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
@@ -97,6 +97,14 @@ std::optional<std::string> OutputIsTheLog(const ReviewRequest& request) {
     if (request.csvPath && *request.csvPath != "-" &&
         IsSameFile(*request.csvPath, request.logPath)) {
         return "--csv names the --log file";
+    }
+    if (request.csvPath) {
+        const std::filesystem::path inputs[] = {request.logPath};
+        if (const std::string problem =
+                OutputOverInputProblem(*request.csvPath, inputs, DataFolder());
+            !problem.empty()) {
+            return "--csv " + request.csvPath->native() + ": " + problem;
+        }
     }
     if (request.chartsDir) {
         for (const std::filesystem::path& chart : ChartPaths(*request.chartsDir)) {

@@ -4,11 +4,12 @@
 // owner-only whatever the umask.
 #include "history/catalogue/ClientDetailsStore.h"
 
-#include "tests/TestFiles.h"
-#include "tests/history/HistoryBackends.h"
-#include "tests/history/HistoryFixture.h"
 #include "history/catalogue/HistoryDatabase.h"
 #include "history/catalogue/UploadHistory.h"
+#include "tests/TestFiles.h"
+#include "tests/history/ClientStoreFixture.h"
+#include "tests/history/HistoryBackends.h"
+#include "tests/history/HistoryFixture.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,14 +19,6 @@
 #include <sys/stat.h>
 
 namespace pelmar41 {
-
-// Failures show the fields by name.
-void PrintTo(const ClientDetails& details, std::ostream* out) {
-    for (const ClientFieldInfo& info : kClientFields) {
-        *out << info.key << "=\"" << details[info.field] << "\" ";
-    }
-}
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,27 +26,10 @@ using test::Backend;
 using test::DataFolderFixture;
 using test::LogText;
 
-ClientDetails Details(std::initializer_list<std::pair<ClientField, std::string>> given) {
-    ClientDetails details;
-    for (const auto& [field, value] : given) {
-        details[field] = value;
-    }
-    return details;
-}
+using test::Details;
 
-class ClientStore : public ::testing::TestWithParam<Backend> {
+class ClientStore : public test::ClientStoreFixture {
 protected:
-    HistoryLocation Location() {
-        if (!m_location) {
-            m_location = test::FreshLocation(GetParam(), m_folder.Path());
-        }
-        return *m_location;
-    }
-    ClientDetails Load(const std::string& serialNo) {
-        const ClientDetailsRead read = LoadClientDetails(Location(), serialNo);
-        EXPECT_TRUE(read.details) << read.error;
-        return read.details.value_or(ClientDetails{});
-    }
     // The rows the table keeps for an interlock, read as another program would.
     int Rows(const std::string& serialNo) {
         int rows = -1;
@@ -71,8 +47,6 @@ protected:
         QSqlDatabase::removeDatabase(QStringLiteral("rows"));
         return rows;
     }
-    DataFolderFixture m_folder;
-    std::optional<HistoryLocation> m_location;
 };
 
 TEST_P(ClientStore, DetailsAreKeptPerInterlockAndDeletingThemLeavesTheUploads) {

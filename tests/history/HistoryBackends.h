@@ -2,8 +2,8 @@
 // and a database on the shared private PostgreSQL server.
 #pragma once
 
-#include "tests/history/PgServer.h"
 #include "history/catalogue/HistoryLocation.h"
+#include "tests/history/PgServer.h"
 
 #include <QSqlDatabase>
 #include <algorithm>

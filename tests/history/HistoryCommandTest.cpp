@@ -1,13 +1,13 @@
 // `pelmar41 history` and `pelmar41 upload` as programs: the list on a data folder met for the
 // first time, its CSV, rebuild after the catalogue is lost, an edited archive, the database URL,
 // and each upload recorded with its one line on standard error.
+#include "history/catalogue/UploadHistory.h"
+#include "history/catalogue/UploadRecording.h"
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryFixture.h"
 #include "tests/history/PgServer.h"
 #include "tests/history/ProgramRun.h"
 #include "tests/upload/SimProcess.h"
-#include "history/catalogue/UploadHistory.h"
-#include "history/catalogue/UploadRecording.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -100,10 +100,10 @@ TEST_F(HistoryCommand, UsageErrorsAndAPasswordInTheUrl) {
          "needs two archives"},
         {{QStringLiteral("history"), QStringLiteral("--csv"),
           QString::fromStdString((m_folder.Path() / "history.sqlite").string())},
-         "is an input of the history"},
+         "it is the history's catalogue"},
         {{QStringLiteral("history"), QStringLiteral("--csv"),
           QString::fromStdString((m_folder.Path() / m_old).string())},
-         "is an input of the history"},
+         "it is an upload's archive"},
         {{QStringLiteral("history"), QStringLiteral("--database"),
           QStringLiteral("postgresql://agent:hunter2@db.example.net/history")},
          "must not hold a password"},

@@ -87,7 +87,7 @@ bool PgServer::Start() {
     m_running = Run(kBin + "pg_ctl -D " + Quote(m_folder + "/data") + " -l " +
                     Quote(m_folder + "/server.log") + " -w -o " +
                     Quote("-k " + m_folder + " -c listen_addresses='' -p " + std::to_string(kPort) +
-                          " -c fsync=off") +
+                          " -c fsync=off -c log_min_error_statement=error") +
                     " start >/dev/null") == 0;
     return m_running;
 }

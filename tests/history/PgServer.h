@@ -28,6 +28,8 @@ public:
     const std::string& PassFile() const { return m_passFile; }
     const std::string& Password() const { return m_password; }
     const std::string& SocketFolder() const { return m_folder; }
+    // The server's own log (every failing statement is written to it).
+    std::string LogFile() const { return m_folder + "/server.log"; }
 
     // The one server of a test program, made on first use.
     static PgServer& Shared();

@@ -2,6 +2,7 @@
 // anywhere), written out as UTF-8, and on a terminal no byte of it may act as a control.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,19 @@ void AppendLatin1AsUtf8(std::string_view latin1, std::string& out);
 // "\x1b" (backslash, 'x', two lower-case hex digits): the text cannot move the cursor, set the
 // window title or clear the screen of the terminal that shows it.
 std::string TerminalText(std::string_view latin1);
+
+// The length of the valid UTF-8 sequence that starts text (1 to 4 bytes), or 0 when it starts with
+// none: a stray or missing continuation byte, an overlong form, a surrogate, a code above
+// U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view text);
+
+// True when the whole text is valid UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+// Text kept as UTF-8 (the history's and the client's values, file names) as a terminal may show
+// it: the rule of TerminalText for every control character (C0, DEL and C1) except the line feed,
+// and each byte that is not part of valid UTF-8 shown as "\xNN" the same way.
+std::string TerminalUtf8(std::string_view utf8);
 
 // A message for standard error: every line starts with "pelmar41: ", and it ends with a line feed.
 std::string MessageLines(std::string_view message);

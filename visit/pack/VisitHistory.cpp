@@ -84,7 +84,7 @@ std::string KeepVisitClientDetails(const std::filesystem::path& dataFolder,
     if (const auto* error = std::get_if<std::string>(&location)) {
         return "The client's details are not kept (" + *error + ").";
     }
-    return SaveClientDetails(std::get<HistoryLocation>(location), serialNo, checked);
+    return SaveClientDetails(std::get<HistoryLocation>(location), serialNo, before, checked);
 }
 
 } // namespace pelmar41

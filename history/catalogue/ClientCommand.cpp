@@ -1,6 +1,8 @@
 #include "history/catalogue/ClientCommand.h"
 
 #include "history/catalogue/ClientDetailsStore.h"
+#include "history/catalogue/KnownInterlock.h"
+#include "reports/engine/ClientDates.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/RecordLayout.h"
 
@@ -17,6 +19,7 @@ struct ClientRequest {
     ClientAction action = ClientAction::None;
     std::string serialNo;
     bool serialGiven = false;
+    bool newInterlock = false; // --new: details of an interlock the history has no upload of
     std::vector<std::pair<ClientField, std::string>> values; // in the order given
     std::optional<std::string> database;
 };
@@ -68,6 +71,9 @@ std::optional<std::string> AddValue(ClientRequest& request, const std::string& a
     if (const auto problem = ClientValueProblem(*field, value)) {
         return *problem;
     }
+    if (const auto problem = ClientDateProblem(*field, value, QDate::currentDate())) {
+        return *problem;
+    }
     request.values.emplace_back(*field, std::move(value));
     return std::nullopt;
 }
@@ -75,6 +81,10 @@ std::optional<std::string> AddValue(ClientRequest& request, const std::string& a
 std::optional<std::string> Parse(int argc, char** argv, ClientRequest& request) {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--new") {
+            request.newInterlock = true;
+            continue;
+        }
         if (name == "--show" || name == "--delete") {
             if (auto problem = SetAction(request, name == "--show" ? ClientAction::Show
                                                                    : ClientAction::Delete)) {
@@ -118,6 +128,9 @@ std::optional<std::string> Parse(int argc, char** argv, ClientRequest& request) 
     if (request.action == ClientAction::None) {
         return std::string("say what to do: --set FIELD=VALUE, --show or --delete");
     }
+    if (request.newInterlock && request.action != ClientAction::Set) {
+        return std::string("--new goes with --set");
+    }
     return std::nullopt;
 }
 
@@ -137,9 +150,12 @@ int Show(const ClientDetails& details) {
 
 const std::string& ClientSynopsis() {
     static const std::string synopsis =
-        "client --serial S --set FIELD=VALUE [--set ...] | --show | --delete   [--database URL]\n"
+        "client --serial S --set FIELD=VALUE [--set ...] [--new] | --show | --delete   "
+        "[--database URL]\n"
         "                   FIELD: " +
-        FieldKeys() + " (an empty VALUE forgets the field)";
+        FieldKeys() +
+        " (an empty VALUE forgets the field; born and fitted are dates YYYY-MM-DD)\n"
+        "                   --new: S has no upload in the history yet";
     return synopsis;
 }
 
@@ -156,6 +172,20 @@ int RunClientCommand(int argc, char** argv) {
         return 2;
     }
     const HistoryLocation& location = std::get<HistoryLocation>(chosen);
+    // A mistyped serial number names no interlock: nothing is shown, forgotten or kept for it.
+    const InterlockKnown known = HistoryKnowsInterlock(location, DataFolder(), request.serialNo);
+    if (!known.known) {
+        Say(known.error);
+        return 1;
+    }
+    if (!*known.known && !request.newInterlock) {
+        Say("the history " + Describe(location) + " has no upload of " + request.serialNo +
+            " and no details for it" +
+            (request.action == ClientAction::Set
+                 ? "; check the serial number, or give --new for an interlock not uploaded yet"
+                 : std::string()));
+        return 1;
+    }
     if (request.action == ClientAction::Delete) {
         if (const std::string error = DeleteClientDetails(location, request.serialNo);
             !error.empty()) {

@@ -1,13 +1,13 @@
 // `pelmar41 history` and `pelmar41 upload` as programs: the list on a data folder met for the
 // first time, its CSV, rebuild after the catalogue is lost, an edited archive, the database URL,
 // and each upload recorded with its one line on standard error.
+#include "history/catalogue/UploadHistory.h"
+#include "history/catalogue/UploadRecording.h"
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryFixture.h"
 #include "tests/history/PgServer.h"
 #include "tests/history/ProgramRun.h"
 #include "tests/upload/SimProcess.h"
-#include "history/catalogue/UploadHistory.h"
-#include "history/catalogue/UploadRecording.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -66,6 +66,24 @@ TEST_F(HistoryCommand, TheFirstListFillsTheCatalogueWithProgressAndListsNewestFi
               0u)
         << text;
     EXPECT_TRUE(Has(text, "H1,")) << text;
+}
+
+// A serial number the history has no upload of is said (a typo is no empty list), and no CSV is
+// written for it.
+TEST_F(HistoryCommand, AnUnknownSerialNumberIsSaid) {
+    const fs::path csv = m_folder.Path() / "nosuch.csv";
+    for (const QStringList& extra :
+         {QStringList{}, QStringList{QStringLiteral("--csv"), QString::fromStdString(csv)}}) {
+        const ProgramRun run = Pelmar41(m_folder.Path(), QStringList{QStringLiteral("history"),
+                                                                     QStringLiteral("--serial"),
+                                                                     QStringLiteral("nosuch")} +
+                                                             extra);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Has(run.err, "has no upload of nosuch (pelmar41 history lists every upload)"))
+            << run.err;
+        EXPECT_FALSE(fs::exists(csv));
+    }
 }
 
 TEST_F(HistoryCommand, RebuildMakesTheLostCatalogueAgainAndReportsAnEditedArchive) {

@@ -10,7 +10,8 @@ ROOT=$(pwd)
 
 # libreoffice-calc: Calc with its window shows the reports on the desktop and makes the PDFs
 # headless. fonts-wqy-microhei: the full-width colon of the units dialog. libpq-dev: the history's
-# statements that carry a client's details go to PostgreSQL through libpq itself.
+# statements that carry a client's details go to PostgreSQL through libpq itself. qt6-pdf-dev: the
+# visit pack shown and printed by the program itself (no outside PDF viewer or print command).
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
@@ -20,6 +21,7 @@ PACKAGES=(
   libqt6sql6-sqlite libqt6sql6-psql postgresql libpq-dev
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito poppler-utils
   libreoffice-calc fonts-wqy-microhei libqpdf-dev
+  qt6-pdf-dev libqt6pdf6 libqt6pdfwidgets6
 )
 
 install_packages() {

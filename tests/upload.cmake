@@ -35,7 +35,8 @@ gtest_discover_tests(test_upload_cli PROPERTIES LABELS upload TIMEOUT 120 DISCOV
 add_executable(test_upload_gui
   ${CMAKE_CURRENT_LIST_DIR}/upload/SimProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload/UploadGuiTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/upload/PortListTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/upload/PortListTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/upload/PortChoiceTest.cpp)
 target_link_libraries(test_upload_gui PRIVATE pelmar41_gui_test_support pelmar41_warnings)
 target_compile_definitions(test_upload_gui PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>")
 add_dependencies(test_upload_gui interlock-sim)

@@ -34,6 +34,7 @@ std::vector<MenuItem> Menu() {
         {"Com", "SaveTxtFile", ID_SAVE_TXT_FILE},
         {"Com", "Stop Upload", ID_STOP_UPLOAD},
         {"Com", "Service Visit...", ID_SERVICE_VISIT},
+        {"Com", "Choose Port...", ID_CHOOSE_PORT},
         // The keys' commands, where the user can find them.
         {"Com", "", 0},
         {"Com", "Open Log...", ID_FILE_OPEN},

@@ -4,9 +4,9 @@
 #include "app/shell/LogWindowTitle.h"
 #include "app/shell/ViewPresenter.h"
 #include "app/shell/ViewSettings.h"
+#include "history/ui/HistoryWindow.h"
 #include "reports/forms/ReportRegistry.h"
 #include "review/ui/ReviewWindow.h"
-#include "history/ui/HistoryWindow.h"
 #include "upload/link/LogDocument.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/UploadController.h"
@@ -41,6 +41,7 @@ std::span<const CTavrinView::CommandEntry> CTavrinView::CommandMap() {
         {ID_REVIEW_EVENTS, &CTavrinView::OnReviewEvents},
         {ID_HISTORY, &CTavrinView::OnHistory},
         {ID_SERVICE_VISIT, &CTavrinView::OnServiceVisit},
+        {ID_CHOOSE_PORT, &CTavrinView::OnChoosePort},
         {ID_FILE_OPEN, &CTavrinView::OnFileOpen},
         {ID_FILE_SAVE, &CTavrinView::OnFileSave},
         {ID_FILE_PRINT, &CTavrinView::OnFilePrint},

@@ -82,6 +82,8 @@ public:
     // Upload and file commands (ViewUploadCommands.cpp).
     void OnUpload();
     void OnStopUpload();
+    // Com > Choose Port...: the port the searches try, kept in the settings.
+    void OnChoosePort();
     void OnSaveTxtFile();
     void OnFileOpen();
     void OnFileSave();
@@ -177,6 +179,8 @@ private:
     std::weak_ptr<const pelmar41::ReportTables> m_findingsToldFor;
     // The upload running was started by Service Visit...: its pack follows when it ends.
     bool m_visitAfterUpload = false;
+    // A search started from the no-device dialog: it keeps the units of the one before.
+    bool m_searchAgain = false;
     // The window is closing: the end of the upload is not shown in a dialog.
     bool m_closing = false;
     // The upload stopped for closing could not be archived: the window stays open.

@@ -13,6 +13,7 @@ inline constexpr int ID_STOP_UPLOAD = 32800;
 inline constexpr int ID_REVIEW_EVENTS = 32810;
 inline constexpr int ID_HISTORY = 32820;
 inline constexpr int ID_SERVICE_VISIT = 32830;
+inline constexpr int ID_CHOOSE_PORT = 32840;
 
 // The framework's commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -4,6 +4,7 @@
 #include "history/catalogue/ProgramComparison.h"
 #include "history/ui/HistoryWindow.h"
 #include "upload/link/LogFiles.h"
+#include "visit/ui/PackViewer.h"
 
 using namespace pelmar41;
 
@@ -21,6 +22,12 @@ void CTavrinView::OnHistory() {
                     }
                     OpenLog(file);
                 });
+        // A visit's pack opens in the program's own viewer, whatever the desktop has.
+        m_historyWindow->SetPackOpener([window = m_historyWindow.get()](const QString& pdf) {
+            auto* viewer = new PackViewer(pdf, window);
+            viewer->setAttribute(Qt::WA_DeleteOnClose);
+            viewer->show();
+        });
     }
     m_historyWindow->show();
     m_historyWindow->raise();

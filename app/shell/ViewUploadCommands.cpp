@@ -9,6 +9,8 @@
 #include "upload/link/UploadGlobals.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/CSetProjectInfoDlg.h"
+#include "upload/ui/NoDeviceDlg.h"
+#include "upload/ui/PortChoiceDlg.h"
 #include "upload/ui/UploadController.h"
 
 #include <QCoreApplication>
@@ -30,6 +32,8 @@ namespace {
 constexpr int kRecentLogCount = 4;
 const QString kRecentLogKey = QStringLiteral("Recent File List/File%1");
 const QString kLogFileFilter = QStringLiteral("Log text (*.txt *.ch);;All files (*)");
+// What the dialogs of an upload made for a service visit say first in their titles.
+const QString kVisitPurpose = QStringLiteral("Service Visit");
 
 // The view breaks lines at LF; the CR of each line end belongs to the log text only.
 QString ForView(std::string text) {
@@ -152,10 +156,24 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
         }
         return;
     }
-    // A search that finds nothing ends quietly (the status line says why), unless the user can do
-    // something about it.
-    const bool worthSaying =
-        outcome.DeviceFound() || outcome.accessDenied || outcome.portsScanned == 0;
+    const bool visit = std::exchange(m_visitAfterUpload, false);
+    if (outcome.end == UploadEnd::NoDevice) {
+        // Each port tried and why it gave nothing, and a way to choose the port; the next search
+        // runs with the units just chosen (a visit goes on as a visit).
+        NoDeviceDlg dialog(outcome, visit ? kVisitPurpose : QString(), this);
+        if (dialog.exec() == NoDeviceDlg::SearchAgain) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, visit] {
+                    m_searchAgain = true;
+                    visit ? OnServiceVisit() : OnUpload();
+                    m_searchAgain = false;
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    const bool worthSaying = outcome.DeviceFound();
     std::string told = message;
     // The history records the archived upload; its line ends the message.
     UploadOptions recorded;
@@ -171,7 +189,7 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     if (worthSaying && !told.empty()) {
         Tell(QString::fromStdString(told) + savedNote);
     }
-    if (std::exchange(m_visitAfterUpload, false) && outcome.DeviceFound()) {
+    if (visit && outcome.DeviceFound()) {
         MakeVisitPack(outcome);
     }
 }
@@ -217,16 +235,25 @@ void CTavrinView::OnUpload() {
                             "or stop it with Com > Stop Upload."));
         return;
     }
-    CSetProjectInfoDlg settings(this);
-    const UploadUnits lastUnits = LoadUploadUnits();
-    settings.Preselect(lastUnits.showUnit, lastUnits.tempUnit);
-    if (settings.exec() != QDialog::Accepted) {
-        return;
+    const QString purpose = m_visitAfterUpload ? kVisitPurpose : QString();
+    // Searching again after a search that found nothing keeps the units chosen for it.
+    DisplayUnits units = ParseDisplayUnits(g_strShowUnit, g_strTempUnit);
+    if (!m_searchAgain) {
+        CSetProjectInfoDlg settings(this);
+        if (!purpose.isEmpty()) {
+            settings.setWindowTitle(DialogTitle(purpose, QStringLiteral("Units")));
+        }
+        const UploadUnits lastUnits = LoadUploadUnits();
+        settings.Preselect(lastUnits.showUnit, lastUnits.tempUnit);
+        if (settings.exec() != QDialog::Accepted) {
+            return;
+        }
+        SaveUploadUnits({settings.m_strShowUnit, settings.m_strTempUnit});
+        // The globals mirror the chosen units by name.
+        g_strShowUnit = NameOf(settings.m_units.reading);
+        g_strTempUnit = NameOf(settings.m_units.temperature);
+        units = settings.m_units;
     }
-    SaveUploadUnits({settings.m_strShowUnit, settings.m_strTempUnit});
-    // The globals mirror the chosen units by name.
-    g_strShowUnit = NameOf(settings.m_units.reading);
-    g_strTempUnit = NameOf(settings.m_units.temperature);
 
     if (!m_searchDlg) {
         m_searchDlg = std::make_unique<CSearchDeviceDlg>(this);
@@ -245,11 +272,12 @@ void CTavrinView::OnUpload() {
 
     UploadOptions options;
     options.ports = ScanPortList({});
-    options.units = settings.m_units;
+    options.units = units;
     options.archiveFolder = DataFolder();
     options.maxRecords = MaxRecordsSetting();
 
     // The view keeps the earlier log until the device answers: then the new log replaces it.
+    m_searchDlg->SetPurpose(purpose);
     m_searchDlg->Arm();
     if (!m_upload->Start(std::move(options))) {
         Tell(QStringLiteral("An upload is already running."));
@@ -258,6 +286,19 @@ void CTavrinView::OnUpload() {
     emit commandStateChanged();
     if (m_searchDlg->exec() != QDialog::Accepted) {
         m_upload->CancelScan(); // the agent gave up: no device is taken later
+    }
+}
+
+void CTavrinView::OnChoosePort() {
+    PortChoiceDlg choice(QStringLiteral("Choose Port"), this);
+    if (choice.exec() == QDialog::Accepted) {
+        const std::vector<std::string> ports = RememberedPorts();
+        emit statusChanged(
+            ports.empty() ? QStringLiteral("The search tries every port the "
+                                           "system lists")
+                          : QStringLiteral("The search tries %1")
+                                .arg(QString::fromStdString(ports.front()) +
+                                     (ports.size() > 1 ? QStringLiteral(", ...") : QString())));
     }
 }
 

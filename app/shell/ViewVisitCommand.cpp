@@ -1,11 +1,11 @@
 // The view's "Service Visit..." command: the upload as Upload makes it (units, search, download,
 // archive, history), then the log saved in the data folder and the visit's pack in its dialog.
 #include "app/shell/CTavrinView.h"
-#include "visit/pack/VisitHistory.h"
-#include "visit/ui/VisitDialog.h"
 #include "history/ui/HistoryWindow.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadSession.h"
+#include "visit/pack/VisitHistory.h"
+#include "visit/ui/VisitDialog.h"
 
 #include <QCoreApplication>
 
@@ -25,8 +25,8 @@ void CTavrinView::OnServiceVisit() {
 
 void CTavrinView::MakeVisitPack(const UploadOutcome& outcome) {
     if (outcome.end != UploadEnd::Silence || !outcome.archive.ok) {
-        Tell(QStringLiteral("No visit pack: the upload did not end whole. What arrived is kept "
-                            "in its archive."));
+        Tell(QStringLiteral("Service Visit: no visit pack, the upload did not end whole. What "
+                            "arrived is kept in its archive."));
         return;
     }
     const std::filesystem::path dataFolder = DataFolder();

@@ -6,6 +6,7 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
+#include "bench/WindowPicture.h"
 #include "review/ui/ReviewWindow.h"
 #include "upload/link/UploadGlobals.h"
 #include "upload/protocol/LogTextReader.h"
@@ -20,28 +21,9 @@
 
 namespace {
 
-constexpr int kTitleHeight = 26;
-
-// The window under a title bar that shows its title.
-QImage Picture(QWidget& window) {
-    QCoreApplication::processEvents();
-    const QPixmap content = window.grab();
-    QImage picture(content.width(), content.height() + kTitleHeight, QImage::Format_RGB32);
-    picture.fill(QColor(0x3C, 0x3F, 0x44));
-    QPainter painter(&picture);
-    QFont font = QApplication::font();
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, content.width(), kTitleHeight), Qt::AlignCenter,
-                     window.windowTitle());
-    painter.drawPixmap(0, kTitleHeight, content);
-    return picture;
-}
-
 bool Save(QWidget& window, const QString& folder, const char* name) {
     const QString path = folder + "/" + name;
-    if (!Picture(window).save(path)) {
+    if (!pelmar41::bench::WindowPicture(window).save(path)) {
         std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
         return false;
     }

@@ -1,6 +1,8 @@
 #include "history/catalogue/ClientCommand.h"
 
 #include "history/catalogue/ClientDetailsStore.h"
+#include "history/catalogue/KnownInterlock.h"
+#include "reports/engine/ClientDates.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/RecordLayout.h"
 #include "upload/protocol/ShownText.h"
@@ -19,6 +21,7 @@ struct ClientRequest {
     ClientAction action = ClientAction::None;
     std::string serialNo;
     bool serialGiven = false;
+    bool newInterlock = false; // --new: details of an interlock the history has no upload of
     std::vector<std::pair<ClientField, std::string>> values; // in the order given
     std::optional<std::string> database;
 };
@@ -68,6 +71,9 @@ std::optional<std::string> AddValue(ClientRequest& request, const std::string& a
     }
     std::string value = assignment.substr(eq + 1);
     if (const auto problem = ClientValueProblem(*field, value)) {
+        return *problem;
+    }
+    if (const auto problem = ClientDateProblem(*field, value, QDate::currentDate())) {
         return *problem;
     }
     request.values.emplace_back(*field, std::move(value));
@@ -122,6 +128,10 @@ std::optional<std::string> AddValuesFrom(ClientRequest& request, const std::stri
 std::optional<std::string> Parse(int argc, char** argv, ClientRequest& request) {
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
+        if (name == "--new") {
+            request.newInterlock = true;
+            continue;
+        }
         if (name == "--show" || name == "--delete") {
             if (auto problem = SetAction(request, name == "--show" ? ClientAction::Show
                                                                    : ClientAction::Delete)) {
@@ -170,6 +180,9 @@ std::optional<std::string> Parse(int argc, char** argv, ClientRequest& request) 
         return std::string(
             "say what to do: --set-from FILE, --set FIELD=VALUE, --show or --delete");
     }
+    if (request.newInterlock && request.action != ClientAction::Set) {
+        return std::string("--new goes with --set or --set-from");
+    }
     return std::nullopt;
 }
 
@@ -190,12 +203,19 @@ int Show(const ClientDetails& details) {
 
 const std::string& ClientSynopsis() {
     static const std::string synopsis =
-        "client --serial S --set-from FILE|- | --set FIELD=VALUE [--set ...] | --show | --delete\n"
-        "                   [--database URL]\n"
+        "client --serial S [--new] --set-from FILE|- | --set FIELD=VALUE [--set ...] | --show |
+"
+        "                   --delete   [--database URL]
+"
         "                   FIELD: " +
         FieldKeys() +
-        " (an empty VALUE forgets the field); --set-from reads FIELD=VALUE lines from FILE, or\n"
-        "                   from standard input for -, so that no detail shows in the process list";
+        " (an empty VALUE forgets the field; born and fitted are dates YYYY-MM-DD);
+"
+        "                   --set-from reads FIELD=VALUE lines from FILE, or from standard input
+"
+        "                   for -, so that no detail shows in the process list; --new: S has no
+"
+        "                   upload in the history yet";
     return synopsis;
 }
 
@@ -212,6 +232,20 @@ int RunClientCommand(int argc, char** argv) {
         return 2;
     }
     const HistoryLocation& location = std::get<HistoryLocation>(chosen);
+    // A mistyped serial number names no interlock: nothing is shown, forgotten or kept for it.
+    const InterlockKnown known = HistoryKnowsInterlock(location, DataFolder(), request.serialNo);
+    if (!known.known) {
+        Say(known.error);
+        return 1;
+    }
+    if (!*known.known && !request.newInterlock) {
+        Say("the history " + Describe(location) + " has no upload of " + request.serialNo +
+            " and no details for it" +
+            (request.action == ClientAction::Set
+                 ? "; check the serial number, or give --new for an interlock not uploaded yet"
+                 : std::string()));
+        return 1;
+    }
     if (request.action == ClientAction::Delete) {
         if (const std::string error = DeleteClientDetails(location, request.serialNo);
             !error.empty()) {

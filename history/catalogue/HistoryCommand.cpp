@@ -3,7 +3,10 @@
 #include "history/catalogue/HistoryColumns.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
+<<<<<<< HEAD
 #include "platform/OutputTarget.h"
+=======
+>>>>>>> h30
 #include "platform/SafeWrite.h"
 #include "reports/engine/Csv.h"
 #include "upload/link/LogFiles.h"
@@ -214,6 +217,16 @@ int RunHistoryCommand(int argc, char** argv) {
     const auto uploads = history.Uploads(request.serialNo.value_or(std::string()));
     if (!uploads) {
         Say(history.error());
+        return 1;
+    }
+    if (request.serialNo && uploads->empty()) {
+        // A mistyped serial number is said, not answered with an empty list.
+        const bool printable =
+            std::none_of(request.serialNo->begin(), request.serialNo->end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+        Say("the history " + where + " has no upload of " +
+            (printable ? *request.serialNo : std::string("the serial number given")) +
+            " (pelmar41 history lists every upload)");
         return 1;
     }
     if (request.csvPath) {

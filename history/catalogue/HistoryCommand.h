@@ -10,7 +10,7 @@ inline constexpr std::string_view kHistorySynopsis =
 
 // argv[0] is "history"; needs a QCoreApplication (for the settings). Returns the exit code: 0
 // when the list, the rebuild or the comparison is out whole, 1 when the history could not be
-// read or written, 2 on a usage error.
+// read or written or has no upload of the interlock of --serial, 2 on a usage error.
 int RunHistoryCommand(int argc, char** argv);
 
 } // namespace pelmar41

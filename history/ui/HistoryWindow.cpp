@@ -32,12 +32,20 @@ QTableWidget* MakeTable(const QStringList& titles, QWidget* parent) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
+    // A path too long for its column keeps both ends (the interlock and the file or visit); the
+    // whole path is in the cell's tooltip.
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setWordWrap(false);
     return table;
 }
 
 void SetRow(QTableWidget* table, int row, const QStringList& cells) {
     for (int column = 0; column < cells.size(); ++column) {
-        table->setItem(row, column, new QTableWidgetItem(cells[column]));
+        auto* item = new QTableWidgetItem(cells[column]);
+        if (cells[column].contains(QLatin1Char('/'))) {
+            item->setToolTip(cells[column]);
+        }
+        table->setItem(row, column, item);
     }
 }
 
@@ -120,6 +128,10 @@ HistoryWindow::~HistoryWindow() = default;
 
 void HistoryWindow::SetFolderOpener(std::function<void(const QString&)> opener) {
     m_openFolder = std::move(opener);
+}
+
+void HistoryWindow::SetPackOpener(std::function<void(const QString& pdf)> opener) {
+    m_openPackPdf = std::move(opener);
 }
 
 QString HistoryWindow::StatusText() const {
@@ -339,6 +351,10 @@ void HistoryWindow::OpenChosenPack() {
     const std::filesystem::path folder = m_dataFolder / packs->second.front();
     std::error_code error;
     const std::filesystem::path pdf = folder / "visit.pdf";
+    if (std::filesystem::is_regular_file(pdf, error) && m_openPackPdf) {
+        m_openPackPdf(Q(pdf.string()));
+        return;
+    }
     m_openFolder(Q((std::filesystem::is_regular_file(pdf, error) ? pdf : folder).string()));
 }
 

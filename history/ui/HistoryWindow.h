@@ -36,6 +36,9 @@ public:
 
     // How a folder is shown in the file manager (tests hand in their own).
     void SetFolderOpener(std::function<void(const QString& folder)> opener);
+    // How a pack's visit.pdf is shown (the program's own viewer, handed in by the main window);
+    // without one it goes to the folder opener.
+    void SetPackOpener(std::function<void(const QString& pdf)> opener);
 
     QTableWidget* Interlocks() const { return m_interlocks; }
     QTableWidget* Uploads() const { return m_uploads; }
@@ -73,6 +76,7 @@ private:
     QPushButton* m_client = nullptr;
     std::filesystem::path m_dataFolder;
     std::function<void(const QString&)> m_openFolder;
+    std::function<void(const QString&)> m_openPackPdf;
     std::vector<CatalogEntry> m_shown;                       // the uploads in m_uploads, row by row
     std::map<std::string, std::vector<std::string>> m_packs; // archive -> its packs, newest first
     QLineEdit* m_filter = nullptr;

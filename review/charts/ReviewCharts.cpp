@@ -167,7 +167,7 @@ std::unique_ptr<QChart> MakeMonthChart(const ReviewModel& model, const QString& 
     SetTitle(*chart, QStringLiteral("Non-compliant events by month, and tests given"), identity);
     auto* bars = new QStackedBarSeries;
     for (std::size_t s = 0; s < kMonthSeries.size(); ++s) {
-        auto* set = new QBarSet(FromView(LabelOf(kMonthSeries[s])));
+        auto* set = new QBarSet(FromView(EventName(kMonthSeries[s])));
         QList<qreal> values;
         values.reserve(static_cast<qsizetype>(model.months.size()));
         for (const MonthRow& row : model.months) {

@@ -46,7 +46,7 @@ std::vector<TypeGroup> MakeTypeGroups() {
         {"Unknown event codes", 0, true},
     };
     for (std::size_t i = 0; i < kEventLabels.size(); ++i) {
-        groups.push_back({std::string(kEventLabels[i]), 1U << i, false});
+        groups.push_back({std::string(kEventNames[i]), 1U << i, false});
     }
     return groups;
 }
@@ -100,7 +100,7 @@ void AppendCell(const ReviewModel& model, std::uint32_t index, Column column, st
         }
         break;
     case Column::Type:
-        cell.append(event.label >= 0 ? kEventLabels[static_cast<std::size_t>(event.label)]
+        cell.append(event.label >= 0 ? kEventNames[static_cast<std::size_t>(event.label)]
                                      : Part(text, kInterlockLayout.code));
         break;
     case Column::Reading: {
@@ -196,7 +196,7 @@ void SortEvents(const ReviewModel& model, std::vector<std::uint32_t>& rows, Colu
     case Column::Type:
         by([](const LoggedEvent& e) {
             return e.label < 0 ? std::string_view()
-                               : kEventLabels[static_cast<std::size_t>(e.label)];
+                               : kEventNames[static_cast<std::size_t>(e.label)];
         });
         break;
     case Column::Reading:

@@ -84,8 +84,8 @@ TEST_F(ShellTest, MenusAndItemsInOrder) {
     // The titles' first letters are their mnemonics ("&Com" shows as "Com", Alt+C opens it).
     const std::vector<std::pair<QString, QStringList>> expected = {
         {"&Com",
-         {"-", "Upload", "SaveTxtFile", "Stop Upload", "Service Visit...", "-", "Open Log...",
-          "Save Log", "Print...", "-", "History..."}},
+         {"-", "Upload", "SaveTxtFile", "Stop Upload", "Service Visit...", "Choose Port...", "-",
+          "Open Log...", "Save Log", "Print...", "-", "History..."}},
         {"&Format", {"Font..."}},
         {"&Reports",
          {"Exceptional Interlock Events", "Compliance Assessment", "Monthly Summary",
@@ -113,6 +113,7 @@ TEST_F(ShellTest, MenuItemsCarryTheirCommandIds) {
         {"Monthly Summary", 32777},
         {"Cumulative Monthly Summary", 32778},
         {"Review Events...", ID_REVIEW_EVENTS},
+        {"Choose Port...", ID_CHOOSE_PORT},
         {"about Pelmar41(&A)...", 57664},
         {"Open Log...", ID_FILE_OPEN},
         {"Save Log", ID_FILE_SAVE},

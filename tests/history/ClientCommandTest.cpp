@@ -9,6 +9,7 @@
 #include "tests/history/ProgramRun.h"
 #include "tests/upload/SimProcess.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 
 namespace pelmar41 {
@@ -68,9 +69,13 @@ TEST_P(ClientCommand, SetShowForgetAndDeleteWhileTheUploadsStay) {
                              "\nlicence=\nvehicle=\nborn=1970-01-02\nfitted=\naddress=\n"
                              "agent=Pat Agent\n");
     // Another interlock's details are its own.
+    ASSERT_EQ(Client({QStringLiteral("--serial"), QStringLiteral("S2"), QStringLiteral("--new"),
+                      QStringLiteral("--set"), QStringLiteral("licence=L2")})
+                  .exitCode,
+              0);
     const ProgramRun other =
         Client({QStringLiteral("--serial"), QStringLiteral("S2"), QStringLiteral("--show")});
-    EXPECT_EQ(other.out, "driver=\nlicence=\nvehicle=\nborn=\nfitted=\naddress=\nagent=\n");
+    EXPECT_EQ(other.out, "driver=\nlicence=L2\nvehicle=\nborn=\nfitted=\naddress=\nagent=\n");
     // An empty value forgets the field.
     ASSERT_EQ(Client({QStringLiteral("--serial"), QStringLiteral("S1"), QStringLiteral("--set"),
                       QStringLiteral("born=")})
@@ -124,6 +129,84 @@ TEST_P(ClientCommand, UsageErrorsExitTwoAndRepeatNoDetail) {
         EXPECT_FALSE(Has(run.out + run.err, kMark)) << run.err;
     }
     EXPECT_FALSE(fs::exists(m_folder.Path() / "history.sqlite"));
+}
+
+// A serial number the history has no upload of (a typo) names no interlock: its details are not
+// shown, forgotten or kept, unless --set is told with --new that the interlock is a new one.
+// An archive in the data folder counts before the catalogue has recorded it.
+TEST_P(ClientCommand, AnInterlockTheHistoryDoesNotKnowIsRefusedUnlessNew) {
+    const QString serial = QStringLiteral("--serial");
+    const QString typo = QStringLiteral("P41A0000001234");
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{serial, typo, QStringLiteral("--show")}, 1, "has no upload of P41A0000001234"},
+        {{serial, typo, QStringLiteral("--delete")}, 1, "has no upload of P41A0000001234"},
+        {{serial, typo, QStringLiteral("--set"), QStringLiteral("driver=Jo")},
+         1,
+         "check the serial number, or give --new"},
+        {{serial, typo, QStringLiteral("--new"), QStringLiteral("--show")},
+         2,
+         "--new goes with --set"},
+        {{serial, QStringLiteral("S1"), QStringLiteral("--show")}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = Client(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << run.err;
+        EXPECT_TRUE(Has(run.err, c.says)) << run.err;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(run.out, "") << c.says;
+        }
+    }
+    const ProgramRun added = Client({serial, typo, QStringLiteral("--set"),
+                                     QStringLiteral("driver=Jo"), QStringLiteral("--new")});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    const ProgramRun shown = Client({serial, typo, QStringLiteral("--show")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_TRUE(Has(shown.out, "driver=Jo\n")) << shown.out;
+    ASSERT_EQ(Client({serial, typo, QStringLiteral("--delete")}).exitCode, 0);
+    EXPECT_EQ(Client({serial, typo, QStringLiteral("--show")}).exitCode, 1);
+}
+
+// The dates are dates: YYYY-MM-DD of a calendar day, fitted no later than today, born between 120
+// and 14 years ago. A refused date is not repeated, and nothing is kept.
+TEST_P(ClientCommand, DatesMustBePlausibleDays) {
+    const QDate today = QDate::currentDate();
+    const struct {
+        std::string value;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"born=32/13/1984", 2, "the born date must be a day of the calendar, YYYY-MM-DD"},
+        {"born=1984-02-30", 2, "the born date must be a day of the calendar"},
+        {"born=1984-2-3", 2, "the born date must be a day of the calendar"},
+        {"born=" + today.addYears(-10).toString(Qt::ISODate).toStdString(), 2,
+         "younger than 14 or older than 120"},
+        {"born=" + today.addYears(-121).toString(Qt::ISODate).toStdString(), 2,
+         "younger than 14 or older than 120"},
+        {"fitted=" + today.addDays(1).toString(Qt::ISODate).toStdString(), 2,
+         "the fitted date is in the future"},
+        {"fitted=1975-06-01", 2, "the fitted date is before 1980-01-01"},
+        {"born=1984-02-29", 0, ""},
+        {"fitted=" + today.toString(Qt::ISODate).toStdString(), 0, ""},
+        {"born=", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = Client({QStringLiteral("--serial"), QStringLiteral("S1"),
+                                       QStringLiteral("--set"), Q(c.value)});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.value << "\n" << run.err;
+        EXPECT_TRUE(Has(run.err, c.says)) << run.err;
+        const std::string given = c.value.substr(c.value.find('=') + 1);
+        if (c.exitCode != 0) {
+            EXPECT_FALSE(Has(run.err, given)) << run.err;
+        }
+    }
+    const ProgramRun shown =
+        Client({QStringLiteral("--serial"), QStringLiteral("S1"), QStringLiteral("--show")});
+    EXPECT_EQ(shown.out, "driver=\nlicence=\nvehicle=\nborn=\nfitted=" +
+                             today.toString(Qt::ISODate).toStdString() + "\naddress=\nagent=\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(History, ClientCommand,

@@ -1,14 +1,17 @@
 // The History window's Client Details... in the real widgets (offscreen): the chosen interlock's
 // details edited, saved, kept on Cancel, refused when too long, and deleted while its uploads stay.
-#include "tests/app/GuiTestSupport.h"
-#include "tests/history/HistoryFixture.h"
 #include "history/catalogue/ClientDetailsStore.h"
 #include "history/ui/ClientDetailsDialog.h"
 #include "history/ui/HistoryWindow.h"
+#include "tests/app/GuiTestSupport.h"
+#include "tests/history/HistoryFixture.h"
 
+#include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -56,9 +59,7 @@ TEST_F(ClientDetailsWindow, DetailsAreEditedSavedAndDeletedWhileTheUploadsStay) 
     Edit(
         window,
         [](ClientDetailsDialog& dialog) {
-            for (const ClientFieldInfo& info : kClientFields) {
-                EXPECT_EQ(dialog.Editor(info.field)->text(), QString()) << info.key;
-            }
+            EXPECT_TRUE(dialog.Details().Empty());
             dialog.Editor(ClientField::Driver)->setText(QStringLiteral("  Jo Private  "));
             dialog.Editor(ClientField::Agent)->setText(QStringLiteral("Pat \u00C5gent"));
         },
@@ -100,6 +101,47 @@ TEST_F(ClientDetailsWindow, DetailsAreEditedSavedAndDeletedWhileTheUploadsStay) 
     window.Reload();
     window.Interlocks()->selectRow(0);
     EXPECT_EQ(window.Uploads()->rowCount(), 2);
+}
+
+// The two dates are date fields: a kept date shown as a date, each kept to its plausible range,
+// "Not known" leaves one blank, and a kept value that is no date stays as it was (and is said to
+// be none) until the agent gives a date.
+TEST(ClientDetailsDialogDates, DatesAreDatesInTheirPlausibleRange) {
+    ClientDetails kept;
+    kept[ClientField::Born] = "1984-02-29";
+    kept[ClientField::Fitted] = "32/13/1984";
+    ClientDetailsDialog dialog(QStringLiteral("CW1"), kept);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(dialog.Editor(ClientField::Born), nullptr);
+    QDateEdit* born = dialog.DateEditor(ClientField::Born);
+    QDateEdit* fitted = dialog.DateEditor(ClientField::Fitted);
+    ASSERT_NE(born, nullptr);
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_EQ(dialog.DateEditor(ClientField::Driver), nullptr);
+    EXPECT_EQ(born->date(), QDate(1984, 2, 29));
+    EXPECT_EQ(born->maximumDate(), today.addYears(-14));
+    EXPECT_EQ(born->minimumDate(), today.addYears(-120).addDays(-1));
+    EXPECT_EQ(fitted->maximumDate(), today);
+    EXPECT_EQ(fitted->date(), fitted->minimumDate()); // blank: the kept value is no date
+    EXPECT_FALSE(dialog.NoteLabel()->isHidden());
+    EXPECT_NE(dialog.NoteLabel()->text().indexOf(QStringLiteral("date the interlock was fitted")),
+              -1)
+        << dialog.NoteLabel()->text().toStdString();
+    EXPECT_EQ(dialog.NoteLabel()->text().indexOf(QStringLiteral("32/13")), -1);
+    EXPECT_EQ(dialog.Details(), kept);
+
+    // A day later than today cannot be set: the field stops at today.
+    fitted->setDate(today.addDays(30));
+    EXPECT_EQ(fitted->date(), today);
+    dialog.SetDate(ClientField::Fitted, QDate(2024, 5, 1));
+    EXPECT_EQ(dialog.Details()[ClientField::Fitted], "2024-05-01");
+    for (QToolButton* button : dialog.findChildren<QToolButton*>()) {
+        if (button->text() == QStringLiteral("Not known")) {
+            button->click();
+        }
+    }
+    EXPECT_EQ(dialog.Details()[ClientField::Fitted], "");
+    EXPECT_EQ(dialog.Details()[ClientField::Born], "");
 }
 
 } // namespace

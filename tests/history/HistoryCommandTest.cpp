@@ -68,6 +68,24 @@ TEST_F(HistoryCommand, TheFirstListFillsTheCatalogueWithProgressAndListsNewestFi
     EXPECT_TRUE(Has(text, "H1,")) << text;
 }
 
+// A serial number the history has no upload of is said (a typo is no empty list), and no CSV is
+// written for it.
+TEST_F(HistoryCommand, AnUnknownSerialNumberIsSaid) {
+    const fs::path csv = m_folder.Path() / "nosuch.csv";
+    for (const QStringList& extra :
+         {QStringList{}, QStringList{QStringLiteral("--csv"), QString::fromStdString(csv)}}) {
+        const ProgramRun run = Pelmar41(m_folder.Path(), QStringList{QStringLiteral("history"),
+                                                                     QStringLiteral("--serial"),
+                                                                     QStringLiteral("nosuch")} +
+                                                             extra);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Has(run.err, "has no upload of nosuch (pelmar41 history lists every upload)"))
+            << run.err;
+        EXPECT_FALSE(fs::exists(csv));
+    }
+}
+
 TEST_F(HistoryCommand, RebuildMakesTheLostCatalogueAgainAndReportsAnEditedArchive) {
     ASSERT_EQ(Pelmar41(m_folder.Path(), {QStringLiteral("history")}).exitCode, 0);
     fs::remove(m_folder.Path() / "history.sqlite");

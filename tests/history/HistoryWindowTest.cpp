@@ -127,6 +127,12 @@ TEST_F(HistoryWindowTest, ListsEachUploadsVisitPackAndOpensIt) {
               QStringLiteral("WA1/visits/2025-02-01-0900, WA1/visits/2025-02-01-0800"));
     EXPECT_EQ(uploads.item(1, packColumn)->text(), QString());
     EXPECT_EQ(uploads.item(2, packColumn)->text(), QStringLiteral("WA1/visits/2025-01-01-0900"));
+    // A path too long for its column keeps both ends, the whole of it in the cell's tooltip.
+    EXPECT_EQ(uploads.textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(uploads.item(0, packColumn)->toolTip(), uploads.item(0, packColumn)->text());
+    const int archiveColumn = packColumn - 1;
+    EXPECT_EQ(uploads.item(0, archiveColumn)->toolTip(), uploads.item(0, archiveColumn)->text());
+    EXPECT_TRUE(uploads.item(0, archiveColumn)->text().contains(QLatin1Char('/')));
 
     QStringList opened;
     window.SetFolderOpener([&](const QString& path) { opened << path; });
@@ -141,6 +147,18 @@ TEST_F(HistoryWindowTest, ListsEachUploadsVisitPackAndOpensIt) {
                                (m_folder.Path() / "WA1/visits/2025-01-01-0900").string())}));
     EXPECT_NE(window.ComparisonText().indexOf(QStringLiteral("with a visit pack")), -1)
         << window.ComparisonText().toStdString();
+    // With a pack viewer handed in (the main window's), a pack's PDF goes to it.
+    QStringList viewed;
+    window.SetPackOpener([&](const QString& pdf) { viewed << pdf; });
+    opened.clear();
+    for (const int row : {0, 2}) {
+        uploads.selectRow(row);
+        window.OpenChosenPack();
+    }
+    EXPECT_EQ(viewed, QStringList{QString::fromStdString(
+                          (m_folder.Path() / "WA1/visits/2025-02-01-0900/visit.pdf").string())});
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(
+                          (m_folder.Path() / "WA1/visits/2025-01-01-0900").string())});
 }
 
 TEST_F(HistoryWindowTest, ADatabaseThatCannotBeUsedIsSaid) {

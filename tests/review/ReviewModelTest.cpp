@@ -153,6 +153,16 @@ TEST(ReviewEventTable, CellsAndSorting) {
     EXPECT_EQ(CellText(model, unknown, Column::Type), "XX");
     EXPECT_EQ(CellText(model, unknown, Column::Reading), "0,5mg/L");
     EXPECT_EQ(CellText(model, unknown, Column::Temperature), "\"odd\"");
+    // The table names an event as a person would: its type, its group and its search.
+    const std::vector<std::uint32_t> refused =
+        FilterEvents(model, {GroupIndex("Retest refused"), "", ""});
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(CellText(model, refused[0], Column::Type), "Retest refused");
+    EXPECT_EQ(FilterEvents(model, {0, "", "retest refused"}), refused);
+    for (const TypeGroup& group : TypeGroups()) {
+        EXPECT_NE(group.name, "refusal_retest");
+        EXPECT_NE(group.name, "Nopower");
+    }
 }
 
 TEST(ReviewEventTable, CsvReadsBackWithPythonsCsvModule) {

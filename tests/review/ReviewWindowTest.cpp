@@ -5,10 +5,10 @@
 #include "ReviewLog.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
-#include "review/model/EventTable.h"
 #include "review/charts/ReadingsLayer.h"
 #include "review/charts/ReviewCharts.h"
 #include "review/charts/WeekdayHourGrid.h"
+#include "review/model/EventTable.h"
 #include "review/ui/EventTableModel.h"
 #include "tests/app/GuiTestSupport.h"
 
@@ -56,10 +56,11 @@ TEST(ReviewCharts, MonthChartSeriesCountEachMonthsEvents) {
     const std::unique_ptr<QChart> chart = MakeMonthChart(model);
     auto* bars = FindSeries<QStackedBarSeries>(*chart);
     ASSERT_NE(bars, nullptr);
-    // By hand, one bar set a kind of event, one value a month (January, February, March).
+    // By hand, one bar set a kind of event named as a person would (not the log's label), one
+    // value a month (January, February, March).
     const std::pair<QString, QList<qreal>> expected[] = {
-        {"Test fail", {2, 0, 0}}, {"Retest fail", {1, 0, 0}},    {"refusal_retest", {1, 0, 0}},
-        {"Nopower", {0, 0, 1}},   {"Remove handset", {0, 0, 1}}, {"Bypass", {0, 0, 1}},
+        {"Test fail", {2, 0, 0}}, {"Retest fail", {1, 0, 0}},    {"Retest refused", {1, 0, 0}},
+        {"No power", {0, 0, 1}},  {"Remove handset", {0, 0, 1}}, {"Bypass", {0, 0, 1}},
         {"Lockout", {0, 0, 1}},
     };
     ASSERT_EQ(bars->count(), static_cast<int>(std::size(expected)));

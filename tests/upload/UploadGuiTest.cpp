@@ -10,11 +10,14 @@
 #include "tests/app/GuiTestSupport.h"
 #include "tests/upload/SimProcess.h"
 #include "upload/link/LogFiles.h"
+#include "upload/link/PortNames.h"
 #include "upload/link/UploadGlobals.h"
 #include "upload/link/UploadSession.h"
 #include "upload/protocol/DateText.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/CSetProjectInfoDlg.h"
+#include "upload/ui/NoDeviceDlg.h"
+#include "upload/ui/PortChoiceDlg.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,6 +30,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextLayout>
 #include <algorithm>
@@ -486,26 +490,103 @@ TEST_F(UploadGuiTest, TheRecordLimitComesFromTheSettings) {
     QSettings().remove(QStringLiteral("Upload/MaxRecords"));
 }
 
-// A search that finds nothing says in the status line where it looked and what to check (and shows
-// no dialog); the next Upload preselects the units chosen this time, and only listed units.
+// A search that finds nothing shows each port tried in the no-device dialog; Choose Port... there
+// takes a device path typed in (the simulator's pseudo-terminal, which the system never lists),
+// searches it at once with the units already chosen, and keeps it for the next start.
+TEST_F(UploadGuiTest, ThePortChosenAfterASearchThatFindsNothingIsSearchedAndKept) {
+    test::SimProcess sim({"--count", "30", "--fast"});
+    RememberPorts({"/nonexistent/ttyUSB0"});
+    QStringList titles;
+    QStringList ports;
+    QString note = QStringLiteral("not shown");
+    int unitDialogs = 0;
+    {
+        ModalWatcher watcher([&](QWidget& modal) {
+            titles << modal.windowTitle();
+            if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(&modal)) {
+                ++unitDialogs;
+                settings->accept();
+            } else if (auto* none = qobject_cast<NoDeviceDlg*>(&modal)) {
+                for (int row = 0; row < none->PortTable()->rowCount(); ++row) {
+                    ports << none->PortTable()->item(row, 0)->text();
+                }
+                // The port dialog runs inside the click: clicked once this watcher has returned.
+                QMetaObject::invokeMethod(none->ChoosePortButton(), &QPushButton::click,
+                                          Qt::QueuedConnection);
+            } else if (auto* choice = qobject_cast<PortChoiceDlg*>(&modal)) {
+                choice->PortCombo()->setEditText(QString::fromStdString(sim.Port()));
+                note = choice->NoteLabel()->text();
+                choice->OkButton()->click();
+            } else if (qobject_cast<CSearchDeviceDlg*>(&modal) == nullptr) {
+                CloseModal(modal);
+            }
+        });
+        ASSERT_TRUE(Frame().OnCommand(ID_UPLOAD));
+        EXPECT_TRUE(WaitForMessage(QStringLiteral("Upload finished")))
+            << m_messages.Messages().join("|").toStdString() << titles.join("|").toStdString();
+    }
+    EXPECT_EQ(ports, QStringList{QStringLiteral("COM1 (/nonexistent/ttyUSB0)")});
+    EXPECT_TRUE(titles.contains(QStringLiteral("No Device Found")))
+        << titles.join("|").toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Choose Port"))) << titles.join("|").toStdString();
+    EXPECT_EQ(note, QString()); // a port this user may open: nothing to say
+    EXPECT_EQ(unitDialogs, 1);
+    EXPECT_EQ(CountEventLines(g_strLogText.Copy()), 30u);
+    EXPECT_EQ(RememberedPorts(), std::vector<std::string>{sim.Port()});
+    EXPECT_EQ(ScanPortList({}), std::vector<std::string>{sim.Port()});
+    // The next start offers the port kept; Com > Choose Port... opens the same dialog.
+    QSettings().sync();
+    QString offered;
+    {
+        ModalWatcher watcher([&](QWidget& modal) {
+            if (auto* choice = qobject_cast<PortChoiceDlg*>(&modal)) {
+                offered = choice->PortCombo()->currentText();
+            }
+            CloseModal(modal);
+        });
+        ASSERT_TRUE(Frame().OnCommand(ID_CHOOSE_PORT));
+    }
+    EXPECT_EQ(offered, QString::fromStdString(sim.Port()));
+    RememberPorts({});
+}
+
+// A search that finds nothing says in the status line where it looked and what to check, and in
+// the no-device dialog each port with why it gave nothing (closed here); the next Upload
+// preselects the units chosen this time, and only listed units.
 TEST_F(UploadGuiTest, ASearchThatFindsNothingSaysWhereItLookedAndTheUnitsAreKept) {
     UsePorts("/nonexistent/ttyUSB0:/nonexistent/ttyUSB1");
+    QStringList ports;
     {
-        ModalWatcher watcher([](QWidget& modal) {
+        ModalWatcher watcher([&](QWidget& modal) {
             if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(&modal)) {
                 settings->ShowUnitCombo().setCurrentText(QStringLiteral("mg/100mL"));
                 settings->TempUnitCombo().setCurrentText(QStringLiteral("F"));
                 settings->accept();
+            } else if (auto* none = qobject_cast<NoDeviceDlg*>(&modal)) {
+                EXPECT_EQ(none->windowTitle(), QStringLiteral("No Device Found"));
+                for (int row = 0; row < none->PortTable()->rowCount(); ++row) {
+                    ports << none->PortTable()->item(row, 0)->text() + " | " +
+                                 none->PortTable()->item(row, 1)->text();
+                }
+                none->CloseButton()->click();
             }
         });
         Frame().OnCommand(ID_UPLOAD);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return Frame().UploadStatus().startsWith("No device found"); }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ports.size() == 2; }, 60000))
             << Frame().UploadStatus().toStdString();
     }
     EXPECT_EQ(Frame().UploadStatus(),
               "No device found on COM1 (/nonexistent/ttyUSB0), COM2 (/nonexistent/ttyUSB1): "
-              "check the cable and the port access (dialout group)");
+              "check the cable");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ports[i].startsWith(QStringLiteral("COM%1 (/nonexistent/ttyUSB%2) | cannot "
+                                                       "open: ")
+                                            .arg(i + 1)
+                                            .arg(i)))
+            << ports[i].toStdString();
+        // Ports that are missing are no matter of groups.
+        EXPECT_FALSE(ports[i].contains(QStringLiteral("group"))) << ports[i].toStdString();
+    }
     EXPECT_TRUE(m_messages.Messages().isEmpty()) << m_messages.Messages().join("|").toStdString();
     // The line's tip tells why each port could not be searched, as `pelmar41 upload` does.
     for (const char* port : {"Cannot open COM1 (/nonexistent/ttyUSB0): ",

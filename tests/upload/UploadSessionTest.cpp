@@ -164,9 +164,22 @@ TEST(UploadSession, LowerCaseBannerAndAbsentPortsEndTheSearchWithNoPortOpen) {
     EXPECT_NE(outcome.Message().find("No device answered on 3 ports: " + ports + "."),
               std::string::npos)
         << outcome.Message();
-    EXPECT_NE(outcome.Message().find("dialout"), std::string::npos);
-    EXPECT_EQ(outcome.StatusText(), "No device found on " + ports +
-                                        ": check the cable and the port access (dialout group)");
+    // No port was kept from this user: no word of groups.
+    EXPECT_EQ(outcome.Message().find("dialout"), std::string::npos) << outcome.Message();
+    EXPECT_FALSE(outcome.accessDenied);
+    EXPECT_EQ(outcome.StatusText(), "No device found on " + ports + ": check the cable");
+    // Each port with why it gave nothing, for the no-device dialog.
+    ASSERT_EQ(outcome.portResults.size(), 3u);
+    const std::string devices[] = {"/nonexistent/ttyACM0", silent.Port(), sim.Port()};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(outcome.portResults[i].device, devices[i]);
+        EXPECT_EQ(outcome.portResults[i].label, outcome.portsTried[i]);
+        EXPECT_FALSE(outcome.portResults[i].denied);
+    }
+    EXPECT_TRUE(outcome.portResults[0].result.starts_with("cannot open: "))
+        << outcome.portResults[0].result;
+    EXPECT_EQ(outcome.portResults[1].result, "opened, but no device answered");
+    EXPECT_EQ(outcome.portResults[2].result, "opened, but no device answered");
 }
 
 TEST(UploadSession, HangUpKeepsTheRecordsBeforeItAndEndsTheDownload) {

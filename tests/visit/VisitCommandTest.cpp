@@ -2,11 +2,11 @@
 // of one interlock (the first, one after the log has grown, one after a record went missing from
 // the old part), the pack read back with poppler and openpyxl, and the faults: no LibreOffice,
 // a stop during the pack.
-#include "visit/pack/PdfPack.h"
-#include "visit/pack/VisitManifest.h"
+#include "history/catalogue/UploadHistory.h"
 #include "tests/upload/SimProcess.h"
 #include "tests/visit/VisitTestSupport.h"
-#include "history/catalogue/UploadHistory.h"
+#include "visit/pack/PdfPack.h"
+#include "visit/pack/VisitManifest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -284,6 +284,47 @@ TEST_F(VisitCommandTest, WithoutLibreOfficeTheLogIsKeptAndNoPackIsLeft) {
     }
     EXPECT_EQ(archives, 1u);
     EXPECT_EQ(test::FolderNames(Serial() / "visits"), std::vector<std::string>{});
+}
+
+// --out is checked before the search: a folder whose parent is not there is a typo, said at once
+// (no port is searched); a search that finds no device says so, not that an upload was cut short.
+TEST_F(VisitCommandTest, ABadOutFolderIsSaidBeforeTheSearchAndNoDeviceIsSaidAsSuch) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        std::string said;
+        bool searched;
+    };
+    const QString missing = QString::fromStdString((Folder() / "nonexistent" / "dir").native());
+    const Case cases[] = {
+        {"out in a missing folder",
+         {QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyUSB0"), QStringLiteral("--out"),
+          missing},
+         2,
+         "--out " + missing.toStdString() + ": there is no folder " +
+             (Folder() / "nonexistent").native(),
+         false},
+        {"no device",
+         {QStringLiteral("--port"), QStringLiteral("/nonexistent/ttyUSB0"),
+          QStringLiteral("--passes"), QStringLiteral("1"), QStringLiteral("--out"),
+          QString::fromStdString((Folder() / "new-data").native())},
+         1,
+         "no visit pack: no device answered",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        process.start(QStringLiteral(PELMAR41_EXE), QStringList{QStringLiteral("visit")} + c.args);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitCode(), c.exitCode) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_EQ(err.find("searching for the device") != std::string::npos, c.searched) << err;
+        EXPECT_EQ(err.find("did not end whole"), std::string::npos) << err;
+    }
+    EXPECT_FALSE(fs::exists(Folder() / "nonexistent"));
 }
 
 // SIGINT while the pack is made stops it at its next step: exit 1, the log kept, no pack.

@@ -7,16 +7,17 @@
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
-#include "visit/ui/VisitDialog.h"
-#include "tests/app/GuiTestSupport.h"
-#include "tests/upload/SimProcess.h"
-#include "tests/visit/VisitTestSupport.h"
 #include "history/catalogue/ClientDetailsStore.h"
 #include "history/catalogue/UploadHistory.h"
 #include "history/ui/ClientDetailsDialog.h"
+#include "tests/app/GuiTestSupport.h"
+#include "tests/upload/SimProcess.h"
+#include "tests/visit/VisitTestSupport.h"
 #include "upload/link/LogFiles.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/CSetProjectInfoDlg.h"
+#include "visit/ui/PackViewer.h"
+#include "visit/ui/VisitDialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,7 +38,8 @@ struct VisitEnd {
     bool seen = false;
     VisitPackResult pack;
     QString text;
-    QStringList opened; // what Open Pack opened
+    int viewerPages = -1; // the pages the viewer Open Pack opened shows; -1: none opened
+    QStringList titles;   // of every dialog of the visit, as they opened
 };
 
 // Com > Service Visit... in the window against the simulator (two months), the client's details
@@ -52,6 +54,7 @@ VisitEnd RunServiceVisit(const std::function<void(ClientDetailsDialog&)>& answer
 
     VisitEnd end;
     const ModalWatcher watcher([&](QWidget& modal) {
+        end.titles << modal.windowTitle();
         if (auto* settings = qobject_cast<CSetProjectInfoDlg*>(&modal)) {
             for (QPushButton* button : settings->findChildren<QPushButton*>()) {
                 if (button->text() == "OK") {
@@ -71,9 +74,9 @@ VisitEnd RunServiceVisit(const std::function<void(ClientDetailsDialog&)>& answer
                 end.seen = true;
                 end.pack = visit->Result();
                 end.text = visit->StepText();
-                visit->SetOpener([&](const QString& path) { end.opened << path; });
                 if (visit->OpenButton()->isEnabled()) {
                     visit->OpenButton()->click();
+                    end.viewerPages = visit->Viewer() ? visit->Viewer()->PageCount() : 0;
                 }
                 visit->CloseButton()->click();
             });
@@ -119,12 +122,16 @@ TEST_F(VisitGuiTest, ServiceVisitUploadsChecksTheClientsDetailsThenMakesThePackA
     ClientDetails checked = m_kept;
     checked[ClientField::Licence] = "L-0043";
     checked[ClientField::Vehicle] = "AB 12 CDE";
+    checked[ClientField::Fitted] = "2024-11-05";
     std::optional<ClientDetails> offered;
     const VisitEnd end = RunServiceVisit([&](ClientDetailsDialog& details) {
         offered = details.Details();
         for (const ClientFieldInfo& info : kClientFields) {
-            details.Editor(info.field)->setText(QString::fromStdString(checked[info.field]));
+            if (details.Editor(info.field) != nullptr) {
+                details.Editor(info.field)->setText(QString::fromStdString(checked[info.field]));
+            }
         }
+        details.SetDate(ClientField::Fitted, QDate(2024, 11, 5));
         details.SaveButton()->click();
     });
     const VisitPackResult& pack = end.pack;
@@ -135,8 +142,12 @@ TEST_F(VisitGuiTest, ServiceVisitUploadsChecksTheClientsDetailsThenMakesThePackA
     EXPECT_EQ(Kept().values, checked.values);
     EXPECT_EQ(test::ClientDetailsMissingFromPack(pack.folder, checked), std::vector<std::string>{});
     EXPECT_EQ(pack.period, "2025-01 to 2025-02");
-    EXPECT_EQ(end.opened,
-              QStringList{QString::fromStdString((pack.folder / "visit.pdf").string())});
+    EXPECT_EQ(end.viewerPages, test::ReadPdfInfo(pack.folder / "visit.pdf").pages);
+    // Every dialog of the visit says so, from the units on.
+    ASSERT_GE(end.titles.size(), 4) << end.titles.join("|").toStdString();
+    for (const QString& title : end.titles) {
+        EXPECT_TRUE(title.startsWith(QStringLiteral("Service Visit"))) << title.toStdString();
+    }
     EXPECT_TRUE(fs::exists(Data() / "P41A00000012345.txt"));
     EXPECT_EQ(test::FolderNames(Data() / "P41A00000012345" / "visits"),
               std::vector<std::string>{pack.folder.filename().native()});
@@ -158,7 +169,7 @@ TEST_F(VisitGuiTest, CancelInTheClientsDetailsKeepsTheUploadAndMakesNoPack) {
     EXPECT_TRUE(end.pack.stopped);
     EXPECT_TRUE(end.text.contains(QStringLiteral("No visit pack was made")))
         << end.text.toStdString();
-    EXPECT_EQ(end.opened, QStringList{});
+    EXPECT_EQ(end.viewerPages, -1);
     EXPECT_EQ(Kept().values, m_kept.values);
     EXPECT_TRUE(fs::exists(Data() / "P41A00000012345.txt"));
     std::size_t archives = 0;

@@ -3,15 +3,21 @@
 #include "visit/pack/VisitPack.h"
 
 #include "reports/engine/PdfConversion.h"
+#include "tests/app/GuiTestSupport.h"
+#include "tests/visit/VisitTestSupport.h"
 #include "visit/pack/PdfPack.h"
 #include "visit/pack/VisitManifest.h"
+#include "visit/ui/PackViewer.h"
 #include "visit/ui/VisitDialog.h"
-#include "tests/visit/VisitTestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -141,6 +147,7 @@ TEST_F(VisitPackTest, PackHoldsEveryDocumentInOrderNumberedThrough) {
         {"Non-compliant events by month (chart)", "Non-compliant events by month"},
     };
     int previousFirst = 1;
+    std::vector<int> coverFirst;
     for (const auto& [listedTitle, pageText] : order) {
         const std::string& cover = pages.front();
         const auto at = cover.find(listedTitle);
@@ -154,7 +161,26 @@ TEST_F(VisitPackTest, PackHoldsEveryDocumentInOrderNumberedThrough) {
         EXPECT_NE(pages[first - 1].find(pageText), std::string::npos)
             << listedTitle << " on page " << first << ":\n"
             << pages[first - 1];
+        coverFirst.push_back(first);
     }
+    // The manifest lists the same documents with their pages, one after the other, so that one
+    // can be printed alone.
+    const std::vector<PackDocument> documents = ReadPackDocuments(pack.folder);
+    ASSERT_EQ(documents.size(), order.size() + 1);
+    EXPECT_EQ(documents.front().title, "Visit cover");
+    int next = 1;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        EXPECT_EQ(documents[i].firstPage, next) << documents[i].title;
+        if (i > 0) {
+            EXPECT_EQ(documents[i].title, order[i - 1].first);
+            EXPECT_EQ(documents[i].firstPage, coverFirst[i - 1]) << documents[i].title;
+        }
+        next += documents[i].pageCount;
+    }
+    EXPECT_EQ(next - 1, info.pages);
+    // The cover's month table names the events as a person would; the forms keep their labels.
+    EXPECT_NE(pages.front().find("Retest refused"), std::string::npos) << pages.front();
+    EXPECT_EQ(pages.front().find("refusal_retest"), std::string::npos) << pages.front();
 }
 
 // The first visit of an interlock covers its whole log and says there is nothing to compare.
@@ -398,16 +424,20 @@ TEST_F(VisitPackTest, LibreOfficeMissingOrFailingLeavesNoPack) {
     }
 }
 
-// The Service Visit dialog: the steps as they run, then the pack offered to open, print (the PDF
-// handed to the printer) and show in its folder.
+// The Service Visit dialog: the steps as they run, then the pack offered to open (in the
+// program's own viewer), print (the PDF handed to the printer, what it says shown under the
+// pack's place) and show in its folder.
 TEST_F(VisitPackTest, DialogShowsTheStepsThenOffersThePack) {
     VisitDialog dialog;
     QStringList opened;
     QStringList printed;
-    dialog.SetOpener([&](const QString& path) { opened << path; });
+    dialog.SetOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
     dialog.SetPrinter([&](QWidget*, const QString& pdf) {
         printed << pdf;
-        return QString();
+        return QStringLiteral("Printed.");
     });
     QStringList steps;
     dialog.onStep = [&](const VisitStep&) { steps << dialog.StepText(); };
@@ -425,8 +455,47 @@ TEST_F(VisitPackTest, DialogShowsTheStepsThenOffersThePack) {
         ASSERT_TRUE(button->isEnabled());
         button->click();
     }
-    EXPECT_EQ(opened, (QStringList{folder + "/visit.pdf", folder}));
+    EXPECT_EQ(opened, QStringList{folder});
     EXPECT_EQ(printed, QStringList{folder + "/visit.pdf"});
+    EXPECT_TRUE(dialog.StepText().startsWith(QStringLiteral("The visit pack of ")));
+    EXPECT_TRUE(dialog.StepText().endsWith(QStringLiteral("\nPrinted.")))
+        << dialog.StepText().toStdString();
+    // Open Pack: the pack in the viewer, every page of visit.pdf.
+    ASSERT_NE(dialog.Viewer(), nullptr);
+    EXPECT_EQ(dialog.Viewer()->Problem(), QString());
+    EXPECT_EQ(dialog.Viewer()->PageCount(),
+              test::ReadPdfInfo(dialog.Result().folder / "visit.pdf").pages);
+    EXPECT_EQ(dialog.Viewer()->Documents(), ReadPackDocuments(dialog.Result().folder));
+}
+
+// Show Folder where nothing can show a folder: the path is said, and Copy Path copies it.
+TEST_F(VisitPackTest, ShowFolderWithoutAFileManagerGivesThePathToCopy) {
+    VisitDialog dialog;
+    dialog.SetOpener([](const QString&) { return false; });
+    dialog.Run(Request(s_twoMonths));
+    ASSERT_TRUE(dialog.Result().ok()) << dialog.Result().error;
+    const QString folder = QString::fromStdString(dialog.Result().folder.string());
+    QApplication::clipboard()->clear();
+    QString said;
+    {
+        const test::ModalWatcher watcher([&](QWidget& modal) {
+            auto* box = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_NE(box, nullptr) << modal.metaObject()->className();
+            said = box->windowTitle() + "|" + box->text();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QStringLiteral("&Copy Path")) {
+                    button->click();
+                }
+            }
+        });
+        dialog.FolderButton()->click();
+    }
+    EXPECT_EQ(said, "Service Visit - Pack Folder|Nothing on this desktop can show a folder. The "
+                    "pack is in:\n" +
+                        folder);
+    EXPECT_EQ(QApplication::clipboard()->text(), folder);
+    EXPECT_TRUE(dialog.StepText().endsWith(QStringLiteral("\nThe folder's path is copied.")))
+        << dialog.StepText().toStdString();
 }
 
 // Cancel at the first or the last step: no pack, nothing offered, the dialog says so.

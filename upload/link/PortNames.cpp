@@ -1,5 +1,8 @@
 #include "upload/link/PortNames.h"
 
+#include "platform/DeviceAccess.h"
+#include "upload/link/CommPort.h"
+
 #include <QSerialPortInfo>
 #include <QSettings>
 #include <QStringList>
@@ -33,8 +36,17 @@ std::vector<std::string> ConfiguredPorts() {
         }
         return ports;
     }
+    return RememberedPorts();
+}
+
+const QString kPortsKey = QStringLiteral("Upload/Ports");
+
+} // namespace
+
+std::vector<std::string> RememberedPorts() {
+    std::vector<std::string> ports;
     const QSettings settings; // the program's own settings (organisation and name set at start)
-    for (const QString& port : settings.value("Upload/Ports").toStringList()) {
+    for (const QString& port : settings.value(kPortsKey).toStringList()) {
         if (!port.isEmpty()) {
             ports.push_back(port.toStdString());
         }
@@ -42,7 +54,43 @@ std::vector<std::string> ConfiguredPorts() {
     return ports;
 }
 
-} // namespace
+void RememberPorts(const std::vector<std::string>& devices) {
+    QSettings settings;
+    if (devices.empty()) {
+        settings.remove(kPortsKey);
+        return;
+    }
+    QStringList list;
+    for (const std::string& device : devices) {
+        list.append(QString::fromStdString(device));
+    }
+    settings.setValue(kPortsKey, list);
+}
+
+bool PortsFromEnvironment() {
+    const char* env = std::getenv("PELMAR41_PORTS");
+    return env != nullptr && *env != '\0';
+}
+
+PortNote CheckChosenPort(const std::string& device) {
+    if (device.empty()) {
+        return {false, "Type the port's device path, e.g. /dev/ttyUSB0."};
+    }
+    if (device.front() != '/') {
+        return {false, "Give the port's whole device path, e.g. /dev/ttyUSB0."};
+    }
+    switch (CheckDeviceAccess(device)) {
+    case DeviceAccess::Allowed:
+        return {true, {}};
+    case DeviceAccess::Denied:
+        return {true, "This user may not open " + device + ": " + AccessHint(device) + "."};
+    case DeviceAccess::Missing:
+        return {false, "There is no device " + device + " (is the adapter plugged in?)."};
+    case DeviceAccess::NotADevice:
+        return {false, device + " is no device: a serial port is a character device."};
+    }
+    return {false, {}};
+}
 
 std::string ComPortName(std::size_t index) {
     return "COM" + std::to_string(index + 1);

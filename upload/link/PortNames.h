@@ -28,6 +28,22 @@ std::vector<std::string> InScanOrder(std::vector<ListedPort> ports);
 // The serial ports the system lists, in scan order.
 std::vector<std::string> SystemSerialPorts();
 
+// The ports the agent chose to search (the setting Upload/Ports; empty: the system's ports).
+std::vector<std::string> RememberedPorts();
+// Keeps the choice for the next searches and the next starts; empty forgets it.
+void RememberPorts(const std::vector<std::string>& devices);
+// Whether the environment variable PELMAR41_PORTS names the ports (it wins over the setting).
+bool PortsFromEnvironment();
+
+// What the port choice says of a device path: whether it can be searched, and what to tell the
+// agent about it ("" when nothing). A port this user may not open can still be chosen (the group
+// may be joined later): only its note says so.
+struct PortNote {
+    bool usable = false;
+    std::string text;
+};
+PortNote CheckChosenPort(const std::string& device);
+
 // The scan list (at most kMaxComPorts devices): explicit when given, else configured, else the
 // system's ports.
 std::vector<std::string> ScanPortList(const std::vector<std::string>& explicitPorts);

@@ -221,6 +221,19 @@ int RunUploadCommand(int argc, char** argv, const UploadRecorder& record,
         std::fprintf(stderr, "pelmar41: %s\n%s", error->c_str(), usage.c_str());
         return 2;
     }
+    if (args.out && extension && extension->outInExistingFolder) {
+        std::error_code error;
+        std::filesystem::path out = std::filesystem::absolute(*args.out, error).lexically_normal();
+        if (!out.has_filename()) {
+            out = out.parent_path(); // "data/" names the folder data
+        }
+        if (!std::filesystem::is_directory(out, error) &&
+            !std::filesystem::is_directory(out.parent_path(), error)) {
+            Say("--out " + args.out->string() + ": there is no folder " +
+                out.parent_path().string() + " (a new data folder is made only in one that is)");
+            return 2;
+        }
+    }
     if (!args.out && extension && extension->defaultOut) {
         args.out = extension->defaultOut();
     }

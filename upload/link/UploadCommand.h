@@ -2,8 +2,8 @@
 // arrives, progress and messages to standard error.
 #pragma once
 
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +36,9 @@ struct UploadCommandExtension {
         option;
     bool quietLog = false; // the log text does not go to standard output
     std::function<std::filesystem::path()> defaultOut; // the --out folder when none is given
+    // A --out given is a folder that is there or a new one inside one that is (a typo such as
+    // /nonexistent/dir is said before the search, not made).
+    bool outInExistingFolder = false;
     // After the upload is saved, archived and recorded: complete tells whether the log is out
     // whole. Returns the exit code.
     std::function<int(const UploadOutcome&, const UploadOptions&, const FileResult& saved,

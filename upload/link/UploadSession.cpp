@@ -111,8 +111,9 @@ std::string UploadOutcome::Message() const {
                    ? "No serial port found to search for the device."
                    : "No device answered on " + std::to_string(portsScanned) +
                          (portsScanned == 1 ? " port: " : " ports: ") + PortsTriedText() +
-                         ".\nCheck the cable, and that you may open the ports (the dialout "
-                         "group).";
+                         (accessDenied ? ".\nCheck the cable, and that you may open the ports "
+                                         "(below)."
+                                       : ".\nCheck the cable and that the interlock is on.");
         break;
     case UploadEnd::NoRecord:
     case UploadEnd::Silence:
@@ -156,7 +157,8 @@ std::string UploadOutcome::StatusText() const {
     case UploadEnd::NoDevice:
         return portsScanned == 0 ? "No serial port found to search for the device"
                                  : "No device found on " + PortsTriedText() +
-                                       ": check the cable and the port access (dialout group)";
+                                       (accessDenied ? ": check the cable and the port access"
+                                                     : ": check the cable");
     case UploadEnd::NoRecord:
     case UploadEnd::Silence:
     case UploadEnd::Stopped:
@@ -281,6 +283,7 @@ bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome&
     outcome.portsScanned = ports.size();
     for (std::size_t i = 0; i < ports.size(); ++i) {
         outcome.portsTried.push_back(PortLabel(i, ports[i]));
+        outcome.portResults.push_back({PortLabel(i, ports[i]), ports[i], "not tried", false});
     }
     std::vector<bool> problemReported(ports.size(), false);
     m_progress.state = UploadState::Scanning;
@@ -302,7 +305,15 @@ bool UploadSession::FindDevice(std::vector<std::uint8_t>& banner, UploadOutcome&
                     }
                 }
                 m_ports.Close();
-            } else if (IsPortProblem(opened.error) && !problemReported[i]) {
+                outcome.portResults[i].result = "opened, but no device answered";
+                outcome.portResults[i].denied = false;
+            } else {
+                const bool denied = opened.error == EACCES || opened.error == EPERM;
+                outcome.portResults[i].result =
+                    "cannot open: " + opened.reason + (denied ? "; " + AccessHint(ports[i]) : "");
+                outcome.portResults[i].denied = denied;
+            }
+            if (!opened.ok && IsPortProblem(opened.error) && !problemReported[i]) {
                 problemReported[i] = true;
                 std::string problem =
                     "Cannot open " + PortLabel(i, ports[i]) + ": " + opened.reason;

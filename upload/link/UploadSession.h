@@ -62,6 +62,14 @@ enum class UploadEnd {
     NoMemory,  // memory ran out: what arrived until then is kept
 };
 
+// One port of a search that found no device, and why it gave nothing.
+struct PortTried {
+    std::string label;   // "COM1 (/dev/ttyUSB0)"
+    std::string device;  // "/dev/ttyUSB0"
+    std::string result;  // "no device answered", "cannot open: permission denied; ..."
+    bool denied = false; // this user may not open it
+};
+
 struct UploadOutcome {
     UploadEnd end = UploadEnd::NoDevice;
     std::string port;                      // where the device answered
@@ -69,6 +77,7 @@ struct UploadOutcome {
     std::vector<std::string> portsTried;   // those ports, "COM1 (/dev/ttyUSB0)", ...
     std::vector<std::string> portProblems; // ports missing, no serial port, or not allowed
     bool accessDenied = false;             // of those: a port this user may not open
+    std::vector<PortTried> portResults;    // each port scanned, with its last pass's result
     std::int32_t records = 0;              // event records received
     std::int32_t unrecognised = 0;         // of those: unknown code or impossible date
     std::int32_t droppedBlocks = 0;        // blocks that were no record

@@ -76,6 +76,16 @@ constexpr std::string_view CodeOf(Event event) {
     return EventInfo(event).code;
 }
 
+// How a person names each event, for the program's own surfaces (the visit cover's table, the
+// review's charts and event table). The log and the paper forms keep the labels above.
+inline constexpr std::array<std::string_view, kEventCount> kEventNames = {
+    "Test fail", "Retest fail", "Retest refused", "Remove handset", "Blow violation", "Bypass",
+    "No power",  "Override",    "Lockout",        "Pass test",      "Pass retest",
+};
+constexpr std::string_view EventName(Event event) {
+    return kEventNames[IndexOf(event)];
+}
+
 // The event of a two-letter code, or nothing for an unknown code.
 constexpr std::optional<Event> EventForCode(char first, char second) {
     for (const EventCode& row : kEventCodes) {

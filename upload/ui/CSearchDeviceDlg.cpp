@@ -18,6 +18,11 @@ CSearchDeviceDlg::CSearchDeviceDlg(QWidget* parent)
     setFixedSize(units.Size(152, 70));
 }
 
+void CSearchDeviceDlg::SetPurpose(const QString& purpose) {
+    setWindowTitle(purpose.isEmpty() ? QString() : purpose + QStringLiteral(" - Searching Device"));
+    setWindowFlags(purpose.isEmpty() ? Qt::Dialog | Qt::FramelessWindowHint : Qt::Dialog);
+}
+
 void CSearchDeviceDlg::RequestClose() {
     m_closeRequested = true;
     QMetaObject::invokeMethod(this, &CSearchDeviceDlg::CloseIfRequested, Qt::QueuedConnection);

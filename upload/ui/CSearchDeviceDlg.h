@@ -14,6 +14,10 @@ public:
     // Before each showing: forgets the close request of the last one.
     void Arm() { m_closeRequested = false; }
 
+    // What the search is for ("Service Visit"): shown as the dialog's title, which it then has;
+    // "" keeps it without a title bar. Only while it is hidden.
+    void SetPurpose(const QString& purpose);
+
     // Any thread: the dialog closes (accepted) as soon as it shows, or at once if it shows now.
     void RequestClose();
 

@@ -1,13 +1,13 @@
 #include "visit/pack/VisitCommand.h"
 
-#include "visit/pack/VisitHistory.h"
-#include "visit/pack/VisitPack.h"
-#include "visit/pack/VisitPeriod.h"
 #include "history/catalogue/UploadRecording.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadCommand.h"
 #include "upload/link/UploadSession.h"
 #include "upload/protocol/ShownText.h"
+#include "visit/pack/VisitHistory.h"
+#include "visit/pack/VisitPack.h"
+#include "visit/pack/VisitPeriod.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -59,6 +59,15 @@ VisitPackResult BuildStoppably(const VisitPackRequest& request) {
 
 int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const FileResult& saved,
              bool complete, const VisitArguments& args, const std::string& programVersion) {
+    if (!outcome.DeviceFound()) {
+        Say(outcome.end == UploadEnd::Cancelled ? "no visit pack: the search was stopped"
+                                                : "no visit pack: no device answered");
+        return 1;
+    }
+    if (!outcome.recordReceived) {
+        Say("no visit pack: the device sent no record");
+        return 1;
+    }
     if (!complete || outcome.end != UploadEnd::Silence || !saved.ok || !outcome.archive.ok) {
         Say("no visit pack: the upload did not end whole (what arrived is saved)");
         return 1;
@@ -113,6 +122,7 @@ int RunVisitCommand(int argc, char** argv, const std::string& programVersion) {
     };
     visit.quietLog = true;
     visit.defaultOut = [] { return DataFolder(); };
+    visit.outInExistingFolder = true; // the data folder of the history and the client's details
     visit.finish = [&](const UploadOutcome& outcome, const UploadOptions& options,
                        const FileResult& saved, bool complete) {
         return MakePack(outcome, options, saved, complete, args, programVersion);

@@ -19,7 +19,7 @@ std::vector<std::vector<std::string>> MonthTableRows(const MonthlyCounts& months
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> heading = {"Month"};
     for (const Event event : review::kMonthSeries) {
-        heading.emplace_back(LabelOf(event));
+        heading.emplace_back(EventName(event));
     }
     heading.emplace_back("Total");
     rows.push_back(std::move(heading));

@@ -35,7 +35,7 @@ ManifestResult WriteVisitManifest(const std::filesystem::path& folder,
         listed.append(QJsonObject{{"name", QFile::decodeName(file.filename().c_str())},
                                   {"sha256", QString::fromStdString(sha256)}});
     }
-    const QJsonObject manifest{
+    QJsonObject manifest{
         {"serial_no", QString::fromStdString(facts.serialNo)},
         {"period",
          QJsonObject{{"first_month", QString::fromStdString(MonthText(facts.period.first))},
@@ -44,6 +44,15 @@ ManifestResult WriteVisitManifest(const std::filesystem::path& folder,
         {"program_version", QString::fromStdString(facts.programVersion)},
         {"files", listed},
     };
+    if (!facts.documents.empty()) {
+        QJsonArray documents;
+        for (const PackDocument& document : facts.documents) {
+            documents.append(QJsonObject{{"title", QString::fromStdString(document.title)},
+                                         {"first_page", document.firstPage},
+                                         {"pages", document.pageCount}});
+        }
+        manifest.insert(QStringLiteral("pdf_documents"), documents);
+    }
     const QByteArray bytes = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (const ReplaceResult written = ReplaceFileWithBytes(folder / "manifest.json", view);
@@ -51,6 +60,28 @@ ManifestResult WriteVisitManifest(const std::filesystem::path& folder,
         return {{}, "cannot write \"manifest.json\": " + written.error};
     }
     return {QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(), {}};
+}
+
+std::vector<PackDocument> ReadPackDocuments(const std::filesystem::path& folder) {
+    // A manifest is a few kilobytes; anything much larger is not one of ours.
+    constexpr qint64 kMostBytes = 1 << 20;
+    QFile in(QFile::decodeName((folder / "manifest.json").c_str()));
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kMostBytes) {
+        return {};
+    }
+    const QJsonArray listed =
+        QJsonDocument::fromJson(in.read(kMostBytes)).object().value("pdf_documents").toArray();
+    std::vector<PackDocument> documents;
+    for (const QJsonValue& value : listed) {
+        const QJsonObject entry = value.toObject();
+        PackDocument document{entry.value("title").toString().toStdString(),
+                              entry.value("first_page").toInt(), entry.value("pages").toInt()};
+        if (document.title.empty() || document.firstPage < 1 || document.pageCount < 1) {
+            return {};
+        }
+        documents.push_back(std::move(document));
+    }
+    return documents;
 }
 
 } // namespace pelmar41

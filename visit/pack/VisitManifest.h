@@ -10,11 +10,20 @@
 
 namespace pelmar41 {
 
+// One document of visit.pdf: its title as the cover lists it and its pages (from 1).
+struct PackDocument {
+    std::string title;
+    int firstPage = 0;
+    int pageCount = 0;
+    friend bool operator==(const PackDocument&, const PackDocument&) = default;
+};
+
 struct ManifestFacts {
     std::string serialNo;
     MonthRange period;
     std::string programVersion;
-    std::string visitTime; // ISO 8601, local time
+    std::string visitTime;               // ISO 8601, local time
+    std::vector<PackDocument> documents; // of visit.pdf, in order; none without it
 };
 
 struct ManifestResult {
@@ -30,5 +39,9 @@ std::string FileSha256(const std::filesystem::path& file);
 ManifestResult WriteVisitManifest(const std::filesystem::path& folder,
                                   const std::vector<std::filesystem::path>& files,
                                   const ManifestFacts& facts);
+
+// The documents of visit.pdf as the manifest of the pack folder lists them; empty when it lists
+// none (a pack without PDF, a manifest that is unreadable or not the program's).
+std::vector<PackDocument> ReadPackDocuments(const std::filesystem::path& folder);
 
 } // namespace pelmar41

@@ -1,5 +1,7 @@
 #include "visit/pack/VisitPack.h"
 
+#include "history/catalogue/ProgramComparison.h"
+#include "history/compare/ComparisonText.h"
 #include "platform/PrivateTemp.h"
 #include "platform/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
@@ -7,19 +9,17 @@
 #include "reports/forms/PeriodTables.h"
 #include "reports/forms/ReportCommand.h"
 #include "reports/forms/ReportRegistry.h"
-#include "review/model/Findings.h"
-#include "review/model/ReviewModel.h"
 #include "review/charts/ChartFiles.h"
 #include "review/charts/ReviewCharts.h"
+#include "review/model/Findings.h"
+#include "review/model/ReviewModel.h"
+#include "upload/link/LogFiles.h"
+#include "upload/protocol/DateText.h"
 #include "visit/pack/PackFolder.h"
 #include "visit/pack/PdfPack.h"
 #include "visit/pack/VisitCover.h"
 #include "visit/pack/VisitManifest.h"
 #include "visit/pack/VisitPeriod.h"
-#include "history/compare/ComparisonText.h"
-#include "history/catalogue/ProgramComparison.h"
-#include "upload/link/LogFiles.h"
-#include "upload/protocol/DateText.h"
 
 #include <map>
 #include <memory>
@@ -266,6 +266,7 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
         return Failure(pack.error());
     }
     std::vector<std::filesystem::path> packFiles;
+    std::vector<PackDocument> pdfDocuments;
     std::vector<PdfJob> conversions;
     const PrivateFolder work(TempUse::Report);
     if (!work.ok()) {
@@ -379,6 +380,16 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
         }
         parts.insert(parts.begin(), coverPdf);
         sizes.insert(sizes.begin(), coverPages.sizes.begin(), coverPages.sizes.end());
+        // The manifest lists the documents with their pages, so that one can be printed alone.
+        const int coverLength = static_cast<int>(coverPages.sizes.size());
+        pdfDocuments.push_back({"Visit cover", 1, coverLength});
+        int first = coverLength + 1;
+        for (std::size_t i = 0; i < documentPages.size(); ++i) {
+            pdfDocuments.push_back({facts.documents[i].title, first, documentPages[i]});
+            first += documentPages[i];
+        }
+        pdfDocuments.push_back(
+            {facts.documents.back().title, first, static_cast<int>(chartPages.sizes.size())});
 
         if (!steps.Next("joining visit.pdf")) {
             return Stopped();
@@ -416,10 +427,10 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
         return Failure("cannot write \"" + logCopy.filename().native() + "\": " + copied.error);
     }
     packFiles.push_back(logCopy);
-    const ManifestResult manifest =
-        WriteVisitManifest(pack.path(), packFiles,
-                           ManifestFacts{serialNo, *period.range, request.programVersion,
-                                         request.visitTime.toString(Qt::ISODate).toStdString()});
+    const ManifestResult manifest = WriteVisitManifest(
+        pack.path(), packFiles,
+        ManifestFacts{serialNo, *period.range, request.programVersion,
+                      request.visitTime.toString(Qt::ISODate).toStdString(), pdfDocuments});
     if (!manifest.ok()) {
         return Failure(manifest.error);
     }

@@ -1,15 +1,17 @@
 #include "visit/ui/VisitDialog.h"
 
 #include "visit/pack/VisitHistory.h"
+#include "visit/ui/PackViewer.h"
+#include "visit/ui/PdfPrinting.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QProcess>
+#include <QMessageBox>
+#include <QPdfDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
@@ -22,33 +24,28 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The print dialog of the system's printers; the PDF goes to the chosen one through CUPS (`lp`),
-// which prints PDF itself. Returns what went wrong, or "" (also when the dialog was cancelled).
-QString PrintWithLp(QWidget* parent, const QString& pdf) {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Print Pack"));
-    if (dialog.exec() != QDialog::Accepted) {
-        return {};
+// Qt's print dialog for the whole pack; the pages rendered and printed by the program.
+QString PrintPack(QWidget* parent, const QString& pdf) {
+    QPdfDocument document;
+    if (document.load(pdf) != QPdfDocument::Error::None) {
+        return QStringLiteral("The pack could not be printed: %1 cannot be read.").arg(pdf);
     }
-    QProcess lp;
-    lp.start(QStringLiteral("lp"),
-             {QStringLiteral("-d"), printer.printerName(), QStringLiteral("-n"),
-              QString::number(printer.copyCount()), QStringLiteral("--"), pdf});
-    if (!lp.waitForFinished(60000) || lp.exitStatus() != QProcess::NormalExit ||
-        lp.exitCode() != 0) {
-        return QStringLiteral("The pack could not be printed: %1")
-            .arg(QString::fromLocal8Bit(lp.readAllStandardError()).trimmed() + lp.errorString());
+    const PrintOutcome printed = AskAndPrintPdf(parent, document, {1, document.pageCount()},
+                                                QStringLiteral("Service Visit - Print Pack"));
+    if (!printed.error.isEmpty()) {
+        return QStringLiteral("The pack could not be printed: %1").arg(printed.error);
     }
-    return {};
+    return printed.printed ? QStringLiteral("The pack was printed to %1.").arg(printed.where)
+                           : QString();
 }
 
 } // namespace
 
 VisitDialog::VisitDialog(QWidget* parent)
-    : QDialog(parent),
-      m_openPath([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
-      m_printPdf(&PrintWithLp) {
+    : QDialog(parent), m_openPath([](const QString& path) {
+          return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+      }),
+      m_printPdf(&PrintPack) {
     setWindowTitle(QStringLiteral("Service Visit"));
     m_step = new QLabel(QStringLiteral("Making the visit pack..."), this);
     m_step->setWordWrap(true);
@@ -79,18 +76,14 @@ VisitDialog::VisitDialog(QWidget* parent)
         m_stop = true;
         m_step->setText(QStringLiteral("Stopping..."));
     });
-    connect(m_open, &QPushButton::clicked, this, [this] { m_openPath(PackPdf()); });
-    connect(m_folder, &QPushButton::clicked, this,
-            [this] { m_openPath(Q(m_result.folder.string())); });
-    connect(m_print, &QPushButton::clicked, this, [this] {
-        if (const QString problem = m_printPdf(this, PackPdf()); !problem.isEmpty()) {
-            m_step->setText(problem);
-        }
-    });
+    connect(m_open, &QPushButton::clicked, this, &VisitDialog::OpenPack);
+    connect(m_folder, &QPushButton::clicked, this, &VisitDialog::ShowFolder);
+    connect(m_print, &QPushButton::clicked, this,
+            [this] { ShowNote(m_printPdf(this, PackPdf())); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void VisitDialog::SetOpener(std::function<void(const QString&)> opener) {
+void VisitDialog::SetOpener(std::function<bool(const QString&)> opener) {
     m_openPath = std::move(opener);
 }
 
@@ -104,6 +97,41 @@ QString VisitDialog::StepText() const {
 
 QString VisitDialog::PackPdf() const {
     return Q((m_result.folder / "visit.pdf").string());
+}
+
+void VisitDialog::ShowNote(const QString& note) {
+    m_step->setText(note.isEmpty() ? m_endText : m_endText + QLatin1Char('\n') + note);
+}
+
+void VisitDialog::OpenPack() {
+    if (!m_viewer) {
+        m_viewer = new PackViewer(PackPdf(), this);
+        m_viewer->setAttribute(Qt::WA_DeleteOnClose);
+        // Over this dialog, which is modal itself: the pack is read, then the dialog again.
+        m_viewer->setWindowModality(Qt::WindowModal);
+    }
+    m_viewer->show();
+    m_viewer->raise();
+    ShowNote(m_viewer->Problem());
+}
+
+void VisitDialog::ShowFolder() {
+    const QString folder = Q(m_result.folder.string());
+    if (m_openPath(folder)) {
+        return;
+    }
+    // No file manager is known to this desktop: the path is said, and can be copied.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Service Visit - Pack Folder"),
+                    QStringLiteral("Nothing on this desktop can show a folder. The pack is in:\n%1")
+                        .arg(folder),
+                    QMessageBox::Close, this);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* copy = box.addButton(QStringLiteral("&Copy Path"), QMessageBox::ActionRole);
+    box.exec();
+    if (box.clickedButton() == copy) {
+        QGuiApplication::clipboard()->setText(folder);
+        ShowNote(QStringLiteral("The folder's path is copied."));
+    }
 }
 
 void VisitDialog::ShowStep(const VisitStep& step) {
@@ -124,6 +152,7 @@ bool VisitDialog::OfferClientDetails(VisitPackRequest& request, const std::strin
     const VisitClient known = VisitClientDetails(request.dataFolder, serialNo);
     ClientDetailsDialog details(Q(serialNo).trimmed(), known.details, this);
     details.setWindowModality(Qt::ApplicationModal);
+    details.setWindowTitle(QStringLiteral("Service Visit - Client's Details"));
     details.SaveButton()->setText(QStringLiteral("&Make Pack"));
     details.DeleteButton()->hide(); // forgetting them is the History window's
     m_clientDialog = &details;
@@ -157,17 +186,19 @@ void VisitDialog::ShowEnd() {
     m_close->setEnabled(true);
     const QString note = m_clientNote.isEmpty() ? QString() : QLatin1Char('\n') + m_clientNote;
     if (!m_result.ok()) {
-        m_step->setText(Q(m_result.error) +
-                        QStringLiteral("\nNo visit pack was made; the log and the archive of the "
-                                       "upload are kept.") +
-                        note);
+        m_endText = Q(m_result.error) +
+                    QStringLiteral("\nNo visit pack was made; the log and the archive of the "
+                                   "upload are kept.") +
+                    note;
+        ShowNote({});
         return;
     }
     m_progress->setValue(m_progress->maximum());
     const bool pdf = QFileInfo::exists(PackPdf());
-    m_step->setText(QStringLiteral("The visit pack of %1 is in %2")
-                        .arg(Q(m_result.period), Q(m_result.folder.string())) +
-                    note);
+    m_endText = QStringLiteral("The visit pack of %1 is in %2")
+                    .arg(Q(m_result.period), Q(m_result.folder.string())) +
+                note;
+    ShowNote({});
     m_open->setEnabled(pdf);
     m_print->setEnabled(pdf);
     m_folder->setEnabled(true);

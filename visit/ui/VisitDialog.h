@@ -1,9 +1,12 @@
-// Com > Service Visit...: the pack's steps one by one with Cancel, then Open Pack, Print Pack (the
-// print dialog, then the PDF to that printer) and Show Folder. A thin dialog over BuildVisitPack.
+// Com > Service Visit...: the pack's steps one by one with Cancel, then Open Pack (the program's
+// own viewer), Print Pack (Qt's print dialog, the rendered pages to that printer or file) and
+// Show Folder (the desktop's file manager, else the path to copy). A thin dialog over
+// BuildVisitPack.
 #pragma once
 
-#include "visit/pack/VisitPack.h"
 #include "history/ui/ClientDetailsDialog.h"
+#include "visit/pack/VisitPack.h"
+#include "visit/ui/PackViewer.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -33,10 +36,14 @@ public:
     void Run(const VisitPackRequest& request);
     const VisitPackResult& Result() const { return m_result; }
 
-    // How a file or folder is opened (tests hand in their own): the desktop's handler by default.
-    void SetOpener(std::function<void(const QString& path)> opener);
-    // Asks for a printer and prints the PDF there: the system's print dialog and `lp` by default.
+    // How the pack's folder is shown (tests hand in their own): the desktop's handler by default.
+    // False when nothing could show it: the dialog then gives its path, to copy.
+    void SetOpener(std::function<bool(const QString& path)> opener);
+    // Asks for a printer and prints the PDF there (what went wrong, or ""): Qt's print dialog and
+    // the pages rendered by default.
     void SetPrinter(std::function<QString(QWidget* parent, const QString& pdf)> printer);
+    // The pack's viewer opened by Open Pack (null before, or once it is closed).
+    PackViewer* Viewer() const { return m_viewer; }
 
     QString StepText() const;
     QPushButton* CancelButton() const { return m_cancel; }
@@ -52,12 +59,18 @@ private:
     void ShowStep(const VisitStep& step);
     void ShowEnd();
     QString PackPdf() const;
+    void OpenPack();
+    void ShowFolder();
+    // The line that says where the pack is, with what the last button did under it.
+    void ShowNote(const QString& note);
 
     std::atomic<bool> m_stop = false;
     VisitPackResult m_result;
     QString m_clientNote; // why the client's details were not read or kept; "" when they were
+    QString m_endText;    // where the pack is (or why there is none)
+    QPointer<PackViewer> m_viewer;
     QPointer<ClientDetailsDialog> m_clientDialog;
-    std::function<void(const QString&)> m_openPath;
+    std::function<bool(const QString&)> m_openPath;
     std::function<QString(QWidget*, const QString&)> m_printPdf;
     QLabel* m_step = nullptr;
     QProgressBar* m_progress = nullptr;

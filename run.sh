@@ -18,7 +18,7 @@ PACKAGES=(
   python3 python3-openpyxl
   libqt6sql6-sqlite libqt6sql6-psql postgresql
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito poppler-utils
-  libreoffice-calc fonts-wqy-microhei libqpdf-dev
+  libreoffice-calc fonts-wqy-microhei libqpdf-dev libssl-dev openssl
 )
 
 install_packages() {

@@ -1,13 +1,13 @@
 // `pelmar41 history` and `pelmar41 upload` as programs: the list on a data folder met for the
 // first time, its CSV, rebuild after the catalogue is lost, an edited archive, the database URL,
 // and each upload recorded with its one line on standard error.
+#include "history/catalogue/UploadHistory.h"
+#include "history/catalogue/UploadRecording.h"
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryFixture.h"
 #include "tests/history/PgServer.h"
 #include "tests/history/ProgramRun.h"
 #include "tests/upload/SimProcess.h"
-#include "history/catalogue/UploadHistory.h"
-#include "history/catalogue/UploadRecording.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -197,7 +197,7 @@ TEST_F(ReviewWithHistory, ACataloguedArchiveShowsTheRecordMissingSinceTheLastUpl
         ASSERT_NE(compared, std::string::npos) << log << "\n" << run.out;
         EXPECT_LT(findings, compared);
         EXPECT_TRUE(Has(run.out, "! Since the upload of 2025-11-03: 1 new record; 1 record of "
-                                 "that upload is missing (see History)\n"))
+                                 "that upload is missing.\n"))
             << run.out;
         // The item with its record numbers and lines in both uploads.
         EXPECT_TRUE(Has(run.out, "! Missing: 1 record of the previous upload (record 2, line 4)"))

@@ -3,12 +3,12 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
+#include "history/catalogue/ProgramComparison.h"
+#include "history/catalogue/UploadHistory.h"
 #include "review/ui/ReviewWindow.h"
 #include "tests/TestFiles.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/history/HistoryFixture.h"
-#include "history/catalogue/ProgramComparison.h"
-#include "history/catalogue/UploadHistory.h"
 #include "upload/link/LogFiles.h"
 
 #include <QListWidget>
@@ -56,7 +56,7 @@ TEST(ReviewComparisonWindow, TheFindingsPaneShowsTheComparisonOfACataloguedLog) 
                        "differently in this upload (record 2, line 4).");
     ASSERT_TRUE(texts.contains(changed)) << texts.join('\n').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Since the upload of 2025-11-03: 1 new record; 1 "
-                                              "record of that upload changed (see History)")))
+                                              "record of that upload changed.")))
         << texts.join('\n').toStdString();
     // Double-clicking the item shows its line of this upload.
     QListWidgetItem* item = findings.item(static_cast<int>(texts.indexOf(changed)));

@@ -7,16 +7,16 @@
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
-#include "visit/ui/VisitDialog.h"
-#include "tests/app/GuiTestSupport.h"
-#include "tests/upload/SimProcess.h"
-#include "tests/visit/VisitTestSupport.h"
 #include "history/catalogue/ClientDetailsStore.h"
 #include "history/catalogue/UploadHistory.h"
 #include "history/ui/ClientDetailsDialog.h"
+#include "tests/app/GuiTestSupport.h"
+#include "tests/upload/SimProcess.h"
+#include "tests/visit/VisitTestSupport.h"
 #include "upload/link/LogFiles.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/CSetProjectInfoDlg.h"
+#include "visit/ui/VisitDialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -56,8 +56,9 @@ std::string ItemText(const UploadComparison& comparison, const ComparisonItem& i
                GroupedNumber(item.current.first) + ").";
     case Kind::Changed:
         return "Changed: " + Counted(previous, "record", "records") + " of the previous upload (" +
-               RunText(item.previous) + ") " + (previous == 1 ? "reads" : "read") +
-               " differently in this upload (" + RunText(item.current) + ").";
+               RunText(item.previous) + ")" + PeriodText(item) + " " +
+               (previous == 1 ? "reads" : "read") + " differently in this upload (" +
+               RunText(item.current) + ").";
     case Kind::Inserted:
         return "Inserted among the old records: " + Counted(current, "record", "records") + " (" +
                RunText(item.current) + ")" + PeriodText(item) +

@@ -72,8 +72,9 @@ public:
 
 private:
     // Between two records in both, or before the first (leading) or after the last: a record of
-    // the previous upload and one of this upload at the same moment are the same record changed;
-    // a record of the previous upload facing none is missing (the oldest ones before anything
+    // the previous upload and one of this upload at the same moment are the same record changed,
+    // and so are the records between two such pairs when as many stand on each side; any other
+    // record of the previous upload facing none is missing (the oldest ones before anything
     // in both were dropped by a full memory), one of this upload facing none was inserted. After
     // the last record in both, this upload's records that face none are new.
     void AddGap(const AlignmentGap& g, bool leading, bool trailing) {
@@ -89,6 +90,11 @@ private:
         std::int32_t j = g.currentBegin;
         bool first = true;
         const auto unmatched = [&](std::int32_t toI, std::int32_t toJ) {
+            if (toI - i == toJ - j && toI > i && !(leading && first)) {
+                // As many records on each side in the same place: each replaced by the other.
+                AddItem(Kind::Changed, i, toI, j, toJ);
+                return;
+            }
             AddItem(leading && first ? Kind::DroppedFront : Kind::Missing, i, toI, j, j);
             if (trailing) {
                 AddNew(j, toJ, true);

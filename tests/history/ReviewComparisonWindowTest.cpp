@@ -52,8 +52,8 @@ TEST(ReviewComparisonWindow, TheFindingsPaneShowsTheComparisonOfACataloguedLog) 
     QListWidget& findings = view.ReviewWindow()->FindingsList();
     const QStringList texts = Texts(findings);
     const QString changed =
-        QStringLiteral("Changed: 1 record of the previous upload (record 2, line 4) reads "
-                       "differently in this upload (record 2, line 4).");
+        QStringLiteral("Changed: 1 record of the previous upload (record 2, line 4), on "
+                       "2025-01-02 09:00:00, reads differently in this upload (record 2, line 4).");
     ASSERT_TRUE(texts.contains(changed)) << texts.join('\n').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Since the upload of 2025-11-03: 1 new record; 1 "
                                               "record of that upload changed.")))

@@ -3,6 +3,7 @@
 // and `pelmar41 key --show`.
 #include "tests/visit/VisitTestSupport.h"
 #include "visit/pack/PackSigning.h"
+#include "visit/pack/VisitManifest.h"
 #include "visit/pack/VisitPack.h"
 
 #include <QProcess>
@@ -17,13 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
 
-Run RunIn(const fs::path& dataFolder, const QString& program, const QStringList& arguments) {
+ProgramRun RunIn(const fs::path& dataFolder, const QString& program, const QStringList& arguments) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PELMAR41_DATA_DIR", QString::fromStdString(dataFolder.string()));
@@ -38,7 +39,7 @@ Run RunIn(const fs::path& dataFolder, const QString& program, const QStringList&
             process.readAllStandardError().toStdString()};
 }
 
-Run Pelmar41(const fs::path& dataFolder, const QStringList& arguments) {
+ProgramRun Pelmar41(const fs::path& dataFolder, const QStringList& arguments) {
     return RunIn(dataFolder, QStringLiteral(PELMAR41_BIN_DIR "/pelmar41"), arguments);
 }
 
@@ -86,7 +87,7 @@ protected:
 };
 
 TEST_F(PackVerifyTest, AnIntactPackVerifies) {
-    const Run run = Pelmar41(Data(), {"verify", QString::fromStdString(s_pack.string())});
+    const ProgramRun run = Pelmar41(Data(), {"verify", QString::fromStdString(s_pack.string())});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("ok      visit.pdf: matches the manifest"), std::string::npos)
         << run.out;
@@ -152,7 +153,7 @@ TEST_F(PackVerifyTest, EachTamperingIsFoundAndNamed) {
         SCOPED_TRACE(c.name);
         const fs::path pack = Copy("tampered-" + std::to_string(++n));
         c.tamper(pack);
-        const Run run = Pelmar41(Data(), {"verify", QString::fromStdString(pack.string())});
+        const ProgramRun run = Pelmar41(Data(), {"verify", QString::fromStdString(pack.string())});
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         EXPECT_NE(run.out.find("FAILED  " + c.failed + ": "), std::string::npos) << run.out;
         EXPECT_NE(run.err.find("pelmar41: the pack does not verify: "), std::string::npos)
@@ -165,7 +166,7 @@ TEST_F(PackVerifyTest, EachTamperingIsFoundAndNamed) {
 // The authority's side: the public key `key --show` prints checks the manifest's signature with
 // OpenSSL's own tool, and `verify --key` takes it; the private key is its owner's alone.
 TEST_F(PackVerifyTest, TheSignatureChecksWithAnIndependentToolAndThePrintedKey) {
-    const Run shown = Pelmar41(Data(), {"key", "--show"});
+    const ProgramRun shown = Pelmar41(Data(), {"key", "--show"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     const std::size_t end = shown.out.find("-----END PUBLIC KEY-----");
     ASSERT_NE(end, std::string::npos) << shown.out;
@@ -174,7 +175,7 @@ TEST_F(PackVerifyTest, TheSignatureChecksWithAnIndependentToolAndThePrintedKey) 
     std::ofstream(pem_file, std::ios::binary) << pem;
     EXPECT_NE(shown.out.find("Fingerprint (SHA-256): "), std::string::npos) << shown.out;
 
-    const Run openssl =
+    const ProgramRun openssl =
         RunIn(Data(), "openssl",
               {"pkeyutl", "-verify", "-pubin", "-inkey", QString::fromStdString(pem_file.string()),
                "-rawin", "-in", QString::fromStdString((s_pack / "manifest.json").string()),
@@ -185,12 +186,12 @@ TEST_F(PackVerifyTest, TheSignatureChecksWithAnIndependentToolAndThePrintedKey) 
 
     // Elsewhere, without this agent's key: the printed one is handed in.
     const QTemporaryDir elsewhere;
-    const Run withKey = Pelmar41(elsewhere.path().toStdString(),
-                                 {"verify", QString::fromStdString(s_pack.string()), "--key",
-                                  QString::fromStdString(pem_file.string())});
+    const ProgramRun withKey = Pelmar41(elsewhere.path().toStdString(),
+                                        {"verify", QString::fromStdString(s_pack.string()), "--key",
+                                         QString::fromStdString(pem_file.string())});
     EXPECT_EQ(withKey.exitCode, 0) << withKey.out << withKey.err;
-    const Run withoutKey = Pelmar41(elsewhere.path().toStdString(),
-                                    {"verify", QString::fromStdString(s_pack.string())});
+    const ProgramRun withoutKey = Pelmar41(elsewhere.path().toStdString(),
+                                           {"verify", QString::fromStdString(s_pack.string())});
     EXPECT_EQ(withoutKey.exitCode, 1) << withoutKey.out;
     EXPECT_NE(withoutKey.out.find("FAILED  manifest.sig: no public key"), std::string::npos)
         << withoutKey.out;
@@ -212,7 +213,7 @@ TEST_F(PackVerifyTest, TheSignatureChecksWithAnIndependentToolAndThePrintedKey) 
 TEST_F(PackVerifyTest, WrongCommandLines) {
     for (const QStringList& arguments : {QStringList{"verify"}, QStringList{"verify", "a", "b"},
                                          QStringList{"key"}, QStringList{"key", "--print"}}) {
-        const Run run = Pelmar41(Data(), arguments);
+        const ProgramRun run = Pelmar41(Data(), arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString() << run.err;
         EXPECT_NE(run.err.find("pelmar41: usage: pelmar41 "), std::string::npos) << run.err;
     }

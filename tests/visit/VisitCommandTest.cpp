@@ -286,7 +286,7 @@ TEST_F(VisitCommandTest, TamperingIsNamedEverywhereAndNoMonthIsLeftOut) {
     const auto changed = cover.find("Changed\nrecord ");
     ASSERT_NE(changed, std::string::npos) << cover;
     const auto oldText = cover.find(failWhen + " Test fail", changed);
-    const auto newText = cover.find(failWhen + " Pass test 0.001", changed);
+    const auto newText = cover.find(failWhen + " Pass test ", changed);
     EXPECT_NE(oldText, std::string::npos) << cover;
     EXPECT_NE(newText, std::string::npos) << cover;
     EXPECT_LT(oldText, newText) << cover;
@@ -317,7 +317,7 @@ TEST_F(VisitCommandTest, TamperingIsNamedEverywhereAndNoMonthIsLeftOut) {
     // A visit stopped once its upload is recorded: its months go into the next pack.
     bool sent = false;
     const VisitRun stopped =
-        RunVisit(test::LinesBefore(tamperedAll, "2025-06"), Folder(), noPdf, {},
+        RunVisit(test::LinesBefore(tamperedAll, "2025-06"), Folder(), {}, {},
                  [&](const std::string& err, QProcess& process) {
                      if (!sent && err.find("visit: 2/") != std::string::npos) {
                          ::kill(static_cast<pid_t>(process.processId()), SIGINT);

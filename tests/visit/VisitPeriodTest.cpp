@@ -36,7 +36,7 @@ TEST(VisitPeriod, MonthsFromTheLastPackOrSince) {
     const ReportTables tables =
         TablesOf({"2025-01-05 08:00:00", "2025-02-27 09:00:00", "2025-02-28 10:00:00",
                   "2025-03-02 11:00:00", "2025-04-30 12:00:00", "2026-06-01 08:00:00"});
-    ASSERT_EQ(tables.monthlyCounts.size(), 5u);
+    ASSERT_EQ(tables.monthlyCounts.size(), 18u); // every month from the first to the last
     const std::int32_t visit = Day(2025, 5, 2);
     struct Case {
         const char* name;

@@ -39,10 +39,17 @@ VisitPeriod ChooseVisitPeriod(const ReportTables& tables, const VisitPeriodReque
     if (months.empty()) {
         return {std::nullopt, "the log holds no dated event: there is nothing to report on", false};
     }
-    // A record dated after the visit is a finding, not a month to report on.
+    // A record dated after the visit is a finding, not a month to report on: the period ends with
+    // the month of the last record dated up to the visit.
     auto upToVisit = months.end();
     if (request.visitDay != INT32_MAX) {
-        upToVisit = months.upper_bound(MonthOfDay(request.visitDay));
+        std::optional<std::int32_t> lastDay;
+        for (const LoggedEvent& event : tables.eventLog.events) {
+            if ((event.flags & LoggedEvent::kCounted) != 0 && event.day <= request.visitDay) {
+                lastDay = std::max(lastDay.value_or(event.day), event.day);
+            }
+        }
+        upToVisit = lastDay ? months.upper_bound(MonthOfDay(*lastDay)) : months.begin();
     }
     if (upToVisit == months.begin()) {
         return {std::nullopt,

@@ -57,6 +57,9 @@ struct CatalogEntry {
     std::string login;
     std::string programVersion;
     ComparisonResult comparison;
+    // The archive or a pack made from it no longer matches what was recorded (found by a
+    // rebuild): what was found, until it matches again; "" when nothing is marked.
+    std::string integrity;
 };
 
 // The pack of a service visit, made from one upload.

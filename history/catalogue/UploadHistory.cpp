@@ -177,6 +177,9 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
                                           " was changed after it was recorded: its SHA-256 was " +
                                           catalogued->second + " and is now " + now + ".");
                 ++result.changed;
+                static_cast<void>(m_db->MarkIntegrity(archive, "archive changed"));
+            } else {
+                static_cast<void>(m_db->MarkIntegrity(archive, {})); // dealt with
             }
         }
     }
@@ -216,10 +219,14 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
         if (const auto interlocks = m_db->Interlocks()) {
             for (const InterlockSummary& interlock : *interlocks) {
                 const auto packs = m_db->VisitPacks(interlock.serialNo);
-                for (std::string& problem :
-                     packs ? PackProblems(m_dataFolder, *packs) : std::vector<std::string>{}) {
-                    result.problems.push_back(std::move(problem));
-                    ++result.changed;
+                for (const VisitPackEntry& pack : packs ? *packs : std::vector<VisitPackEntry>{}) {
+                    std::vector<std::string> problems = PackProblems(m_dataFolder, {pack});
+                    static_cast<void>(m_db->MarkIntegrity(
+                        pack.packPath, problems.empty() ? std::string() : "pack changed"));
+                    for (std::string& problem : problems) {
+                        result.problems.push_back(std::move(problem));
+                        ++result.changed;
+                    }
                 }
             }
         }
@@ -298,6 +305,34 @@ std::optional<std::vector<CatalogEntry>> UploadHistory::Uploads(const std::strin
     auto uploads = m_db->Uploads(serialNo);
     if (!uploads) {
         m_error = m_db->error();
+        return uploads;
+    }
+    // What a rebuild found changed, on the upload it concerns.
+    if (const auto marks = m_db->IntegrityMarks(); marks && !marks->empty()) {
+        std::map<std::string, std::vector<std::string>> byArchive;
+        for (const auto& [path, what] : *marks) {
+            byArchive[path].push_back(what + (what == "archive changed" ? "" : " (" + path + ")"));
+        }
+        std::set<std::string> serials;
+        for (const CatalogEntry& entry : *uploads) {
+            serials.insert(entry.serialNo);
+        }
+        for (const std::string& serial : serials) {
+            for (const VisitPackEntry& pack :
+                 m_db->VisitPacks(serial).value_or(std::vector<VisitPackEntry>{})) {
+                if (const auto mark = marks->find(pack.packPath); mark != marks->end()) {
+                    byArchive[pack.archivePath].push_back(mark->second + " (" + pack.packPath +
+                                                          ")");
+                }
+            }
+        }
+        for (CatalogEntry& entry : *uploads) {
+            if (const auto found = byArchive.find(entry.archivePath); found != byArchive.end()) {
+                for (const std::string& what : found->second) {
+                    entry.integrity += (entry.integrity.empty() ? "" : "; ") + what;
+                }
+            }
+        }
     }
     return uploads;
 }

@@ -20,7 +20,7 @@ PACKAGES=(
   python3 python3-openpyxl
   libqt6sql6-sqlite libqt6sql6-psql postgresql libpq-dev
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito poppler-utils
-  libreoffice-calc fonts-wqy-microhei libqpdf-dev
+  libreoffice-calc fonts-wqy-microhei libqpdf-dev libssl-dev openssl
   qt6-pdf-dev libqt6pdf6 libqt6pdfwidgets6
 )
 

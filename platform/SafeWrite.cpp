@@ -226,8 +226,8 @@ std::string OpenFolder::Replace(const std::string& name, FilePieces pieces,
         name, [pieces](int fd) { return WritePieces(fd, pieces); }, tempPrefix);
 }
 
-int OpenFolder::CreateReadOnly(const std::string& name, FilePieces pieces,
-                               std::string_view tempPrefix) const {
+int OpenFolder::CreateWithMode(const std::string& name, FilePieces pieces,
+                               std::string_view tempPrefix, mode_t mode) const {
     Temporary temporary(m_fd);
     int error = WriteTemporary(
         temporary, [pieces](int fd) { return WritePieces(fd, pieces); }, tempPrefix);
@@ -236,7 +236,7 @@ int OpenFolder::CreateReadOnly(const std::string& name, FilePieces pieces,
     }
     // A link fails when the name is taken: nothing is ever replaced.
     FileCalls& calls = CurrentFileCalls();
-    if (calls.Fchmod(temporary.fd(), ArchiveFileMode()) != 0) {
+    if (calls.Fchmod(temporary.fd(), mode) != 0) {
         return errno;
     }
     error = LinkAs(temporary, name);
@@ -244,6 +244,17 @@ int OpenFolder::CreateReadOnly(const std::string& name, FilePieces pieces,
         calls.Fsync(m_fd);
     }
     return error;
+}
+
+int OpenFolder::CreateReadOnly(const std::string& name, FilePieces pieces,
+                               std::string_view tempPrefix) const {
+    return CreateWithMode(name, pieces, tempPrefix, ArchiveFileMode());
+}
+
+int OpenFolder::CreateOwnerOnly(const std::string& name, FilePieces pieces,
+                                std::string_view tempPrefix) const {
+    // Owner-only whatever the sharing setting says.
+    return CreateWithMode(name, pieces, tempPrefix, S_IRUSR | S_IWUSR);
 }
 
 void OpenFolder::RemoveLeftovers(std::string_view tempPrefix, std::chrono::seconds minAge) const {
@@ -292,6 +303,22 @@ ReplaceResult ReplaceFile(const std::filesystem::path& target, const FileFiller&
 
 ReplaceResult ReplaceFileWithBytes(const std::filesystem::path& target, std::string_view bytes) {
     return ReplaceFile(target, [bytes](int fd) { return WriteAll(fd, bytes); });
+}
+
+ReplaceResult CreateSecretFile(const std::filesystem::path& target, std::string_view bytes) {
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return {"not a file name"};
+    }
+    const OpenFolder folder(target.parent_path(), OpenFolder::Link::Refuse);
+    if (!folder.ok()) {
+        return {SystemError(folder.error())};
+    }
+    const std::string_view pieces[] = {bytes};
+    if (const int error = folder.CreateOwnerOnly(name, pieces, "." + name + "-"); error != 0) {
+        return {SystemError(error)};
+    }
+    return {};
 }
 
 ReplaceResult ReplaceFileWithCopy(const std::filesystem::path& target,

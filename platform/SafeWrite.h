@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace pelmar41 {
 
@@ -60,6 +61,9 @@ public:
     int CreateReadOnly(const std::string& name, FilePieces pieces,
                        std::string_view tempPrefix) const;
 
+    // The same, but the file is its owner's alone (0600) whatever the settings: for a secret.
+    int CreateOwnerOnly(const std::string& name, FilePieces pieces,
+                        std::string_view tempPrefix) const;
     // Removes "<tempPrefix>XXXXXX" files that no writer holds and that are older than minAge.
     void RemoveLeftovers(std::string_view tempPrefix, std::chrono::seconds minAge) const;
 
@@ -68,6 +72,9 @@ private:
     // Creates and fills a temporary file in this folder; 0 or an errno.
     int WriteTemporary(Temporary& temporary, const FileFiller& fill,
                        std::string_view tempPrefix) const;
+    // A new file of mode linked under name (never over another); 0 or an errno.
+    int CreateWithMode(const std::string& name, FilePieces pieces, std::string_view tempPrefix,
+                       mode_t mode) const;
     // Gives an unnamed temporary file a name; 0 or an errno.
     int Name(Temporary& temporary, std::string_view tempPrefix) const;
     int LinkAs(const Temporary& temporary, const std::string& name) const;
@@ -89,6 +96,10 @@ struct ReplaceResult {
 // exist). On every failure target is left as it was and no temporary file remains.
 ReplaceResult ReplaceFile(const std::filesystem::path& target, const FileFiller& fill);
 ReplaceResult ReplaceFileWithBytes(const std::filesystem::path& target, std::string_view bytes);
+// A secret (a private key): the file is its owner's alone (0600) whatever the settings, before a
+// byte of it is written, and a file already there is left as it is (EEXIST in the error): a key
+// is made once.
+ReplaceResult CreateSecretFile(const std::filesystem::path& target, std::string_view bytes);
 // With a copy of the bytes of source, a finished file elsewhere (its mode is not copied).
 ReplaceResult ReplaceFileWithCopy(const std::filesystem::path& target,
                                   const std::filesystem::path& source);

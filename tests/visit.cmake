@@ -19,7 +19,8 @@ add_executable(test_visit
   ${CMAKE_CURRENT_LIST_DIR}/visit/VisitPeriodTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/visit/PackFolderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/visit/VisitPackTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/visit/PackViewerTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/visit/PackViewerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/visit/VisitEvidenceTest.cpp)
 target_link_libraries(test_visit PRIVATE pelmar41_visit pelmar41_visit_ui pelmar41_visit_test_support
                                          pelmar41_gui_test_support pelmar41_warnings)
 gtest_discover_tests(test_visit DISCOVERY_MODE PRE_TEST
@@ -36,4 +37,11 @@ add_executable(test_visit_gui ${CMAKE_CURRENT_LIST_DIR}/visit/VisitGuiTest.cpp)
 target_link_libraries(test_visit_gui PRIVATE pelmar41_visit_test_support
                                              pelmar41_gui_test_support pelmar41_warnings)
 gtest_discover_tests(test_visit_gui DISCOVERY_MODE PRE_TEST
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS visit TIMEOUT 300)
+
+# `pelmar41 verify` and `pelmar41 key --show` on real packs, the signature checked by openssl.
+add_executable(test_visit_verify ${CMAKE_CURRENT_LIST_DIR}/visit/PackVerifyTest.cpp)
+target_link_libraries(test_visit_verify PRIVATE pelmar41_visit pelmar41_visit_test_support pelmar41_gui_test_support
+                                                pelmar41_warnings)
+gtest_discover_tests(test_visit_verify DISCOVERY_MODE PRE_TEST
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS visit TIMEOUT 300)

@@ -1,15 +1,16 @@
 // The table of headless subcommands of `pelmar41`.
 #include "app/shell/AppIdentity.h"
 #include "app/shell/CommandLine.h"
-#include "reports/forms/ReportCommand.h"
-#include "review/ui/ReviewCommand.h"
 #include "history/catalogue/ClientCommand.h"
 #include "history/catalogue/ClientDetailsStore.h"
-#include "visit/pack/VisitCommand.h"
 #include "history/catalogue/HistoryCommand.h"
 #include "history/catalogue/UploadRecording.h"
+#include "reports/forms/ReportCommand.h"
+#include "review/ui/ReviewCommand.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadCommand.h"
+#include "visit/pack/PackVerification.h"
+#include "visit/pack/VisitCommand.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -71,6 +72,13 @@ int RunVisit(int argc, char* argv[]) {
     return RunVisitCommand(argc, argv, QCoreApplication::applicationVersion().toStdString());
 }
 
+// A command of the pack's evidence: the settings name the data folder and the history.
+template <int (*Command)(int, char**)> int RunEvidence(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    SetApplicationIdentity();
+    return Command(argc, argv);
+}
+
 } // namespace
 
 std::span<const Subcommand> Subcommands() {
@@ -78,9 +86,11 @@ std::span<const Subcommand> Subcommands() {
     static const std::vector<Subcommand> table = {
         {"client", ClientSynopsis(), &RunClient},
         {"history", kHistorySynopsis, &RunHistory},
+        {"key", kKeySynopsis, &RunEvidence<&RunKeyCommand>},
         {"report", ReportSynopsis(), &RunReport},
         {"review", kReviewSynopsis, &RunReview},
         {"upload", UploadSynopsis(), &RunUploadSubcommand},
+        {"verify", kVerifySynopsis, &RunEvidence<&RunVerifyCommand>},
         {"visit", VisitSynopsis(), &RunVisit},
     };
     return table;

@@ -3,6 +3,7 @@
 #include "app/shell/CTavrinView.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/ui/HistoryWindow.h"
+#include "review/ui/ReviewWindow.h"
 #include "upload/link/LogFiles.h"
 #include "visit/ui/PackViewer.h"
 
@@ -28,6 +29,21 @@ void CTavrinView::OnHistory() {
             viewer->setAttribute(Qt::WA_DeleteOnClose);
             viewer->show();
         });
+        // A record a comparison named: its upload in the view, the review on its item, the
+        // view on its line.
+        connect(m_historyWindow.get(), &pelmar41::HistoryWindow::recordRequested, this,
+                [this](const QString& file, int line) {
+                    if (UploadRunning()) {
+                        Tell(QStringLiteral("An upload is running; open the log when it ends."));
+                        return;
+                    }
+                    OpenLog(file);
+                    OnReviewEvents();
+                    if (m_reviewWindow) {
+                        m_reviewWindow->ShowComparedRecord(line);
+                    }
+                    GoToLine(line);
+                });
     }
     m_historyWindow->show();
     m_historyWindow->raise();

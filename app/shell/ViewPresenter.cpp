@@ -4,6 +4,7 @@
 #include "reports/engine/DesktopViewer.h"
 #include "reports/engine/ReportFrame.h"
 
+#include <QMessageBox>
 #include <utility>
 
 namespace pelmar41 {
@@ -13,6 +14,13 @@ class Desktop final : public IViewPresenter {
 public:
     void ShowMessage(QWidget* parent, const QString& text) override {
         CMessageDlg::Show(parent, text);
+    }
+
+    void ShowWarning(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        box.exec();
     }
 
     ShowResult ShowReport(const WorkbookModel& workbook, const ReportInfo& report,

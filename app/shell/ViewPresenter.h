@@ -22,6 +22,12 @@ public:
     // Tells the agent `text` over `parent`; returns when it has been read.
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
 
+    // Warns the agent: the same, with the warning's icon and its own title.
+    virtual void ShowWarning(QWidget* parent, const QString& title, const QString& text) {
+        static_cast<void>(title);
+        ShowMessage(parent, text);
+    }
+
     // Shows a finished report. When nothing could show it, shown is false and path names the
     // exported workbook (the window then offers to save it) or is empty (error says why). When
     // the application started on it fails later, whenNotShown is called (from the event loop)

@@ -2,6 +2,7 @@
 // Ctrl+S (save where the user chooses) and Ctrl+O (open a saved log or archive).
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
+#include "app/shell/ViewPresenter.h"
 #include "app/shell/ViewSettings.h"
 #include "history/catalogue/UploadRecording.h"
 #include "upload/link/LogFiles.h"
@@ -179,14 +180,18 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     UploadOptions recorded;
     recorded.archiveFolder = DataFolder();
     recorded.units = ParseDisplayUnits(g_strShowUnit, g_strTempUnit);
-    const std::string history = RecordFinishedUpload(
+    const UploadRecordNote history = RecordUploadInHistory(
         outcome, recorded, QCoreApplication::applicationVersion().toStdString());
-    if (!history.empty()) {
-        told += "\n" + history;
+    if (!history.text.empty()) {
+        told += "\n" + history.text;
         // Now that the history knows the upload, an open review shows the comparison.
         RefreshReviewComparison();
     }
-    if (worthSaying && !told.empty()) {
+    if (history.warning) {
+        // Records of the last upload are gone or different: the device's memory was altered.
+        m_presenter->ShowWarning(this, QStringLiteral("Records missing or changed - Pelmar41"),
+                                 QString::fromStdString(told) + savedNote);
+    } else if (worthSaying && !told.empty()) {
         Tell(QString::fromStdString(told) + savedNote);
     }
     if (visit && outcome.DeviceFound()) {

@@ -1,10 +1,10 @@
 #include "history/catalogue/CatalogueComparison.h"
 
-#include "history/compare/ComparisonText.h"
 #include "history/catalogue/ArchiveFacts.h"
 #include "history/catalogue/HistoryDatabase.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
+#include "history/compare/ComparisonText.h"
 
 #include <algorithm>
 
@@ -34,26 +34,25 @@ std::optional<std::string> CataloguedArchive(const std::map<std::string, std::st
     return same->first;
 }
 
-// The summary, then each item of the comparison with its line in the reviewed log.
-void AddItems(const UploadComparison& comparison, const std::string& previousDay,
-              CatalogueComparison& out) {
+// A review names at most this many differing records; the rest are counted.
+constexpr std::size_t kRecordsNamedInReview = 1000;
+
+// The summary, then each item of the comparison with its line in the reviewed log, each record
+// that differs under its item.
+void AddItems(std::string_view previousText, std::string_view logBytes,
+              const std::string& previousDay, CatalogueComparison& out) {
+    const ParsedLog previous = ParseLogText(previousText);
+    const ParsedLog current = ParseLogText(logBytes);
+    const UploadComparison comparison = CompareUploads(previous.records, current.records);
     out.lines.push_back({ComparisonSummary(comparison, previousDay), 0, comparison.HasFindings()});
-    std::vector<std::string> described;
-    const std::string text = DescribeComparison(comparison);
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find('\n', at);
-        described.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    // DescribeComparison: the counts, one line per item in order, then maybe a closing line (which
-    // the summary already says).
-    if (!described.empty()) {
-        out.lines.push_back({described.front(), 0, false});
-    }
-    for (std::size_t i = 0; i < comparison.items.size() && i + 1 < described.size(); ++i) {
-        const ComparisonItem& item = comparison.items[i];
-        const std::int32_t line = item.current.count > 0 ? item.current.firstLine : 0;
-        out.lines.push_back({described[i + 1], line, IsFinding(item.kind)});
+    for (ComparisonLine& line :
+         ComparisonLines(comparison, {previousText, previous.records}, {logBytes, current.records},
+                         kRecordsNamedInReview)) {
+        if (line.role == ComparisonLineRole::NothingFound) {
+            continue; // the summary says it
+        }
+        out.lines.push_back({std::move(line.text), line.line, line.finding,
+                             line.role == ComparisonLineRole::Record});
     }
 }
 
@@ -117,7 +116,7 @@ CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
                                         ") was changed after it was recorded in the history.",
                                     0, true});
     }
-    AddItems(CompareArchiveRecords(*read.text, logBytes), previousDay, comparison);
+    AddItems(*read.text, logBytes, previousDay, comparison);
     return comparison;
 }
 
@@ -140,7 +139,8 @@ std::string CatalogueComparisonText(const CatalogueComparison& comparison) {
                            : "\nCompared with the previous upload in the history (" +
                                  comparison.previousArchive + "):\n";
     for (const CatalogueComparisonLine& line : comparison.lines) {
-        text += (line.finding ? "! " : "  ") + line.text + "\n";
+        text += (line.finding ? "! " : "  ") + std::string(line.record ? "    " : "") + line.text +
+                "\n";
     }
     return text;
 }

@@ -17,6 +17,7 @@ struct CatalogueComparisonLine {
     std::string text;
     std::int32_t line = 0; // the line of the reviewed log the item begins on; 0 for none
     bool finding = false;  // a sign of tampering or of a faulty unit
+    bool record = false;   // names one record of the item above it
 };
 
 struct CatalogueComparison {

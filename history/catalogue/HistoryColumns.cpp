@@ -11,7 +11,7 @@ std::string ComparisonText(const ComparisonResult& comparison) {
 }
 
 std::span<const HistoryColumn> HistoryColumns() {
-    static const std::array<HistoryColumn, 7> columns = {{
+    static const std::array<HistoryColumn, 8> columns = {{
         {"Serial number", [](const CatalogEntry& e) { return e.serialNo; }},
         {"Uploaded", [](const CatalogEntry& e) { return LocalTimeText(e.uploadedUtc, true); }},
         {"Records", [](const CatalogEntry& e) { return std::to_string(e.records); }},
@@ -23,6 +23,7 @@ std::span<const HistoryColumn> HistoryColumns() {
          [](const CatalogEntry& e) { return e.ended.empty() ? std::string("?") : e.ended; }},
         {"Comparison", [](const CatalogEntry& e) { return ComparisonText(e.comparison); }},
         {"Archive", [](const CatalogEntry& e) { return e.archivePath; }},
+        {"Integrity", [](const CatalogEntry& e) { return e.integrity; }},
     }};
     return columns;
 }

@@ -3,10 +3,8 @@
 #include "history/catalogue/HistoryColumns.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
-<<<<<<< HEAD
+#include "history/compare/HistoryCompare.h"
 #include "platform/OutputTarget.h"
-=======
->>>>>>> h30
 #include "platform/SafeWrite.h"
 #include "reports/engine/Csv.h"
 #include "upload/link/LogFiles.h"
@@ -174,7 +172,10 @@ int RunHistoryCommand(int argc, char** argv) {
         return 2;
     }
     if (request.action == "compare") {
-        return RunHistoryCompare(request.archives[0], request.archives[1], std::cout, std::cerr);
+        // The archives as `pelmar41 history` prints them are found in the data folder.
+        return RunHistoryCompare(std::filesystem::path(request.archives[0]),
+                                 std::filesystem::path(request.archives[1]), std::cout, std::cerr,
+                                 DataFolder());
     }
     const std::filesystem::path dataFolder = DataFolder();
     auto location = ChooseHistoryLocation(dataFolder, request.database);
@@ -212,6 +213,13 @@ int RunHistoryCommand(int argc, char** argv) {
         Say("history " + where + " rebuilt from " + dataFolder.string() + ": " +
             std::to_string(caught.added) + " archive" + (caught.added == 1 ? "" : "s") +
             " recorded");
+        if (caught.changed > 0) {
+            Say(std::to_string(caught.changed) +
+                (caught.changed == 1 ? " archive or pack no longer matches"
+                                     : " archives or packs no longer match") +
+                " what was recorded (named above)");
+            return 1;
+        }
         return 0;
     }
     const auto uploads = history.Uploads(request.serialNo.value_or(std::string()));

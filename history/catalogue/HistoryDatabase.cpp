@@ -69,6 +69,12 @@ const std::vector<SchemaStep>& SchemaSteps() {
           " field TEXT NOT NULL,"
           " value TEXT NOT NULL,"
           " PRIMARY KEY (serial_no, field))"}},
+        // Archives and visit packs found no longer matching what was recorded, marked until
+        // they match again.
+        {5,
+         {"CREATE TABLE integrity_marks ("
+          " path TEXT PRIMARY KEY,"
+          " what TEXT NOT NULL)"}},
     };
     return steps;
 }
@@ -644,6 +650,35 @@ bool HistoryDatabase::AddVisitPack(const VisitPackEntry& pack) {
     }
     return query.exec() || Fail("the history database " + m_where + " did not take the visit pack",
                                 query.lastError().text());
+}
+
+bool HistoryDatabase::MarkIntegrity(const std::string& path, const std::string& what) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (what.empty()) {
+        query.prepare(QStringLiteral("DELETE FROM integrity_marks WHERE path = ?"));
+        query.addBindValue(Text(path));
+    } else {
+        query.prepare(QStringLiteral("INSERT INTO integrity_marks (path, what) VALUES (?, ?)"
+                                     " ON CONFLICT (path) DO UPDATE SET what = excluded.what"));
+        query.addBindValue(Text(path));
+        query.addBindValue(Text(what));
+    }
+    return query.exec() || Fail("the history database " + m_where + " did not take the mark",
+                                query.lastError().text());
+}
+
+std::optional<std::map<std::string, std::string>> HistoryDatabase::IntegrityMarks() {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT path, what FROM integrity_marks"))) {
+        Fail("the history database " + m_where + " did not answer", query.lastError().text());
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> marks;
+    while (query.next()) {
+        marks[Text(query.value(0))] = Text(query.value(1));
+    }
+    return marks;
 }
 
 std::optional<std::vector<VisitPackEntry>>

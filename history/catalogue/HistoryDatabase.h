@@ -17,7 +17,7 @@
 namespace pelmar41 {
 
 // The version of the schema this program writes.
-inline constexpr int kHistorySchemaVersion = 4;
+inline constexpr int kHistorySchemaVersion = 5;
 
 class HistoryDatabase {
 public:
@@ -54,6 +54,11 @@ public:
     bool AddVisitPack(const VisitPackEntry& pack);
     // The visit packs of one interlock's uploads, newest first.
     std::optional<std::vector<VisitPackEntry>> VisitPacks(const std::string& serialNo);
+    // Marks an archive or a pack (by its path in the data folder) as no longer matching what was
+    // recorded, saying what; an empty `what` takes the mark away. False on an error.
+    bool MarkIntegrity(const std::string& path, const std::string& what);
+    // Every mark: path -> what.
+    std::optional<std::map<std::string, std::string>> IntegrityMarks();
 
     // The client's details of an interlock (empty when none are kept); nothing when the query
     // failed. Defined in ClientDetailsStore.cpp.

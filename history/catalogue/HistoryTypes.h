@@ -6,8 +6,17 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmar41 {
+
+// A line of the comparison naming one record that differs (or counting those not named): the
+// line of its log it stands on, in the previous upload's for a missing record, else in this one's.
+struct DifferenceLine {
+    std::string text;
+    std::int32_t line = 0; // 0: no line (a count)
+    bool inPrevious = false;
+};
 
 // What the comparison of an upload with the previous upload of its interlock found.
 struct ComparisonResult {
@@ -18,6 +27,9 @@ struct ComparisonResult {
     std::int32_t changed = 0;
     std::int32_t inserted = 0;
     std::int32_t clockSetBack = 0;
+    // The differing records named one by one (up to a bound, then a line counting the rest), for
+    // the end of the upload and the History window; not kept in the catalogue.
+    std::vector<DifferenceLine> differences;
 };
 
 inline constexpr std::string_view kNotCompared = "not compared";
@@ -45,6 +57,9 @@ struct CatalogEntry {
     std::string login;
     std::string programVersion;
     ComparisonResult comparison;
+    // The archive or a pack made from it no longer matches what was recorded (found by a
+    // rebuild): what was found, until it matches again; "" when nothing is marked.
+    std::string integrity;
 };
 
 // The pack of a service visit, made from one upload.

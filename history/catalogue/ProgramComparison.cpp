@@ -13,8 +13,13 @@ namespace pelmar41 {
 namespace {
 
 // The comparison of the records of two archive texts, as the catalogue keeps it.
+// A comparison of the history names at most this many records; the rest are counted.
+constexpr std::size_t kRecordsNamed = 1000;
+
 ComparisonResult CompareArchiveTexts(std::string_view previousText, std::string_view newText) {
-    const UploadComparison comparison = CompareArchiveRecords(previousText, newText);
+    const ParsedLog previousLog = ParseLogText(previousText);
+    const ParsedLog newLog = ParseLogText(newText);
+    const UploadComparison comparison = CompareUploads(previousLog.records, newLog.records);
 
     ComparisonResult result;
     result.status = comparison.HasFindings() ? "findings" : "nothing missing or changed";
@@ -26,6 +31,21 @@ ComparisonResult CompareArchiveTexts(std::string_view previousText, std::string_
     result.changed = comparison.Records(Kind::Changed);
     result.inserted = comparison.Records(Kind::Inserted);
     result.clockSetBack = comparison.Records(Kind::ClockSetBack);
+    if (comparison.HasFindings()) {
+        for (ComparisonLine& line : ComparisonLines(comparison, {previousText, previousLog.records},
+                                                    {newText, newLog.records}, kRecordsNamed)) {
+            using Role = ComparisonLineRole;
+            if (line.role == Role::Record) {
+                const bool missing = !line.difference->current;
+                result.differences.push_back(
+                    {std::move(line.text),
+                     missing ? line.difference->previous->line : line.difference->current->line,
+                     missing});
+            } else if (line.role == Role::MoreRecords || line.role == Role::SearchStopped) {
+                result.differences.push_back({std::move(line.text), 0, false});
+            }
+        }
+    }
     return result;
 }
 

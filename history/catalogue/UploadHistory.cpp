@@ -1,6 +1,7 @@
 #include "history/catalogue/UploadHistory.h"
 
 #include "history/catalogue/ArchiveFacts.h"
+#include "history/catalogue/PackFolders.h"
 
 #include <algorithm>
 #include <ctime>
@@ -15,6 +16,14 @@ constexpr std::string_view kFindings = "findings";
 std::string NotRecordedLine(const std::string& why) {
     return "This upload was not recorded in the history (" + why +
            "); it is saved and archived, and will be recorded at the next start.";
+}
+
+// A recording that tells one line and nothing more.
+RecordResult Said(bool recorded, std::string line) {
+    RecordResult result;
+    result.recorded = recorded;
+    result.line = std::move(line);
+    return result;
 }
 
 // What only the upload itself knew, added to what its archive tells.
@@ -167,6 +176,10 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
                 result.problems.push_back("The archive " + archive +
                                           " was changed after it was recorded: its SHA-256 was " +
                                           catalogued->second + " and is now " + now + ".");
+                ++result.changed;
+                static_cast<void>(m_db->MarkIntegrity(archive, "archive changed"));
+            } else {
+                static_cast<void>(m_db->MarkIntegrity(archive, {})); // dealt with
             }
         }
     }
@@ -190,6 +203,9 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
             TakeUploadFacts(entry, upload->second);
         }
         entry.comparison = CompareWithPrevious(entry, *read.text, lastRead);
+        if (!entry.comparison.differences.empty()) {
+            m_differences[missing[i]] = entry.comparison.differences;
+        }
         if (!m_db->Insert(entry, upload != known.end())) {
             return fail(m_db->error());
         }
@@ -199,28 +215,54 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
             progress(i + 1, missing.size());
         }
     }
+    if (verify) {
+        if (const auto interlocks = m_db->Interlocks()) {
+            for (const InterlockSummary& interlock : *interlocks) {
+                const auto packs = m_db->VisitPacks(interlock.serialNo);
+                for (const VisitPackEntry& pack : packs ? *packs : std::vector<VisitPackEntry>{}) {
+                    std::vector<std::string> problems = PackProblems(m_dataFolder, {pack});
+                    static_cast<void>(m_db->MarkIntegrity(
+                        pack.packPath, problems.empty() ? std::string() : "pack changed"));
+                    for (std::string& problem : problems) {
+                        result.problems.push_back(std::move(problem));
+                        ++result.changed;
+                    }
+                }
+            }
+        }
+    }
+    // Packs that could not be recorded when they were made (a pack is recorded once: those the
+    // catalogue has stay as they are).
+    if (!result.stopped) {
+        for (const VisitPackEntry& pack : PacksInDataFolder(m_dataFolder)) {
+            if (hashes->contains(pack.archivePath) ||
+                std::find(missing.begin(), missing.end(), pack.archivePath) != missing.end()) {
+                static_cast<void>(m_db->AddVisitPack(pack)); // a failure waits for the next time
+            }
+        }
+    }
     return result;
 }
 
 RecordResult UploadHistory::Record(const CatalogEntry& upload) {
     const CatchUpResult caught = CatchUp(false, {}, {{upload.archivePath, upload}});
     if (!caught.ok) {
-        return {false, NotRecordedLine(caught.error)};
+        return Said(false, NotRecordedLine(caught.error));
     }
     std::optional<CatalogEntry> entry = m_db->Find(upload.archivePath);
     if (entry && entry->ended.empty() && !upload.ended.empty()) {
         // Another program recorded the archive first, from what the archive tells.
         TakeUploadFacts(*entry, upload);
         if (!m_db->Insert(*entry, true)) {
-            return {false, NotRecordedLine(m_db->error())};
+            return Said(false, NotRecordedLine(m_db->error()));
         }
     }
     if (!entry) {
-        return {false, NotRecordedLine(m_db->error().empty() ? "its archive cannot be read"
-                                                             : m_db->error())};
+        return Said(false, NotRecordedLine(m_db->error().empty() ? "its archive cannot be read"
+                                                                 : m_db->error()));
     }
     if (entry->comparison.status == kFirstUpload) {
-        return {true, "First upload of this interlock in the history."};
+        return Said(true, "First upload of this interlock in the history.");
     }
     bool failed = false;
     const std::optional<CatalogEntry> previous = m_db->Previous(*entry, failed);
@@ -232,7 +274,17 @@ RecordResult UploadHistory::Record(const CatalogEntry& upload) {
     if (!line.ends_with('.') && !line.ends_with(')')) {
         line += '.';
     }
-    return {true, line};
+    const ComparisonResult& found = entry->comparison;
+    RecordResult result{true,
+                        line,
+                        found.status == kFindings,
+                        {},
+                        std::int64_t{found.missing} + found.changed + found.inserted +
+                            found.clockSetBack};
+    if (const auto named = m_differences.find(upload.archivePath); named != m_differences.end()) {
+        result.differences = named->second;
+    }
+    return result;
 }
 
 std::optional<std::vector<InterlockSummary>> UploadHistory::Interlocks() {
@@ -253,6 +305,34 @@ std::optional<std::vector<CatalogEntry>> UploadHistory::Uploads(const std::strin
     auto uploads = m_db->Uploads(serialNo);
     if (!uploads) {
         m_error = m_db->error();
+        return uploads;
+    }
+    // What a rebuild found changed, on the upload it concerns.
+    if (const auto marks = m_db->IntegrityMarks(); marks && !marks->empty()) {
+        std::map<std::string, std::vector<std::string>> byArchive;
+        for (const auto& [path, what] : *marks) {
+            byArchive[path].push_back(what + (what == "archive changed" ? "" : " (" + path + ")"));
+        }
+        std::set<std::string> serials;
+        for (const CatalogEntry& entry : *uploads) {
+            serials.insert(entry.serialNo);
+        }
+        for (const std::string& serial : serials) {
+            for (const VisitPackEntry& pack :
+                 m_db->VisitPacks(serial).value_or(std::vector<VisitPackEntry>{})) {
+                if (const auto mark = marks->find(pack.packPath); mark != marks->end()) {
+                    byArchive[pack.archivePath].push_back(mark->second + " (" + pack.packPath +
+                                                          ")");
+                }
+            }
+        }
+        for (CatalogEntry& entry : *uploads) {
+            if (const auto found = byArchive.find(entry.archivePath); found != byArchive.end()) {
+                for (const std::string& what : found->second) {
+                    entry.integrity += (entry.integrity.empty() ? "" : "; ") + what;
+                }
+            }
+        }
     }
     return uploads;
 }

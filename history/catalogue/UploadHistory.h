@@ -29,13 +29,21 @@ struct CatchUpResult {
     // be read: each a sentence for the user.
     std::vector<std::string> problems;
     std::size_t withoutArchive = 0; // catalogued uploads whose archive is not in the data folder
-    std::string error;              // the database failed on the way (the rest waits)
-    bool stopped = false;           // stopped on request before the last archive
+    // With verify: archives and visit packs that no longer match what was recorded (each named
+    // in problems).
+    std::size_t changed = 0;
+    std::string error;    // the database failed on the way (the rest waits)
+    bool stopped = false; // stopped on request before the last archive
 };
 
 struct RecordResult {
     bool recorded = false;
     std::string line; // the one line for the user
+    // The comparison found records missing, changed, inserted or dated back: a warning, with
+    // the records named one by one (the lines after `line`).
+    bool findings = false;
+    std::vector<DifferenceLine> differences;
+    std::int64_t differing = 0; // records missing, changed, inserted or dated back
 };
 
 struct PairComparison {
@@ -92,6 +100,8 @@ private:
     HistoryLocation m_location;
     std::filesystem::path m_dataFolder;
     CompareHook m_compare;
+    // The records named by the comparisons of this session's recordings, by archive.
+    std::map<std::string, std::vector<DifferenceLine>> m_differences;
     std::unique_ptr<HistoryDatabase> m_db;
     std::string m_error;
 };

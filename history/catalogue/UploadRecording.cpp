@@ -2,6 +2,7 @@
 
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
+#include "upload/protocol/ShownText.h"
 
 #include <cstdlib>
 #include <new>
@@ -45,15 +46,19 @@ std::string EndName(UploadEnd end) {
 
 namespace {
 
-std::string Record(const UploadOutcome& outcome, const UploadOptions& options,
-                   const std::string& programVersion) {
+// The end of an upload names at most this many records that differ; the rest are counted.
+constexpr std::int64_t kRecordsNamedAtUploadEnd = 20;
+
+UploadRecordNote Record(const UploadOutcome& outcome, const UploadOptions& options,
+                        const std::string& programVersion) {
     if (!outcome.archiveAttempted || !outcome.archive.ok || options.archiveFolder.empty()) {
         return {};
     }
     auto location = ChooseHistoryLocation(options.archiveFolder, std::nullopt);
     if (const auto* error = std::get_if<std::string>(&location)) {
-        return "This upload was not recorded in the history (" + *error +
-               "); it is saved and archived.";
+        return {"This upload was not recorded in the history (" + *error +
+                    "); it is saved and archived.",
+                false};
     }
     CatalogEntry upload;
     upload.archivePath = ArchivePathInFolder(options.archiveFolder, outcome.archive.path);
@@ -67,21 +72,48 @@ std::string Record(const UploadOutcome& outcome, const UploadOptions& options,
                           ProgramCompareHook());
     const RecordResult recorded = history.Record(upload);
     const std::string notice = history.notice();
-    return notice.empty() ? recorded.line : notice + "\n" + recorded.line;
+    UploadRecordNote note{notice.empty() ? recorded.line : notice + "\n" + recorded.line,
+                          recorded.findings};
+    // A message names the first records; the History window and `pelmar41 history compare`
+    // name them all.
+    std::int64_t named = 0;
+    for (const DifferenceLine& difference : recorded.differences) {
+        if (difference.line == 0) {
+            if (!difference.text.starts_with("...")) {
+                note.text += "\n" + difference.text; // where the search gave up
+            }
+        } else if (named < kRecordsNamedAtUploadEnd) {
+            note.text += "\n" + difference.text;
+            ++named;
+        }
+    }
+    if (recorded.differing > named) {
+        note.text += "\n... and " + GroupedNumber(recorded.differing - named) +
+                     " more records that differ: Com > History... > Compare, or `pelmar41 "
+                     "history compare`, names every one.";
+    }
+    return note;
 }
 
 } // namespace
 
-std::string RecordFinishedUpload(const UploadOutcome& outcome, const UploadOptions& options,
-                                 const std::string& programVersion) {
+UploadRecordNote RecordUploadInHistory(const UploadOutcome& outcome, const UploadOptions& options,
+                                       const std::string& programVersion) {
     // The upload is saved and archived already: a history that cannot be written now (memory
     // ran out) leaves it as it is, and the archive is recorded at the next start.
     try {
         return Record(outcome, options, programVersion);
     } catch (const std::bad_alloc&) {
-        return "This upload was not recorded in the history (not enough memory); it is saved and "
-               "archived, and will be recorded at the next start.";
+        return {"This upload was not recorded in the history (not enough memory); it is saved and "
+                "archived, and will be recorded at the next start.",
+                false};
     }
+}
+
+std::string RecordFinishedUpload(const UploadOutcome& outcome, const UploadOptions& options,
+                                 const std::string& programVersion) {
+    const UploadRecordNote note = RecordUploadInHistory(outcome, options, programVersion);
+    return note.warning ? "warning: " + note.text : note.text;
 }
 
 } // namespace pelmar41

@@ -13,11 +13,21 @@ std::string LoginName();
 // How an upload ended, as the catalogue keeps it ("finished", "stopped", "unplugged", ...).
 std::string EndName(UploadEnd end);
 
+// What the recording of an upload tells the user.
+struct UploadRecordNote {
+    std::string text;     // the line, then the records that differ one per line; "" for none
+    bool warning = false; // the comparison found records missing, changed or inserted
+};
+
 // Records the upload when its archive was written (catalogue: the setting History/Database, else
-// history.sqlite in the archive's folder). Returns the one line for the user: what the comparison
-// with the interlock's previous upload found, or that the upload was not recorded; "" when no
-// archive was written; memory that runs out while recording is said in that line too. Needs a
-// QCoreApplication (for the settings).
+// history.sqlite in the archive's folder). Returns the line for the user: what the comparison
+// with the interlock's previous upload found, each differing record named on a line of its own,
+// or that the upload was not recorded; "" when no archive was written; memory that runs out while
+// recording is said in that line too. Needs a QCoreApplication (for the settings).
+UploadRecordNote RecordUploadInHistory(const UploadOutcome& outcome, const UploadOptions& options,
+                                       const std::string& programVersion);
+
+// The same for a terminal: the text, its first line beginning "warning: " when it is one.
 std::string RecordFinishedUpload(const UploadOutcome& outcome, const UploadOptions& options,
                                  const std::string& programVersion);
 

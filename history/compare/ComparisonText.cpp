@@ -1,5 +1,7 @@
 #include "history/compare/ComparisonText.h"
 
+#include "history/compare/RecordDiff.h"
+
 #include <vector>
 
 namespace pelmar41 {
@@ -54,8 +56,9 @@ std::string ItemText(const UploadComparison& comparison, const ComparisonItem& i
                GroupedNumber(item.current.first) + ").";
     case Kind::Changed:
         return "Changed: " + Counted(previous, "record", "records") + " of the previous upload (" +
-               RunText(item.previous) + ") " + (previous == 1 ? "reads" : "read") +
-               " differently in this upload (" + RunText(item.current) + ").";
+               RunText(item.previous) + ")" + PeriodText(item) + " " +
+               (previous == 1 ? "reads" : "read") + " differently in this upload (" +
+               RunText(item.current) + ").";
     case Kind::Inserted:
         return "Inserted among the old records: " + Counted(current, "record", "records") + " (" +
                RunText(item.current) + ")" + PeriodText(item) +
@@ -94,7 +97,7 @@ std::string ComparisonSummaryAfterDate(const UploadComparison& comparison) {
         return line + "; the device's memory was cleared since.";
     }
     if (comparison.Has(Kind::LogRestarted)) {
-        return line + "; the log restarted: no record of that upload is in this one (see History)";
+        return line + "; the log restarted: no record of that upload is in this one.";
     }
     std::vector<std::string> parts;
     const std::int32_t missing = comparison.Records(Kind::Missing);
@@ -122,19 +125,66 @@ std::string ComparisonSummaryAfterDate(const UploadComparison& comparison) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         line.append(i > 0 ? ", " : "").append(parts[i]);
     }
-    return line + " (see History)";
+    return line + ".";
 }
 
-std::string DescribeComparison(const UploadComparison& comparison) {
-    std::string text =
-        "Previous upload: " + Counted(comparison.previousCount, "record", "records") +
-        "; this upload: " + Counted(comparison.currentCount, "record", "records") +
-        "; in both: " + GroupedNumber(comparison.inBoth) + ".\n";
+std::vector<ComparisonLine> ComparisonLines(const UploadComparison& comparison,
+                                            const ComparedUpload& previous,
+                                            const ComparedUpload& current, std::size_t limit) {
+    std::vector<ComparisonLine> lines;
+    lines.push_back({"Previous upload: " + Counted(comparison.previousCount, "record", "records") +
+                         "; this upload: " + Counted(comparison.currentCount, "record", "records") +
+                         "; in both: " + GroupedNumber(comparison.inBoth) + ".",
+                     0, false, ComparisonLineRole::Counts, std::nullopt});
+    const NamedDifferences named = NameDifferences(comparison, previous, current, limit);
+    std::size_t next = 0; // the next named difference
     for (const ComparisonItem& item : comparison.items) {
-        text.append(ItemText(comparison, item)).push_back('\n');
+        const std::int32_t line = item.current.count > 0 ? item.current.firstLine : 0;
+        lines.push_back({ItemText(comparison, item), line, IsFinding(item.kind),
+                         ComparisonLineRole::Item, std::nullopt});
+        if (!NamesRecords(item.kind)) {
+            continue;
+        }
+        const std::int32_t count =
+            item.kind == Kind::Missing ? item.previous.count : item.current.count;
+        for (std::int32_t i = 0; i < count && next < named.differences.size(); ++i, ++next) {
+            const RecordDifference& difference = named.differences[next];
+            lines.push_back({DifferenceText(difference),
+                             difference.current ? difference.current->line : 0, true,
+                             ComparisonLineRole::Record, difference});
+        }
+    }
+    if (const auto unnamed = named.total - static_cast<std::int64_t>(named.differences.size());
+        unnamed > 0) {
+        lines.push_back({"... and " + Counted(unnamed, "more record", "more records") +
+                             " that differ, not named here: `pelmar41 history compare` names "
+                             "every one.",
+                         0, true, ComparisonLineRole::MoreRecords, std::nullopt});
+    }
+    if (comparison.searchesStopped > 0) {
+        lines.push_back(
+            {"More than " + GroupedNumber(kLargestEditCount) + " records differ in " +
+                 Counted(comparison.searchesStopped, "stretch", "stretches") +
+                 " of the logs: there each record is looked for by its content alone, none is "
+                 "called changed, and " +
+                 Counted(comparison.notFound, "record", "records") + " of the previous upload " +
+                 (comparison.notFound == 1 ? "is" : "are") + " not found in this one.",
+             0, comparison.notFound > 0, ComparisonLineRole::SearchStopped, std::nullopt});
     }
     if (!comparison.HasFindings() && !comparison.Has(Kind::MemoryCleared)) {
-        text.append("Nothing missing or changed.\n");
+        lines.push_back({"Nothing missing or changed.", 0, false, ComparisonLineRole::NothingFound,
+                         std::nullopt});
+    }
+    return lines;
+}
+
+std::string DescribeComparison(const UploadComparison& comparison, const ComparedUpload& previous,
+                               const ComparedUpload& current, std::size_t limit) {
+    std::string text;
+    for (const ComparisonLine& line : ComparisonLines(comparison, previous, current, limit)) {
+        text.append(line.role == ComparisonLineRole::Record ? "    " : "")
+            .append(line.text)
+            .push_back('\n');
     }
     return text;
 }

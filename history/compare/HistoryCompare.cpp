@@ -10,16 +10,42 @@ namespace pelmar41 {
 namespace {
 
 struct LoadedLog {
+    std::filesystem::path file; // as found
+    std::string text;
     ParsedLog log;
     std::string error;
 };
 
+// The file as given, else (a path as `pelmar41 history` prints it) inside the data folder.
+std::filesystem::path Found(const std::filesystem::path& file,
+                            const std::filesystem::path& dataFolder) {
+    std::error_code error;
+    if (dataFolder.empty() || file.is_absolute() ||
+        std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        return file;
+    }
+    const std::filesystem::path inFolder = dataFolder / file;
+    return std::filesystem::exists(std::filesystem::symlink_status(inFolder, error)) ? inFolder
+                                                                                     : file;
+}
+
 LoadedLog Load(const std::filesystem::path& file) {
     LogFileBytes read = ReadLogFileBytes(file);
     if (!read.ok()) {
-        return {{}, read.error};
+        return {file, {}, {}, read.error};
     }
-    return {ParseLogText(read.bytes), {}};
+    LoadedLog loaded{file, std::move(read.bytes), {}, {}};
+    loaded.log = ParseLogText(loaded.text);
+    return loaded;
+}
+
+std::optional<std::int64_t> LastDated(const ParsedLog& log) {
+    const auto last = std::find_if(log.records.rbegin(), log.records.rend(),
+                                   [](const EventRecord& r) { return r.DateTimeValid(); });
+    if (last == log.records.rend()) {
+        return std::nullopt;
+    }
+    return last->when.Key();
 }
 
 // The day of the previous upload: its archive's name, else its last dated record.
@@ -33,8 +59,21 @@ std::string PreviousUploadDay(const std::filesystem::path& archive, const Parsed
     return day;
 }
 
+// Whether `first` was made after `second`: by the archives' names when both are archives', else
+// by their last dated records.
+bool NewerThan(const LoadedLog& first, const LoadedLog& second) {
+    const std::string a = ArchiveStamp(first.file);
+    const std::string b = ArchiveStamp(second.file);
+    if (!a.empty() && !b.empty()) {
+        return a > b;
+    }
+    const auto lastA = LastDated(first.log);
+    const auto lastB = LastDated(second.log);
+    return lastA && lastB && *lastA > *lastB;
+}
+
 std::string Described(const std::filesystem::path& file, const ParsedLog& log) {
-    return file.string() + " (serial number \"" + log.serialNo + "\", " +
+    return file.string() + " (serial number \"" + TerminalText(log.serialNo) + "\", " +
            GroupedNumber(static_cast<std::int64_t>(log.records.size())) +
            (log.records.size() == 1 ? " record)" : " records)");
 }
@@ -42,39 +81,66 @@ std::string Described(const std::filesystem::path& file, const ParsedLog& log) {
 } // namespace
 
 std::string ArchiveDay(const std::filesystem::path& archive) {
-    static const std::regex kArchiveName(R"(.*-(\d{4})(\d{2})(\d{2})-\d{6}(-\d+)?\.ch)");
+    const std::string stamp = ArchiveStamp(archive);
+    if (stamp.empty()) {
+        return {};
+    }
+    return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2);
+}
+
+std::string ArchiveStamp(const std::filesystem::path& archive) {
+    static const std::regex kArchiveName(R"(.*-(\d{8})-(\d{6})(-(\d+))?\.ch)");
     std::smatch match;
     const std::string name = archive.filename().string();
     if (!std::regex_match(name, match, kArchiveName)) {
         return {};
     }
-    return match[1].str() + "-" + match[2].str() + "-" + match[3].str();
+    std::string stamp = match[1].str() + match[2].str();
+    if (match[4].matched) {
+        // "-10" after "-9": the number padded so that the texts order as the numbers do.
+        std::string number = match[4].str();
+        number.insert(0, number.size() < 9 ? 9 - number.size() : 0, '0');
+        stamp += "." + number;
+    }
+    return stamp;
 }
 
 int RunHistoryCompare(const std::filesystem::path& previousArchive,
                       const std::filesystem::path& currentArchive, std::ostream& out,
-                      std::ostream& err) {
-    const LoadedLog previous = Load(previousArchive);
-    const LoadedLog current = Load(currentArchive);
-    for (const auto& [file, loaded] :
-         {std::pair(&previousArchive, &previous), std::pair(&currentArchive, &current)}) {
+                      std::ostream& err, const std::filesystem::path& dataFolder) {
+    LoadedLog previous = Load(Found(previousArchive, dataFolder));
+    LoadedLog current = Load(Found(currentArchive, dataFolder));
+    for (const LoadedLog* loaded : {&previous, &current}) {
         if (!loaded->error.empty()) {
-            err << "Cannot read " << file->string() << ": " << loaded->error << "\n";
+            err << "pelmar41: cannot read " << loaded->file.string() << ": " << loaded->error
+                << "\n";
             return 1;
         }
     }
+    if (NewerThan(previous, current)) {
+        err << "pelmar41: " << current.file.string() << " is the older upload: compared in "
+            << "their recorded order, " << current.file.string() << " then "
+            << previous.file.string() << "\n";
+        std::swap(previous, current);
+    }
     const UploadComparison comparison = CompareUploads(previous.log.records, current.log.records);
-    out << "Previous upload: " << Described(previousArchive, previous.log) << "\n"
-        << "This upload: " << Described(currentArchive, current.log) << "\n";
+    const std::string summary =
+        ComparisonSummary(comparison, PreviousUploadDay(previous.file, previous.log));
+    out << "Previous upload: " << Described(previous.file, previous.log) << "\n"
+        << "This upload: " << Described(current.file, current.log) << "\n";
     if (previous.log.serialNo != current.log.serialNo) {
         out << "The two logs name different serial numbers.\n";
     }
-    out << ComparisonSummary(comparison, PreviousUploadDay(previousArchive, previous.log)) << "\n"
-        << DescribeComparison(comparison);
+    out << summary << "\n"
+        << DescribeComparison(comparison, {previous.text, previous.log.records},
+                              {current.text, current.log.records});
     out.flush();
     if (!out) {
-        err << "Cannot write the comparison\n";
+        err << "pelmar41: cannot write the comparison\n";
         return 1;
+    }
+    if (comparison.HasFindings()) {
+        err << "pelmar41: warning: " << summary << "\n";
     }
     return 0;
 }

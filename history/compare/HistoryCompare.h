@@ -12,11 +12,19 @@ namespace pelmar41 {
 // "yyyy-MM-dd"; "" when the name is not an archive's.
 std::string ArchiveDay(const std::filesystem::path& archive);
 
-// Reads both files (regular files of a log's size only) and prints the comparison of the second
-// with the first: the one-line summary, then every item. Returns 0 when it is printed, whatever
-// it finds; 1 with a message on err when a file cannot be read.
+// When an archive was written, from its name, as "yyyyMMddHHmmss" (with "-n" kept after it as
+// ".n" so that names of one second still order); "" when the name is not an archive's.
+std::string ArchiveStamp(const std::filesystem::path& archive);
+
+// Reads both files (regular files of a log's size only) and prints the comparison of the newer
+// with the older: the one-line summary, then every item with its records one by one. A file
+// named as `pelmar41 history` lists it (relative to dataFolder) is found there. When the two are
+// given newest first (by their archives' names, else by their last records), it says so on err
+// and compares them in their recorded order. Findings are said on err too, as a line that begins
+// "pelmar41: warning:". Returns 0 when it is printed, whatever it finds; 1 with a message on err
+// when a file cannot be read.
 int RunHistoryCompare(const std::filesystem::path& previousArchive,
                       const std::filesystem::path& currentArchive, std::ostream& out,
-                      std::ostream& err);
+                      std::ostream& err, const std::filesystem::path& dataFolder = {});
 
 } // namespace pelmar41

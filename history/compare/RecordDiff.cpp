@@ -171,9 +171,10 @@ std::optional<std::vector<Snake>> ShortestEdit(const Records& previous, std::int
 // The snakes of previous[x0, x1) against current[y0, y1): the shortest edit when it lies within
 // kLargestEditCount edits; else the shortest edits between records that stand once in each and
 // agree (the way patience diff anchors); a stretch between two anchors that still differs too
-// much stays a gap.
+// much stays a gap, its start added to unpaired.
 std::vector<Snake> MiddleSnakes(const Records& previous, std::int32_t x0, std::int32_t x1,
-                                const Records& current, std::int32_t y0, std::int32_t y1) {
+                                const Records& current, std::int32_t y0, std::int32_t y1,
+                                std::vector<std::pair<std::int32_t, std::int32_t>>& unpaired) {
     if (x0 >= x1 || y0 >= y1) {
         return {};
     }
@@ -187,6 +188,8 @@ std::vector<Snake> MiddleSnakes(const Records& previous, std::int32_t x0, std::i
         if (x < toX && y < toY) {
             if (auto edit = ShortestEdit(previous, x, toX, current, y, toY)) {
                 snakes.insert(snakes.end(), edit->begin(), edit->end());
+            } else {
+                unpaired.emplace_back(x, y);
             }
         }
     };
@@ -234,8 +237,9 @@ Alignment AlignRecords(const Records& previous, const Records& current) {
         snakes.push_back({0, 0, prefix});
     }
     const bool overlap = prefix > 0 || suffix > 0 || AnyInCommon(previous, current);
+    std::vector<std::pair<std::int32_t, std::int32_t>> unpaired;
     if (overlap) {
-        const std::vector<Snake> middle = MiddleSnakes(previous, x0, x1, current, y0, y1);
+        const std::vector<Snake> middle = MiddleSnakes(previous, x0, x1, current, y0, y1, unpaired);
         snakes.insert(snakes.end(), middle.begin(), middle.end());
     }
     if (suffix > 0) {
@@ -247,7 +251,9 @@ Alignment AlignRecords(const Records& previous, const Records& current) {
     std::int32_t y = 0;
     const auto gapUpTo = [&](std::int32_t toX, std::int32_t toY) {
         if (toX > x || toY > y) {
-            alignment.gaps.push_back({x, toX, y, toY});
+            const bool paired =
+                std::find(unpaired.begin(), unpaired.end(), std::make_pair(x, y)) == unpaired.end();
+            alignment.gaps.push_back({x, toX, y, toY, paired});
         }
     };
     for (const Snake& snake : snakes) {

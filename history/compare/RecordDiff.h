@@ -16,6 +16,9 @@ namespace pelmar41 {
 struct AlignmentGap {
     std::int32_t previousBegin = 0, previousEnd = 0;
     std::int32_t currentBegin = 0, currentEnd = 0;
+    // False where the search gave up (past kLargestEditCount differing records): which record
+    // faces which inside the gap is not known, so no record of it may be called changed.
+    bool paired = true;
 
     std::int32_t PreviousCount() const { return previousEnd - previousBegin; }
     std::int32_t CurrentCount() const { return currentEnd - currentBegin; }

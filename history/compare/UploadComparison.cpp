@@ -3,6 +3,7 @@
 #include "history/compare/RecordDiff.h"
 
 #include <algorithm>
+#include <map>
 
 namespace pelmar41 {
 namespace {
@@ -50,62 +51,196 @@ public:
         }
         const Alignment alignment = AlignRecords(m_previous, m_current);
         m_result.inBoth = alignment.matched;
-        if (alignment.matched == 0) {
+        const bool anyUnpaired = std::any_of(alignment.gaps.begin(), alignment.gaps.end(),
+                                             [](const AlignmentGap& g) { return !g.paired; });
+        if (alignment.matched == 0 && !anyUnpaired) {
             AddItem(BeginsAfterPreviousEnd() ? Kind::MemoryCleared : Kind::LogRestarted, 0, n, 0,
                     m);
             AddNew(0, m, false);
             return m_result;
         }
         for (const AlignmentGap& gap : alignment.gaps) {
-            if (gap.previousBegin == 0 && gap.currentBegin == 0) {
-                AddLeading(gap);
-            } else if (gap.previousEnd == n && gap.currentEnd == m) {
-                AddTrailing(gap);
+            const bool trailing = gap.previousEnd == n && gap.currentEnd == m;
+            if (!gap.paired) {
+                AddUnpaired(gap, trailing);
             } else {
-                AddAmongOld(gap);
+                AddGap(gap, gap.previousBegin == 0 && gap.currentBegin == 0, trailing);
             }
         }
         return m_result;
     }
 
 private:
-    // Before the first record in both: the previous upload's oldest records are gone from a full
-    // memory; the records facing the first matched ones changed; this upload's others were put in
-    // front of the old ones.
-    void AddLeading(const AlignmentGap& g) {
-        const std::int32_t pairs = std::min(g.PreviousCount(), g.CurrentCount());
-        AddItem(Kind::DroppedFront, g.previousBegin, g.previousEnd - pairs, g.currentBegin,
-                g.currentBegin);
-        AddItem(Kind::Inserted, g.previousEnd - pairs, g.previousEnd - pairs, g.currentBegin,
-                g.currentEnd - pairs);
-        AddItem(Kind::Changed, g.previousEnd - pairs, g.previousEnd, g.currentEnd - pairs,
-                g.currentEnd);
-    }
-
-    // After the last record in both: the previous upload's last records face what this upload
-    // holds there; this upload's records dated after the previous upload's end are new.
-    void AddTrailing(const AlignmentGap& g) {
-        std::int32_t facing = 0;
-        while (facing < g.PreviousCount() && g.currentBegin + facing < g.currentEnd &&
-               !DatedAfterPreviousEnd(At(m_current, g.currentBegin + facing))) {
-            ++facing;
+    // Between two records in both, or before the first (leading) or after the last: a record of
+    // the previous upload and one of this upload at the same moment are the same record changed,
+    // and so are the records between two such pairs when as many stand on each side; any other
+    // record of the previous upload facing none is missing (the oldest ones before anything
+    // in both were dropped by a full memory), one of this upload facing none was inserted. After
+    // the last record in both, this upload's records that face none are new.
+    void AddGap(const AlignmentGap& g, bool leading, bool trailing) {
+        std::int32_t currentEnd = g.currentEnd;
+        if (trailing) {
+            // Only the records dated up to the previous upload's end can face its records.
+            currentEnd = g.currentBegin;
+            while (currentEnd < g.currentEnd && !DatedAfterPreviousEnd(At(m_current, currentEnd))) {
+                ++currentEnd;
+            }
         }
-        AddItem(Kind::Changed, g.previousBegin, g.previousBegin + facing, g.currentBegin,
-                g.currentBegin + facing);
-        AddItem(Kind::Missing, g.previousBegin + facing, g.previousEnd, g.currentBegin + facing,
-                g.currentBegin + facing);
-        AddNew(g.currentBegin + facing, g.currentEnd, true);
+        std::int32_t i = g.previousBegin;
+        std::int32_t j = g.currentBegin;
+        bool first = true;
+        const auto unmatched = [&](std::int32_t toI, std::int32_t toJ) {
+            if (toI - i == toJ - j && toI > i && !(leading && first)) {
+                // As many records on each side in the same place: each replaced by the other.
+                AddItem(Kind::Changed, i, toI, j, toJ);
+                return;
+            }
+            AddItem(leading && first ? Kind::DroppedFront : Kind::Missing, i, toI, j, j);
+            if (trailing) {
+                AddNew(j, toJ, true);
+            } else {
+                AddItem(Kind::Inserted, toI, toI, j, toJ);
+            }
+        };
+        for (const auto& [pairedI, pairedJ] :
+             PairByMoment(g.previousBegin, g.previousEnd, g.currentBegin, currentEnd)) {
+            unmatched(pairedI, pairedJ);
+            first = false;
+            // Consecutive pairs are one item.
+            if (!m_result.items.empty() && m_result.items.back().kind == Kind::Changed &&
+                i == pairedI && j == pairedJ && pairedI > g.previousBegin &&
+                m_lastChanged == std::make_pair(pairedI - 1, pairedJ - 1)) {
+                ComparisonItem& run = m_result.items.back();
+                ++run.previous.count;
+                run.previous.lastLine = At(m_previous, pairedI).line;
+                ++run.current.count;
+                run.current.lastLine = At(m_current, pairedJ).line;
+                ++m_result.records[static_cast<std::size_t>(Kind::Changed)];
+                ExtendPeriod(run, At(m_current, pairedJ));
+            } else {
+                AddItem(Kind::Changed, pairedI, pairedI + 1, pairedJ, pairedJ + 1);
+            }
+            m_lastChanged = {pairedI, pairedJ};
+            i = pairedI + 1;
+            j = pairedJ + 1;
+        }
+        unmatched(g.previousEnd, currentEnd);
+        if (trailing) {
+            AddNew(currentEnd, g.currentEnd, true);
+        }
     }
 
-    // Between two records in both: what faces a record changed it; the rest is missing or
-    // inserted.
-    void AddAmongOld(const AlignmentGap& g) {
-        const std::int32_t pairs = std::min(g.PreviousCount(), g.CurrentCount());
-        AddItem(Kind::Changed, g.previousBegin, g.previousBegin + pairs, g.currentBegin,
-                g.currentBegin + pairs);
-        AddItem(Kind::Missing, g.previousBegin + pairs, g.previousEnd, g.currentBegin + pairs,
-                g.currentBegin + pairs);
-        AddItem(Kind::Inserted, g.previousEnd, g.previousEnd, g.currentBegin + pairs, g.currentEnd);
+    // The records of previous[pb, pe) and current[cb, ce) at the same moment, paired in order.
+    std::vector<std::pair<std::int32_t, std::int32_t>>
+    PairByMoment(std::int32_t pb, std::int32_t pe, std::int32_t cb, std::int32_t ce) const {
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+        std::int32_t from = cb;
+        for (std::int32_t i = pb; i < pe && from < ce; ++i) {
+            const RecordDateTime& when = At(m_previous, i).when;
+            for (std::int32_t j = from; j < ce; ++j) {
+                if (At(m_current, j).when == when) {
+                    pairs.emplace_back(i, j);
+                    from = j + 1;
+                    break;
+                }
+            }
+        }
+        return pairs;
+    }
+
+    static void ExtendPeriod(ComparisonItem& item, const EventRecord& record) {
+        if (!record.DateTimeValid()) {
+            return;
+        }
+        if (!item.dated || record.when.Key() < item.from.Key()) {
+            item.from = record.when;
+        }
+        if (!item.dated || record.when.Key() > item.to.Key()) {
+            item.to = record.when;
+        }
+        item.dated = true;
+    }
+
+    // A stretch the search gave up on: which record faces which is not known. A record of the
+    // previous upload that has its like (the same event) among this upload's records there is
+    // in both; one that has none is not found, and said as missing; this upload's records left
+    // over are inserted (or new, after the last record in both). None is called changed.
+    void AddUnpaired(const AlignmentGap& g, bool trailing) {
+        const std::vector<bool> previousFound = MatchByEvent(g);
+        const std::int32_t pairedCount =
+            static_cast<std::int32_t>(std::count(previousFound.begin(), previousFound.end(), true));
+        m_result.inBoth += pairedCount;
+        ++m_result.searchesStopped;
+        m_result.notFound += g.PreviousCount() - pairedCount;
+        // The runs of records without their like, each missing before the gap's first record of
+        // this upload that follows them in the stretch.
+        for (std::int32_t i = g.previousBegin; i < g.previousEnd;) {
+            if (previousFound[static_cast<std::size_t>(i - g.previousBegin)]) {
+                ++i;
+                continue;
+            }
+            std::int32_t end = i;
+            while (end < g.previousEnd &&
+                   !previousFound[static_cast<std::size_t>(end - g.previousBegin)]) {
+                ++end;
+            }
+            AddItem(Kind::Missing, i, end, g.currentBegin, g.currentBegin);
+            i = end;
+        }
+        std::int32_t lastFound = g.currentBegin - 1;
+        for (std::int32_t j = g.currentBegin; j < g.currentEnd; ++j) {
+            if (m_currentFound[static_cast<std::size_t>(j - g.currentBegin)]) {
+                lastFound = j;
+            }
+        }
+        const std::int32_t insertedEnd = trailing ? lastFound + 1 : g.currentEnd;
+        for (std::int32_t j = g.currentBegin; j < insertedEnd;) {
+            if (m_currentFound[static_cast<std::size_t>(j - g.currentBegin)]) {
+                ++j;
+                continue;
+            }
+            std::int32_t end = j;
+            while (end < insertedEnd &&
+                   !m_currentFound[static_cast<std::size_t>(end - g.currentBegin)]) {
+                ++end;
+            }
+            AddItem(Kind::Inserted, g.previousEnd, g.previousEnd, j, end);
+            j = end;
+        }
+        if (trailing) {
+            AddNew(insertedEnd, g.currentEnd, true);
+        }
+    }
+
+    // Pairs the gap's records of both uploads that are the same event, each record once, in
+    // order: which of the previous upload's found its like (m_currentFound: which of this
+    // upload's were taken).
+    std::vector<bool> MatchByEvent(const AlignmentGap& g) {
+        using Key = std::pair<std::int64_t, std::array<char, 2>>;
+        std::map<Key, std::vector<std::int32_t>> waiting; // this upload's records by their key
+        for (std::int32_t j = g.currentEnd - 1; j >= g.currentBegin; --j) {
+            const EventRecord& r = At(m_current, j);
+            waiting[{r.when.Key(), r.code}].push_back(j); // the earliest last
+        }
+        m_currentFound.assign(static_cast<std::size_t>(g.CurrentCount()), false);
+        std::vector<bool> found(static_cast<std::size_t>(g.PreviousCount()), false);
+        for (std::int32_t i = g.previousBegin; i < g.previousEnd; ++i) {
+            const EventRecord& r = At(m_previous, i);
+            const auto bucket = waiting.find({r.when.Key(), r.code});
+            if (bucket == waiting.end()) {
+                continue;
+            }
+            std::vector<std::int32_t>& candidates = bucket->second;
+            for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+                if (SameEvent(r, At(m_current, *it))) {
+                    m_currentFound[static_cast<std::size_t>(*it - g.currentBegin)] = true;
+                    found[static_cast<std::size_t>(i - g.previousBegin)] = true;
+                    candidates.erase(std::next(it).base());
+                    break;
+                }
+            }
+        }
+        return found;
     }
 
     // New records, and among them the runs dated before the previous upload's last record.
@@ -151,17 +286,7 @@ private:
     static void SetPeriod(ComparisonItem& item, const Records& records, std::int32_t begin,
                           std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
-            const EventRecord& record = At(records, i);
-            if (!record.DateTimeValid()) {
-                continue;
-            }
-            if (!item.dated || record.when.Key() < item.from.Key()) {
-                item.from = record.when;
-            }
-            if (!item.dated || record.when.Key() > item.to.Key()) {
-                item.to = record.when;
-            }
-            item.dated = true;
+            ExtendPeriod(item, At(records, i));
         }
     }
 
@@ -188,6 +313,8 @@ private:
     const Records& m_previous;
     const Records& m_current;
     UploadComparison m_result;
+    std::vector<bool> m_currentFound; // of the unpaired gap being classified
+    std::pair<std::int32_t, std::int32_t> m_lastChanged{-1, -1};
 };
 
 } // namespace

@@ -69,6 +69,11 @@ struct UploadComparison {
     std::int32_t previousCount = 0;
     std::int32_t currentCount = 0;
     std::int32_t inBoth = 0;
+    // Stretches where the search gave up (more than kLargestEditCount differing records): their
+    // records are matched by their content alone, and nothing in them is called changed. notFound
+    // counts the previous upload's records there that have no like in this upload.
+    std::int32_t searchesStopped = 0;
+    std::int32_t notFound = 0;
     // The previous upload's last dated record, the line the clock is compared with.
     RecordDateTime previousEnd;
     bool previousEndDated = false;

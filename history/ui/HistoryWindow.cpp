@@ -10,9 +10,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -80,6 +82,9 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     m_comparison = new QLabel(this);
     m_comparison->setWordWrap(true);
     m_comparison->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_differences = new QListWidget(this);
+    m_differences->setWordWrap(true);
+    m_differences->setVisible(false);
     m_open = new QPushButton(QStringLiteral("&Open in the Main View"), this);
     m_compare = new QPushButton(QStringLiteral("&Compare"), this);
     m_show = new QPushButton(QStringLiteral("Show in &File Manager"), this);
@@ -103,6 +108,7 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     layout->addWidget(m_status);
     layout->addWidget(splitter, 1);
     layout->addWidget(m_comparison);
+    layout->addWidget(m_differences);
     layout->addLayout(buttons);
     resize(900, 600);
 
@@ -122,6 +128,12 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     connect(m_client, &QPushButton::clicked, this, [this] { EditClientDetails(); });
     connect(m_openPack, &QPushButton::clicked, this, [this] { OpenChosenPack(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_differences, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int line = item->data(Qt::UserRole + 1).toInt();
+        if (line > 0) {
+            emit recordRequested(item->data(Qt::UserRole).toString(), line);
+        }
+    });
 }
 
 HistoryWindow::~HistoryWindow() = default;
@@ -274,6 +286,18 @@ void HistoryWindow::CompareChosen() {
     }
     // The list is newest first: the second is the older.
     const PairComparison pair = m_history->Compare(chosen[1], chosen[0]);
+    m_differences->clear();
+    for (const DifferenceLine& difference : pair.result.differences) {
+        auto* item = new QListWidgetItem(Q(difference.text), m_differences);
+        item->setToolTip(Q(difference.text));
+        const std::string& archive = difference.inPrevious ? chosen[1] : chosen[0];
+        item->setData(Qt::UserRole, Q((m_dataFolder / archive).string()));
+        item->setData(Qt::UserRole + 1, difference.line);
+        if (difference.line > 0) {
+            item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        }
+    }
+    m_differences->setVisible(m_differences->count() > 0);
     QStringList lines;
     if (!pair.ok) {
         lines << Q(pair.error);

@@ -18,6 +18,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTableWidget;
 
@@ -45,6 +46,9 @@ public:
     QLineEdit* Filter() const { return m_filter; }
     QString StatusText() const;
     QString ComparisonText() const;
+    // The records the last Compare found missing, changed, inserted or dated back, one an item;
+    // double-clicking one asks for its record (recordRequested).
+    QListWidget* Differences() const { return m_differences; }
 
     void OpenChosen();
     void CompareChosen();
@@ -60,6 +64,8 @@ public:
 signals:
     // The absolute path of an archive to open in the main view, as Ctrl+O opens a log.
     void openRequested(const QString& file);
+    // A record a comparison named: the absolute path of its upload's archive and its line there.
+    void recordRequested(const QString& file, int line);
 
 private:
     void ShowInterlocks();
@@ -84,6 +90,7 @@ private:
     QTableWidget* m_uploads = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_comparison = nullptr;
+    QListWidget* m_differences = nullptr;
     QPushButton* m_open = nullptr;
     QPushButton* m_compare = nullptr;
     QPushButton* m_show = nullptr;

@@ -136,7 +136,9 @@ public:
     // Damage the event log counted without keeping it.
     void NotKept(std::int32_t count, std::int32_t firstLine) {
         if (count > 0) {
-            NoteNotListed(FindingKind::Damaged, count, firstLine);
+            if (std::int64_t{firstLine} + m_rules.lineOffset <= m_rules.lastLine) {
+                NoteNotListed(FindingKind::Damaged, count, firstLine);
+            }
         }
     }
 
@@ -147,7 +149,8 @@ public:
                 m_findings.push_back({static_cast<FindingKind>(kind),
                                       notListed.firstLine + m_rules.lineOffset,
                                       std::to_string(notListed.count) +
-                                          " more of this kind from this line on, not listed"});
+                                          " more of this kind from this line on, not listed",
+                                      notListed.count});
             }
         }
         std::stable_sort(m_findings.begin(), m_findings.end(),
@@ -211,6 +214,10 @@ public:
 
 private:
     void Add(FindingKind kind, std::int32_t line, std::string evidence) {
+        if (const std::int64_t shown = std::int64_t{line} + m_rules.lineOffset;
+            shown < m_rules.firstLine || shown > m_rules.lastLine) {
+            return;
+        }
         std::size_t& listed = m_listed[static_cast<std::size_t>(kind)];
         if (listed >= kMostFindingsOfAKind) {
             NoteNotListed(kind, 1, line);

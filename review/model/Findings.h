@@ -27,6 +27,8 @@ struct Finding {
     FindingKind kind = FindingKind::Damaged;
     std::int32_t line = 0; // line of the log text (as the main window shows it)
     std::string evidence;
+    // The records it stands for: 1, or how many more of its kind were counted, not listed.
+    std::int64_t count = 1;
 
     bool operator==(const Finding&) const = default;
 };
@@ -36,6 +38,10 @@ struct FindingRules {
     // Dates after this day (days since 1970-01-01) cannot have been recorded yet.
     std::int32_t lastPlausibleDay = INT32_MAX;
     std::int32_t lineOffset = 0; // added to the event log's line numbers
+    // Only the findings on these lines of the log text (offset added) are made and counted: a
+    // period's findings are never crowded out by those before it.
+    std::int32_t firstLine = INT32_MIN;
+    std::int32_t lastLine = INT32_MAX;
 };
 
 // The device's clock counts these years.

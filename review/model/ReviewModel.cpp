@@ -73,8 +73,9 @@ ReviewModel BuildReview(std::shared_ptr<const ReportTables> tables,
     model.lineOffset = settings.lineOffset;
     AddMonths(*model.tables, model);
     AddEvents(model.Log(), model);
-    model.findings = FindFindings(
-        model.Log(), {settings.gapDays, settings.lastPlausibleDay, settings.lineOffset});
+    model.findings =
+        FindFindings(model.Log(), {settings.gapDays, settings.lastPlausibleDay, settings.lineOffset,
+                                   settings.firstFindingLine, settings.lastFindingLine});
     return model;
 }
 

@@ -20,6 +20,9 @@ struct ReviewSettings {
     std::int32_t gapDays = 3;
     std::int32_t lastPlausibleDay = INT32_MAX; // days since 1970-01-01
     std::int32_t lineOffset = 0; // the line of the log text before the upload's first line
+    // The lines of the log text whose findings are made (a visit's period); every line else.
+    std::int32_t firstFindingLine = INT32_MIN;
+    std::int32_t lastFindingLine = INT32_MAX;
 };
 
 struct MonthRow {

@@ -1,10 +1,10 @@
 #include "review/ui/ReviewWindow.h"
 
-#include "review/model/EventTable.h"
-#include "review/model/Findings.h"
 #include "review/charts/ChartFiles.h"
 #include "review/charts/ChartScales.h"
 #include "review/charts/ReviewCharts.h"
+#include "review/model/EventTable.h"
+#include "review/model/Findings.h"
 #include "review/ui/EventTableModel.h"
 #include "review/ui/ReviewSettings.h"
 
@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedBarSeries>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QValueAxis>
@@ -219,6 +220,19 @@ void ReviewWindow::SetUploadComparison(CatalogueComparison comparison) {
     FillFindings();
 }
 
+bool ReviewWindow::ShowComparedRecord(int line) {
+    for (std::size_t i = 0; i < m_comparison.lines.size(); ++i) {
+        const CatalogueComparisonLine& compared = m_comparison.lines[i];
+        if (compared.record && compared.line == line) {
+            QListWidgetItem* item = m_findings->item(static_cast<int>(i));
+            m_findings->setCurrentItem(item);
+            m_findings->scrollToItem(item);
+            return true;
+        }
+    }
+    return false;
+}
+
 void ReviewWindow::FillFindings() {
     m_findings->clear();
     // The comparison with the previous upload first: its items are the strongest signs.
@@ -227,6 +241,13 @@ void ReviewWindow::FillFindings() {
         auto* item = new QListWidgetItem(text);
         item->setToolTip(text);
         item->setData(Qt::UserRole, line.line);
+        if (line.finding) {
+            item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        }
+        if (line.record) {
+            // A record under its item: indented as the text exports show it.
+            item->setText(QStringLiteral("    ") + text);
+        }
         m_findings->addItem(item);
     }
     if (m_review.findings.empty()) {

@@ -3,9 +3,9 @@
 // Non-modal; it follows the main window's tables when a new upload ends.
 #pragma once
 
+#include "history/catalogue/CatalogueComparison.h"
 #include "review/model/ReviewModel.h"
 #include "review/ui/LogIdentity.h"
-#include "history/catalogue/CatalogueComparison.h"
 
 #include <QWidget>
 #include <memory>
@@ -36,6 +36,9 @@ public:
     // The comparison of the log with the previous upload of its interlock, shown with the
     // findings (SetTables clears it: it belongs to one log).
     void SetUploadComparison(CatalogueComparison comparison);
+    // Chooses the comparison's item that names the record on this line of the log (and shows the
+    // findings list); false when no item names it.
+    bool ShowComparedRecord(int line);
     // "P41A00000012345 (2025-01 to 2026-02)": whose log the window shows.
     const LogIdentity& Identity() const { return m_identity; }
     // The file names the exports suggest.

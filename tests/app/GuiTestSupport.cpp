@@ -24,6 +24,12 @@ void RecordingPresenter::ShowMessage(QWidget* /*parent*/, const QString& text) {
     m_messages.append(text);
 }
 
+void RecordingPresenter::ShowWarning(QWidget* /*parent*/, const QString& title,
+                                     const QString& text) {
+    m_warningTitles.append(title);
+    m_messages.append(text);
+}
+
 ShowResult RecordingPresenter::ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
                                           const std::string& workFolder, ViewerEnded whenNotShown) {
     if (!onReport) {

@@ -33,11 +33,15 @@ public:
     std::function<void(const WorkbookModel& workbook, const ReportInfo& report)> onReport;
 
     void ShowMessage(QWidget* parent, const QString& text) override;
+    // A warning is a message too; its title is kept beside it.
+    void ShowWarning(QWidget* parent, const QString& title, const QString& text) override;
+    const QStringList& WarningTitles() const { return m_warningTitles; }
     ShowResult ShowReport(const WorkbookModel& workbook, const ReportInfo& report,
                           const std::string& workFolder, ViewerEnded whenNotShown) override;
 
 private:
     QStringList m_messages;
+    QStringList m_warningTitles;
     QPointer<CTavrinView> m_view;
 };
 

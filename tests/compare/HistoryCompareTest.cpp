@@ -69,13 +69,15 @@ TEST_F(HistoryCompareTest, TwoArchivesShownInOtherUnitsAreCompared) {
 
     const Run run = Compare(previous, current);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
+    // A finding is a warning on the terminal too.
+    EXPECT_EQ(run.err, "pelmar41: warning: Since the upload of 2025-11-03: 2 new records; 1 "
+                       "record of that upload is missing.\n");
     EXPECT_NE(run.out.find("Previous upload: " + previous.string() +
                            " (serial number \"AB12CD34EF56GH7\", 3 records)\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Since the upload of 2025-11-03: 2 new records; 1 record of that "
-                           "upload is missing (see History)\n"),
+                           "upload is missing.\n"),
               std::string::npos)
         << run.out;
     // The missing record named by its number and its line (banner and header come first).
@@ -84,6 +86,33 @@ TEST_F(HistoryCompareTest, TwoArchivesShownInOtherUnitsAreCompared) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.find("different serial numbers"), std::string::npos);
+}
+
+// The archives as `pelmar41 history` prints them (relative to the data folder), given newest
+// first: found there, said, and compared in their recorded order.
+TEST_F(HistoryCompareTest, ArchivesOfTheHistoryListNewestFirstAreComparedInTheirOrder) {
+    const fs::path folder = m_folder / "AB12CD34EF56GH7";
+    fs::create_directories(folder);
+    const std::string older = "AB12CD34EF56GH7/AB12CD34EF56GH7-20251103-101500.ch";
+    const std::string newer = "AB12CD34EF56GH7/AB12CD34EF56GH7-20251201-090000.ch";
+    const DisplayUnits units{ReadingUnit::Percent, TemperatureUnit::Celsius};
+    test::WriteFile(m_folder / older, SavedUpload(kVisit, units));
+    test::WriteFile(m_folder / newer, SavedUpload({kVisit[0], kVisit[2]}, units));
+
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunHistoryCompare(newer, older, out, err, m_folder), 0) << err.str();
+    EXPECT_NE(err.str().find("pelmar41: " + (m_folder / older).string() +
+                             " is the older upload: compared in their recorded order"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(out.str().find("Previous upload: " + (m_folder / older).string()), std::string::npos)
+        << out.str();
+    // The Test fail gone from the device, named with its own text.
+    EXPECT_NE(out.str().find("    Missing: record 2, line 4: 2025-03-14 09:00:00 Test fail "),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(err.str().find("pelmar41: warning: "), std::string::npos) << err.str();
 }
 
 TEST_F(HistoryCompareTest, AnUnchangedLogAndALogOfAnotherSerialNumber) {
@@ -117,7 +146,8 @@ TEST_F(HistoryCompareTest, AFileThatCannotBeReadEndsWithOneAndSaysWhich) {
             const Run run = Compare(a, b);
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err.rfind("Cannot read " + unreadable.string() + ": ", 0), 0U) << run.err;
+            EXPECT_EQ(run.err.rfind("pelmar41: cannot read " + unreadable.string() + ": ", 0), 0U)
+                << run.err;
         }
     }
 }

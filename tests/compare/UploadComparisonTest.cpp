@@ -2,6 +2,7 @@
 
 #include "history/compare/ComparisonText.h"
 #include "history/compare/RecordDiff.h"
+#include "history/compare/RecordNames.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -108,22 +109,22 @@ const std::vector<Case> kCases = {
      {1, 2, 3, 4},
      {1, 2, 4, 5},
      {{Kind::Missing, 3, 1, 3, 0}, {Kind::NewRecords, 5, 0, 4, 1}},
-     "1 new record; 1 record of that upload is missing (see History)"},
+     "1 new record; 1 record of that upload is missing."},
     {"one changed",
      {1, 2, 3, 4},
      {1, 10002, 3, 4, 5},
      {{Kind::Changed, 2, 1, 2, 1}, {Kind::NewRecords, 5, 0, 5, 1}},
-     "1 new record; 1 record of that upload changed (see History)"},
+     "1 new record; 1 record of that upload changed."},
     {"the first one changed",
      {1, 2, 3},
      {10001, 2, 3},
      {{Kind::Changed, 1, 1, 1, 1}},
-     "0 new records; 1 record of that upload changed (see History)"},
+     "0 new records; 1 record of that upload changed."},
     {"the last one changed, then new ones",
      {1, 2, 3},
      {1, 2, 10003, 4},
      {{Kind::Changed, 3, 1, 3, 1}, {Kind::NewRecords, 4, 0, 4, 1}},
-     "1 new record; 1 record of that upload changed (see History)"},
+     "1 new record; 1 record of that upload changed."},
     {"the last one changed, then a set-back record and a new one",
      {1, 2, 3},
      {1, 2, 10003, 10002, 4},
@@ -131,37 +132,37 @@ const std::vector<Case> kCases = {
       {Kind::NewRecords, 4, 0, 4, 2},
       {Kind::ClockSetBack, 4, 0, 4, 1}},
      "2 new records; 1 record of that upload changed, 1 new record dated before that upload's "
-     "end (see History)"},
+     "end."},
     {"one inserted before a changed first record",
      {2, 3},
      {1, 10002, 3},
      {{Kind::Inserted, 1, 0, 1, 1}, {Kind::Changed, 1, 1, 2, 1}},
-     "0 new records; 1 record of that upload changed, 1 inserted among them (see History)"},
+     "0 new records; 1 record of that upload changed, 1 inserted among them."},
     {"a repeated record gone",
      {1, 1},
      {1},
      {{Kind::Missing, 2, 1, 2, 0}},
-     "0 new records; 1 record of that upload is missing (see History)"},
+     "0 new records; 1 record of that upload is missing."},
     {"the last one missing, then new ones",
      {1, 2, 3},
      {1, 2, 4},
      {{Kind::Missing, 3, 1, 3, 0}, {Kind::NewRecords, 4, 0, 3, 1}},
-     "1 new record; 1 record of that upload is missing (see History)"},
+     "1 new record; 1 record of that upload is missing."},
     {"one inserted among old ones",
      {1, 3, 5},
      {1, 2, 3, 5, 6},
      {{Kind::Inserted, 2, 0, 2, 1}, {Kind::NewRecords, 4, 0, 5, 1}},
-     "1 new record; 1 inserted among them (see History)"},
+     "1 new record; 1 inserted among them."},
     {"the clock set back across the visit",
      {10, 11, 12},
      {10, 11, 12, 13, 5, 6, 14},
      {{Kind::NewRecords, 4, 0, 4, 4}, {Kind::ClockSetBack, 4, 0, 5, 2}},
-     "4 new records; 2 new records dated before that upload's end (see History)"},
+     "4 new records; 2 new records dated before that upload's end."},
     {"the clock set back just before the visit",
      {10, 11, 12},
      {10, 11, 12, 13, 5, 6},
      {{Kind::NewRecords, 4, 0, 4, 3}, {Kind::ClockSetBack, 4, 0, 5, 2}},
-     "3 new records; 2 new records dated before that upload's end (see History)"},
+     "3 new records; 2 new records dated before that upload's end."},
     {"a cleared memory",
      {1, 2, 3},
      {20, 21},
@@ -181,7 +182,7 @@ const std::vector<Case> kCases = {
      {10, 11, 12},
      {1, 2},
      {{Kind::LogRestarted, 1, 3, 1, 2}, {Kind::NewRecords, 4, 0, 1, 2}},
-     "2 new records; the log restarted: no record of that upload is in this one (see History)"},
+     "2 new records; the log restarted: no record of that upload is in this one."},
     {"an empty previous upload",
      {},
      {1, 2},
@@ -224,18 +225,26 @@ TEST(UploadComparisonTest, ThePeriodOfTheNewRecordsAndTheirTexts) {
     ASSERT_EQ(comparison.items.size(), 1U);
     EXPECT_EQ(comparison.items[0].from.Text(), "2025-11-02 01:00:00");
     EXPECT_EQ(comparison.items[0].to.Text(), "2025-11-03 02:00:00");
-    EXPECT_EQ(DescribeComparison(comparison),
+    const std::vector<EventRecord> previous3 = Upload({1, 2, 3});
+    const std::vector<EventRecord> current5 = Upload({1, 2, 3, 3000, 1500});
+    EXPECT_EQ(DescribeComparison(comparison, {"", previous3}, {"", current5}),
               "Previous upload: 3 records; this upload: 5 records; in both: 3.\n"
               "New since the previous upload: 2 records (records 4 to 5, lines 6 to 7), from "
               "2025-11-02 01:00:00 to 2025-11-03 02:00:00.\n"
               "Nothing missing or changed.\n");
 
-    const UploadComparison missing = CompareUploads(Upload({1, 2, 3, 4}), Upload({1, 4}));
-    EXPECT_EQ(DescribeComparison(missing),
+    const std::vector<EventRecord> previous4 = Upload({1, 2, 3, 4});
+    const std::vector<EventRecord> current2 = Upload({1, 4});
+    const UploadComparison missing = CompareUploads(previous4, current2);
+    EXPECT_EQ(DescribeComparison(missing, {"", previous4}, {"", current2}),
               "Previous upload: 4 records; this upload: 2 records; in both: 2.\n"
               "Missing: 2 records of the previous upload (records 2 to 3, lines 4 to 5), from "
               "2025-11-01 00:02:00 to 2025-11-01 00:03:00, are not in this upload (before "
-              "record 2).\n");
+              "record 2).\n"
+              "    Missing: record 2, line 4: 2025-11-01 00:02:00 Pass test of the previous "
+              "upload; not in this upload (before its record 2).\n"
+              "    Missing: record 3, line 5: 2025-11-01 00:03:00 Pass test of the previous "
+              "upload; not in this upload (before its record 2).\n");
 
     // A cleared memory is no finding, and nothing is said to be missing or changed after it.
     const UploadComparison cleared = CompareUploads(Upload({1, 2, 3}), Upload({20, 21}));
@@ -264,7 +273,7 @@ TEST(UploadComparisonTest, AFewDifferencesInALongLog) {
                                                       {Kind::NewRecords, 3001, 0, 2998, 1204}}));
     EXPECT_EQ(ComparisonSummary(comparison, "2025-11-03"),
               "Since the upload of 2025-11-03: 1,204 new records; 3 records of that upload are "
-              "missing, 1 changed (see History)");
+              "missing, 1 changed.");
 }
 
 // A dropped front larger than the differences one search goes through: found by its anchor.
@@ -288,6 +297,99 @@ TEST(UploadComparisonTest, ALargeDroppedFrontAndMoreChangesThanOneSearchGoesThro
     EXPECT_EQ(different.inBoth, 3001);
     ASSERT_GE(different.items.size(), 2U);
     EXPECT_EQ(ItemsOf(different)[0], (Item{Kind::Changed, 2, 1, 2, 1}));
+}
+
+// Every record of the log twice: far more differences than one search goes through, and no
+// record standing once to anchor on. Each record of the previous upload is found, the copies are
+// inserted, and none is called changed (no record was edited).
+TEST(UploadComparisonTest, ADoubledLogPastTheSearchBoundIsInsertedNotChanged) {
+    for (const int count : {1000, 3000}) {
+        SCOPED_TRACE(count);
+        std::vector<int> doubled;
+        for (const int n : Range(1, count)) {
+            doubled.push_back(n);
+            doubled.push_back(n);
+        }
+        const UploadComparison comparison =
+            CompareUploads(Upload(Range(1, count)), Upload(doubled));
+        ExpectEveryRecordAccountedFor(comparison);
+        EXPECT_EQ(comparison.Records(Kind::Changed), 0);
+        EXPECT_EQ(comparison.Records(Kind::Missing), 0);
+        EXPECT_EQ(comparison.Records(Kind::Inserted), count);
+        EXPECT_EQ(comparison.inBoth, count);
+        EXPECT_EQ(comparison.notFound, 0);
+    }
+}
+
+// Past the bound, records of the previous upload that have no like in this one are counted as
+// not found (and named as missing); the others are in both; none is changed.
+TEST(UploadComparisonTest, PastTheSearchBoundRecordsNotFoundAreCountedAndNoneChanged) {
+    std::vector<int> previous;
+    std::vector<int> current;
+    for (const int n : Range(1, 3000)) {
+        previous.push_back(n);
+        current.push_back(n);
+        current.push_back(n); // doubled: nothing to anchor on
+    }
+    previous.insert(previous.begin() + 1500, 20000); // a Test fail the device no longer holds
+    const std::vector<EventRecord> before = Upload(previous);
+    const std::vector<EventRecord> after = Upload(current);
+    const UploadComparison comparison = CompareUploads(before, after);
+    ExpectEveryRecordAccountedFor(comparison);
+    EXPECT_EQ(comparison.Records(Kind::Changed), 0);
+    EXPECT_EQ(comparison.Records(Kind::Missing), 1);
+    EXPECT_EQ(comparison.notFound, 1);
+    EXPECT_GE(comparison.searchesStopped, 1);
+    const std::string text = DescribeComparison(comparison, {"", before}, {"", after});
+    EXPECT_NE(text.find("1 record of the previous upload is not found in this one"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Missing: record 1,501, line 1,503: 2025-11-01 00:00:00 Test fail"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Changed"), std::string::npos) << text;
+}
+
+// A Lockout deleted on the device and a Test fail rewritten as a Pass test: each named by its own
+// text, the rewritten one paired with what stands at its moment now, old and new side by side.
+TEST(UploadComparisonTest, EachDifferingRecordIsNamedByItsOwnText) {
+    const std::string head =
+        "ALCOHOL INTERLOCK PELMAR41 V1.1  \r\nC INTERLOCK S/N: P41A00000012345\r\n";
+    const std::string previousText = head + "Z2026-01-31 21:00:00 PT 0.000% +23.5C\r\n"
+                                            "Z2026-01-31 21:06:27 LO 0.000% +23.5C\r\n"
+                                            "Z2026-01-31 21:30:00 TF 0.015% +23.5C\r\n"
+                                            "Z2026-02-01 08:00:00 PT 0.000% +22.0C\r\n";
+    const std::string currentText = head + "Z2026-01-31 21:00:00 PT 0.000% +23.5C\r\n"
+                                           "Z2026-01-31 21:30:00 PT 0.001% +23.5C\r\n"
+                                           "Z2026-02-01 08:00:00 PT 0.000% +22.0C\r\n"
+                                           "Z2026-02-02 08:00:00 PT 0.000% +21.0C\r\n";
+    const ParsedLog previous = ParseLogText(previousText);
+    const ParsedLog current = ParseLogText(currentText);
+    const UploadComparison comparison = CompareUploads(previous.records, current.records);
+    const NamedDifferences named = NameDifferences(comparison, {previousText, previous.records},
+                                                   {currentText, current.records});
+    ASSERT_EQ(named.total, 2);
+    ASSERT_EQ(named.differences.size(), 2U);
+    EXPECT_EQ(DifferenceText(named.differences[0]),
+              "Missing: record 2, line 4: 2026-01-31 21:06:27 Lockout 0.000% +23.5C of the "
+              "previous upload; not in this upload (before its record 2).");
+    EXPECT_EQ(DifferenceText(named.differences[1]),
+              "Changed: record 3, line 5: 2026-01-31 21:30:00 Test fail 0.015% +23.5C of the "
+              "previous upload; now record 2, line 4: 2026-01-31 21:30:00 Pass test 0.001% "
+              "+23.5C.");
+    EXPECT_EQ(ComparisonSummary(comparison, "2026-02-01 09:00"),
+              "Since the upload of 2026-02-01 09:00: 1 new record; 1 record of that upload is "
+              "missing, 1 changed.");
+}
+
+// A hostile log cannot reach a terminal through a record's text: control bytes are escaped.
+TEST(UploadComparisonTest, ARecordsTextEscapesControlBytes) {
+    const std::string text = "Z2026-01-31 21:06:27 LO 0.000%\x1b]0;owned\x07 +23.5C\r\n";
+    const ParsedLog log = ParseLogText(text);
+    ASSERT_EQ(log.records.size(), 1U);
+    const std::string shown = RecordText(log.records[0], text);
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\\x1b"), std::string::npos) << shown;
 }
 
 TEST(UploadComparisonTest, AReadingShownInAnotherUnitIsTheSameRecord) {

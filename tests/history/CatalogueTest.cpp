@@ -1,13 +1,13 @@
 // The catalogue of uploads on both databases: recording, the comparison with the previous upload
 // of the same interlock, filling it from the archives, bound values, an edited archive, and the
 // schema upgraded in place.
-#include "tests/TestFiles.h"
-#include "tests/history/HistoryBackends.h"
-#include "tests/history/HistoryFixture.h"
 #include "history/catalogue/ArchiveFacts.h"
 #include "history/catalogue/HistoryDatabase.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
+#include "tests/TestFiles.h"
+#include "tests/history/HistoryBackends.h"
+#include "tests/history/HistoryFixture.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -337,8 +337,7 @@ TEST_P(Catalogue, TheProgramsComparisonTellsARecordMissingFromTheLastUpload) {
     const RecordResult missing =
         history.Record(Upload(m_folder.Archive("M1", 120, LogText("M1", edited)), "COM1"));
     ASSERT_TRUE(missing.recorded) << missing.line;
-    EXPECT_TRUE(
-        missing.line.ends_with(": 1 new record; 1 record of that upload is missing (see History)"))
+    EXPECT_TRUE(missing.line.ends_with(": 1 new record; 1 record of that upload is missing."))
         << missing.line;
 
     const auto uploads = history.Uploads("M1");

@@ -62,8 +62,10 @@ TEST_F(HistoryCommand, TheFirstListFillsTheCatalogueWithProgressAndListsNewestFi
                                    QString::fromStdString(csv.string())});
     EXPECT_EQ(written.exitCode, 0) << written.err;
     const std::string text = test::ReadFile(csv);
-    EXPECT_EQ(text.rfind("Serial number,Uploaded,Records,Period,Ended,Comparison,Archive\r\n", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("Serial number,Uploaded,Records,Period,Ended,Comparison,Archive,Integrity\r\n",
+                   0),
+        0u)
         << text;
     EXPECT_TRUE(Has(text, "H1,")) << text;
 }
@@ -95,13 +97,26 @@ TEST_F(HistoryCommand, RebuildMakesTheLostCatalogueAgainAndReportsAnEditedArchiv
     EXPECT_TRUE(Has(rebuilt.err, "3 archives recorded")) << rebuilt.err;
 
     const fs::path edited = m_folder.Path() / m_old;
+    const std::string original = test::ReadFile(edited);
     ::chmod(edited.c_str(), 0644);
     test::WriteFile(edited, LogText("H1", {"2025-01-01 08:00:01"}));
     const ProgramRun checked =
         Pelmar41(m_folder.Path(), {QStringLiteral("history"), QStringLiteral("rebuild")});
-    EXPECT_EQ(checked.exitCode, 0);
+    EXPECT_EQ(checked.exitCode, 1);
     EXPECT_TRUE(Has(checked.err, "The archive " + m_old + " was changed after it was recorded"))
         << checked.err;
+    EXPECT_TRUE(Has(checked.err, "1 archive or pack no longer matches what was recorded"))
+        << checked.err;
+    // Marked in the list until it is dealt with.
+    const ProgramRun marked = Pelmar41(m_folder.Path(), {QStringLiteral("history")});
+    EXPECT_EQ(marked.exitCode, 0) << marked.err;
+    EXPECT_TRUE(Has(marked.out, m_old + "  archive changed")) << marked.out;
+    test::WriteFile(edited, original); // the archive restored from a copy
+    const ProgramRun restored =
+        Pelmar41(m_folder.Path(), {QStringLiteral("history"), QStringLiteral("rebuild")});
+    EXPECT_EQ(restored.exitCode, 0) << restored.err;
+    const ProgramRun clean = Pelmar41(m_folder.Path(), {QStringLiteral("history")});
+    EXPECT_FALSE(Has(clean.out, "archive changed")) << clean.out;
 }
 
 TEST_F(HistoryCommand, UsageErrorsAndAPasswordInTheUrl) {
@@ -215,7 +230,7 @@ TEST_F(ReviewWithHistory, ACataloguedArchiveShowsTheRecordMissingSinceTheLastUpl
         ASSERT_NE(compared, std::string::npos) << log << "\n" << run.out;
         EXPECT_LT(findings, compared);
         EXPECT_TRUE(Has(run.out, "! Since the upload of 2025-11-03: 1 new record; 1 record of "
-                                 "that upload is missing (see History)\n"))
+                                 "that upload is missing.\n"))
             << run.out;
         // The item with its record numbers and lines in both uploads.
         EXPECT_TRUE(Has(run.out, "! Missing: 1 record of the previous upload (record 2, line 4)"))

@@ -5,11 +5,13 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CommandIds.h"
+#include "history/catalogue/ProgramComparison.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/history/HistoryFixture.h"
 #include "upload/link/LogFiles.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <fstream>
@@ -97,6 +99,33 @@ TEST_F(HistoryWindowTest, ComparesOpensAndShowsTheChosenUploads) {
     window.SetFolderOpener([&](const QString& folder) { shown << folder; });
     window.ShowChosenInFileManager();
     EXPECT_EQ(shown, QStringList{QString::fromStdString((m_folder.Path() / "WA1").string())});
+}
+
+// Compare lists every record that differs (here the one of the older upload that is gone), and
+// double-clicking one asks for that record: its upload's archive and its line there.
+TEST_F(HistoryWindowTest, CompareListsEachDifferingRecordAndOpensIt) {
+    const std::string gone = m_folder.Archive(
+        "WA1", 180, LogText("WA1", {"2025-01-01 08:00:00", "2025-01-03 08:00:00"}));
+    HistoryWindow window(Location(), m_folder.Path(), ProgramCompareHook());
+    window.show();
+    window.Reload();
+    window.Interlocks()->selectRow(0);
+    window.Uploads()->selectRow(0); // the newest, compared with the one before it
+    window.CompareChosen();
+    QListWidget& differences = *window.Differences();
+    ASSERT_EQ(differences.count(), 1) << window.ComparisonText().toStdString();
+    EXPECT_TRUE(differences.isVisible());
+    EXPECT_TRUE(differences.item(0)->text().startsWith(
+        QStringLiteral("Missing: record 2, line 4: 2025-01-02 08:00:00 ")))
+        << differences.item(0)->text().toStdString();
+    QStringList requested;
+    QObject::connect(&window, &HistoryWindow::recordRequested, [&](const QString& file, int line) {
+        requested << file + ":" + QString::number(line);
+    });
+    emit differences.itemDoubleClicked(differences.item(0));
+    EXPECT_EQ(requested,
+              QStringList{QString::fromStdString((m_folder.Path() / m_a3).string()) + ":4"});
+    static_cast<void>(gone);
 }
 
 // Each upload lists its visit packs; Open Pack opens the newest one's visit.pdf (its folder when

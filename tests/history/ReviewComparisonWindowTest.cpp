@@ -3,12 +3,12 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinApp.h"
 #include "app/shell/CTavrinView.h"
+#include "history/catalogue/ProgramComparison.h"
+#include "history/catalogue/UploadHistory.h"
 #include "review/ui/ReviewWindow.h"
 #include "tests/TestFiles.h"
 #include "tests/app/GuiTestSupport.h"
 #include "tests/history/HistoryFixture.h"
-#include "history/catalogue/ProgramComparison.h"
-#include "history/catalogue/UploadHistory.h"
 #include "upload/link/LogFiles.h"
 
 #include <QListWidget>
@@ -52,11 +52,11 @@ TEST(ReviewComparisonWindow, TheFindingsPaneShowsTheComparisonOfACataloguedLog) 
     QListWidget& findings = view.ReviewWindow()->FindingsList();
     const QStringList texts = Texts(findings);
     const QString changed =
-        QStringLiteral("Changed: 1 record of the previous upload (record 2, line 4) reads "
-                       "differently in this upload (record 2, line 4).");
+        QStringLiteral("Changed: 1 record of the previous upload (record 2, line 4), on "
+                       "2025-01-02 09:00:00, reads differently in this upload (record 2, line 4).");
     ASSERT_TRUE(texts.contains(changed)) << texts.join('\n').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Since the upload of 2025-11-03: 1 new record; 1 "
-                                              "record of that upload changed (see History)")))
+                                              "record of that upload changed.")))
         << texts.join('\n').toStdString();
     // Double-clicking the item shows its line of this upload.
     QListWidgetItem* item = findings.item(static_cast<int>(texts.indexOf(changed)));

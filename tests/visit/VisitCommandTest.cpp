@@ -8,6 +8,7 @@
 #include "visit/pack/PdfPack.h"
 #include "visit/pack/VisitManifest.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,7 +127,7 @@ TEST_F(VisitCommandTest, ThreeVisitsCoverTheirMonthsAndShowWhatWentMissing) {
     EXPECT_NE(first.err.find("visit pack of 2025-01 to 2025-02 made"), std::string::npos)
         << first.err;
     const std::string firstCover = test::PdfPageText(firstPack / "visit.pdf", 1);
-    EXPECT_NE(firstCover.find("First visit of this interlock"), std::string::npos) << firstCover;
+    EXPECT_NE(firstCover.find("First upload of this interlock"), std::string::npos) << firstCover;
     ExpectCoverMatchesSummary(firstPack, {"2025-01", "2025-02"});
 
     // The log has grown by March and April: the second visit covers exactly those.
@@ -195,6 +196,167 @@ TEST_F(VisitCommandTest, ThreeVisitsCoverTheirMonthsAndShowWhatWentMissing) {
         EXPECT_EQ((*packs)[i].archivePath, (*uploads)[i].archivePath);
         EXPECT_EQ((*packs)[i].manifestSha256, FileSha256(newestFirst[i] / "manifest.json"));
     }
+}
+
+// `pelmar41 COMMAND...` over a data folder.
+VisitRun RunPelmar41(const fs::path& data, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PELMAR41_DATA_DIR"), QString::fromStdString(data.native()));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PELMAR41_EXE), arguments);
+    if (!process.waitForFinished(120000)) {
+        return {};
+    }
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+// Every text cell of a pack's cover workbook, in the order of its rows and columns.
+std::string CoverText(const fs::path& pack) {
+    std::map<std::pair<int, char>, std::string> ordered;
+    for (const auto& [cell, text] :
+         test::WorkbookCells(pack / "P41A00000012345-visit-cover.xlsx")) {
+        ordered[{std::stoi(cell.substr(1)), cell[0]}] = text;
+    }
+    std::string all;
+    for (const auto& [at, text] : ordered) {
+        all += text + "\n";
+    }
+    return all;
+}
+
+// The period a visit's pack covers, as `pelmar41 visit` says it.
+std::string PeriodOf(const VisitRun& run) {
+    const std::string said = "visit pack of ";
+    const auto at = run.err.find(said);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto end = run.err.find(" made", at);
+    return run.err.substr(at + said.size(), end - at - said.size());
+}
+
+// The records of a visit, tampered with on the device between visits: a Lockout removed and a
+// Test fail rewritten as a passed test are named, with their events and both texts, on the next
+// cover, by `history compare` of the archives `pelmar41 history` lists, and in the upload's end
+// message as a warning. Then the months: a visit stopped after its upload leaves no month out of
+// the next pack, a cleared log puts all its months in the period, and a record dated next year
+// neither stretches the period nor goes unsaid.
+TEST_F(VisitCommandTest, TamperingIsNamedEverywhereAndNoMonthIsLeftOut) {
+    const std::vector<std::string> lines = test::GeneratedRecordLines(6);
+    const fs::path data = Folder() / "data";
+    const QStringList noPdf = {QStringLiteral("--no-pdf")};
+    const VisitRun first = RunVisit(test::LinesBefore(lines, "2025-03"), Folder(), noPdf);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(PeriodOf(first), "2025-01 to 2025-02");
+
+    // On the device: the first Lockout removed, the first Test fail rewritten as a Pass test
+    // (its reading 0.0010 g/L); both in January or February, among the old records.
+    std::vector<std::string> tamperedAll = lines;
+    const auto old = [](const std::string& line, const char* code) {
+        return line.size() > 30 && line[0] == 'Z' && line.substr(1, 7) < "2025-03" &&
+               line.substr(21, 2) == code;
+    };
+    const auto lockout = std::find_if(tamperedAll.begin(), tamperedAll.end(),
+                                      [&](const std::string& l) { return old(l, "LO"); });
+    ASSERT_NE(lockout, tamperedAll.end());
+    const std::string lockoutWhen = lockout->substr(1, 19);
+    tamperedAll.erase(lockout);
+    const auto fail = std::find_if(tamperedAll.begin(), tamperedAll.end(),
+                                   [&](const std::string& l) { return old(l, "TF"); });
+    ASSERT_NE(fail, tamperedAll.end());
+    const std::string failWhen = fail->substr(1, 19);
+    fail->replace(21, 2, "PT");
+    fail->replace(25, 6, "0.0010");
+    const std::vector<std::string> tampered = test::LinesBefore(tamperedAll, "2025-05");
+    const VisitRun second = RunVisit(tampered, Folder(), noPdf);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    // The end of the upload: a warning, each record named.
+    EXPECT_NE(second.err.find("pelmar41: warning: Since the upload of "), std::string::npos)
+        << second.err;
+    for (const std::string& named :
+         {lockoutWhen + " Lockout", failWhen + " Test fail", failWhen + " Pass test"}) {
+        EXPECT_NE(second.err.find(named), std::string::npos) << named << "\n" << second.err;
+    }
+    // The cover: the table of differences, old and new side by side.
+    const std::string cover = CoverText(Trimmed(second.out));
+    EXPECT_NE(cover.find("Missing\nrecord "), std::string::npos) << cover;
+    EXPECT_NE(cover.find(lockoutWhen + " Lockout"), std::string::npos) << cover;
+    const auto changed = cover.find("Changed\nrecord ");
+    ASSERT_NE(changed, std::string::npos) << cover;
+    const auto oldText = cover.find(failWhen + " Test fail", changed);
+    const auto newText = cover.find(failWhen + " Pass test ", changed);
+    EXPECT_NE(oldText, std::string::npos) << cover;
+    EXPECT_NE(newText, std::string::npos) << cover;
+    EXPECT_LT(oldText, newText) << cover;
+    EXPECT_EQ(cover.find("(see History)"), std::string::npos) << cover;
+    // `history compare` with the archives as `pelmar41 history` prints them, newest first.
+    const VisitRun listed = RunPelmar41(data, {QStringLiteral("history")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> archives;
+    for (std::size_t at = listed.out.find("P41A00000012345/"); at != std::string::npos;
+         at = listed.out.find("P41A00000012345/", at + 1)) {
+        std::string archive = listed.out.substr(at, listed.out.find_first_of(" \n", at) - at);
+        if (archive.ends_with(".ch")) {
+            archives.push_back(std::move(archive));
+        }
+    }
+    ASSERT_EQ(archives.size(), 2u) << listed.out;
+    const VisitRun compared = RunPelmar41(
+        data, {QStringLiteral("history"), QStringLiteral("compare"),
+               QString::fromStdString(archives[0]), QString::fromStdString(archives[1])});
+    ASSERT_EQ(compared.exitCode, 0) << compared.err;
+    EXPECT_NE(compared.err.find("compared in their recorded order"), std::string::npos)
+        << compared.err;
+    for (const std::string& named :
+         {lockoutWhen + " Lockout", failWhen + " Test fail", failWhen + " Pass test"}) {
+        EXPECT_NE(compared.out.find(named), std::string::npos) << named << "\n" << compared.out;
+    }
+
+    // A visit stopped once its upload is recorded: its months go into the next pack.
+    bool sent = false;
+    const VisitRun stopped =
+        RunVisit(test::LinesBefore(tamperedAll, "2025-06"), Folder(), {}, {},
+                 [&](const std::string& err, QProcess& process) {
+                     if (!sent && err.find("visit: 2/") != std::string::npos) {
+                         ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+                         sent = true;
+                     }
+                 });
+    ASSERT_TRUE(sent) << stopped.err;
+    EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+    const VisitRun afterStop = RunVisit(tamperedAll, Folder(), noPdf);
+    ASSERT_EQ(afterStop.exitCode, 0) << afterStop.err;
+    EXPECT_EQ(PeriodOf(afterStop), "2025-05 to 2025-06") << afterStop.err;
+
+    // A cleared log: the device starts again with records of its own, dated January to March
+    // (before the last pack's end), none of them a record of the last upload (another reading):
+    // every month of them is in the period.
+    std::vector<std::string> cleared;
+    for (std::string line : test::LinesBefore(lines, "2025-04")) {
+        if (line[0] == 'Z') {
+            line.replace(25, 6, "0.0123");
+        }
+        cleared.push_back(std::move(line));
+    }
+    const VisitRun afterClear = RunVisit(cleared, Folder(), noPdf);
+    ASSERT_EQ(afterClear.exitCode, 0) << afterClear.err;
+    EXPECT_EQ(PeriodOf(afterClear), "2025-01 to 2025-03") << afterClear.err;
+
+    // A record dated next year: the period ends at the visit's month, the cover lists it.
+    const int nextYear = QDate::currentDate().year() + 1;
+    std::vector<std::string> ahead = cleared;
+    const std::string future = "Z" + std::to_string(nextYear) + "-01-15 08:00:00 PT  0.0000+21.5";
+    ahead.push_back(future);
+    const VisitRun aheadRun = RunVisit(ahead, Folder(), noPdf);
+    ASSERT_EQ(aheadRun.exitCode, 0) << aheadRun.err;
+    EXPECT_EQ(PeriodOf(aheadRun), "2025-03") << aheadRun.err;
+    const std::string aheadCover = CoverText(Trimmed(aheadRun.out));
+    EXPECT_NE(aheadCover.find("Records dated after the visit"), std::string::npos) << aheadCover;
+    EXPECT_NE(aheadCover.find(std::to_string(nextYear) + "-01-15 08:00:00 Pass test"),
+              std::string::npos)
+        << aheadCover;
 }
 
 // The client's details set with `pelmar41 client` fill the pack's forms, in the workbooks and the

@@ -74,8 +74,9 @@ protected:
 TEST_F(VisitPackTest, PackHoldsEveryDocumentInOrderNumberedThrough) {
     VisitPackRequest request = Request(s_fourMonths);
     request.previousArchive = s_twoMonths;
-    request.previousLastRecord = "2025-02-28 23:59:59";
-    request.previousUploadDay = "2025-03-01";
+    request.previousUploadDay = "2025-03-01 09:00";
+    request.lastPackArchive = s_twoMonths; // the last pack was made from it, in 2025-03
+    request.lastPackMonth = "2025-03";
     std::vector<std::string> said;
     const std::atomic<bool> stop = false;
     const VisitPackResult pack = BuildVisitPack(
@@ -96,6 +97,7 @@ TEST_F(VisitPackTest, PackHoldsEveryDocumentInOrderNumberedThrough) {
                                             "P41A00000012345-visit-cover.xlsx",
                                             "P41A00000012345.txt",
                                             "manifest.json",
+                                            "manifest.sig",
                                             "visit.pdf"};
     EXPECT_EQ(FolderNames(pack.folder), files);
     EXPECT_EQ(test::ReadText(pack.folder / "P41A00000012345.txt"), test::ReadText(s_fourMonths));
@@ -118,6 +120,7 @@ TEST_F(VisitPackTest, PackHoldsEveryDocumentInOrderNumberedThrough) {
     std::sort(listed.begin(), listed.end());
     std::vector<std::string> expectedListed(files.begin(), files.end());
     std::erase(expectedListed, "manifest.json");
+    std::erase(expectedListed, "manifest.sig");
     EXPECT_EQ(listed, expectedListed);
 
     // visit.pdf: A4 pages, each with its pack page number, the documents in their order.

@@ -2,6 +2,7 @@
 
 #include "upload/protocol/DeviceCharTable.h"
 #include "upload/protocol/EventRecord.h"
+#include "upload/protocol/LogLines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,9 +79,10 @@ void BlockFramer::HandleHeader(std::size_t received) {
     const std::size_t length = m_blockLength;
     m_line.clear();
     AppendTranslated(std::span(m_buffer).first<kHeaderRecordLength>(), m_line);
-    m_serialNo.assign(m_line.size() > kSerialNoPosition
-                          ? std::string_view(m_line).substr(kSerialNoPosition, kSerialNoLength)
-                          : std::string_view());
+    m_serialNo.assign(
+        m_line.size() > kSerialNoPosition
+            ? SerialNoOfField(std::string_view(m_line).substr(kSerialNoPosition, kSerialNoLength))
+            : std::string_view());
     AppendLine();
     m_sink.SetSerialNo(m_serialNo);
     m_recordReceived = true;

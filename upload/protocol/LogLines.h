@@ -34,11 +34,22 @@ template <typename Visit> void ForEachLogLine(std::string_view text, Visit&& vis
     }
 }
 
-// The serial number field of a header line ("" when the line ends before it).
+// An interlock's serial number as one value everywhere (file names, the history, the forms): the
+// header field's text without the spaces (or NULs) that pad a number shorter than the field.
+inline std::string_view SerialNoOfField(std::string_view field) {
+    constexpr std::string_view kPadding(" \0", 2);
+    const std::size_t first = field.find_first_not_of(kPadding);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return field.substr(first, field.find_last_not_of(kPadding) - first + 1);
+}
+
+// The serial number of a header line ("" when the line ends before it), as SerialNoOfField.
 inline std::string_view HeaderSerialNo(std::string_view headerLine) {
     const Field serialNo = kInterlockLayout.serialNo;
     return headerLine.size() > serialNo.position
-               ? headerLine.substr(serialNo.position, serialNo.length)
+               ? SerialNoOfField(headerLine.substr(serialNo.position, serialNo.length))
                : std::string_view();
 }
 

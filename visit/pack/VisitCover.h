@@ -3,6 +3,7 @@
 #pragma once
 
 #include "reports/engine/ReportFrame.h"
+#include "visit/pack/VisitEvidence.h"
 
 #include <cstdint>
 #include <string>
@@ -25,13 +26,19 @@ inline constexpr std::string_view kNotPaged = "not paged (no PDF)";
 
 struct CoverFacts {
     std::string serialNo;
-    std::string visitTime; // "YYYY-MM-DD hh:mm"
-    std::string login;
-    std::string period; // "2025-01 to 2025-03"
+    std::string visitTime;      // "YYYY-MM-DD hh:mm"
+    std::string login;          // who made the pack on this computer ("recorded by")
+    ClientDetails client;       // driver, licence, vehicle and the agent's name, when known
+    std::string keyFingerprint; // of the agent's public key that signs the manifest; "" unsigned
+    std::string period;         // "2025-01 to 2025-03"
     std::int32_t recordsReceived = 0;
-    std::int32_t newRecords = -1;        // -1: the interlock's first visit
-    std::vector<std::string> comparison; // the summary line, then one line per item
-    std::vector<std::string> findings;   // counts by kind, then the first few with their lines
+    std::string previousUpload;               // "2026-12-13 15:30"; "" at the first upload
+    std::int32_t newRecords = -1;             // -1: the interlock's first upload
+    std::vector<std::string> comparison;      // the summary line, the counts, one line per item
+    std::vector<CoverDifference> differences; // every differing record, up to a bound
+    std::int64_t differencesNotListed = 0;    // beyond the bound
+    std::vector<std::string> findings;        // counts by kind, then the first few with their lines
+    std::vector<std::string> laterRecords;    // records dated after the visit
     std::vector<CoverDocument> documents;
 };
 
@@ -50,6 +57,9 @@ private:
     int Line(ReportSheet& sheet, std::string_view text);
     int Heading(ReportSheet& sheet, std::string_view text);
     void Field(ReportSheet& sheet, std::string_view name, std::string_view value);
+    // A field whose value is a line to write on by hand when it is not known.
+    void FillInField(ReportSheet& sheet, std::string_view name, std::string_view value);
+    void DifferencesTable(ReportSheet& sheet);
 
     CoverFacts m_facts;
     int m_row = 1;
@@ -58,6 +68,8 @@ private:
     int m_tableLast = 0;
     int m_documentsFirst = 0;
     int m_documentsLast = 0;
+    int m_differencesFirst = 0;
+    int m_differencesLast = 0;
 };
 
 } // namespace pelmar41

@@ -3,18 +3,34 @@
 #include "history/catalogue/ClientDetailsStore.h"
 #include "history/catalogue/UploadHistory.h"
 #include "history/catalogue/UploadRecording.h"
+#include "review/ui/ReviewSettings.h"
+
+#include <memory>
 
 namespace pelmar41 {
+
+namespace {
+
+// The history of the data folder; nothing when its location cannot be chosen.
+std::unique_ptr<UploadHistory> HistoryOf(const std::filesystem::path& dataFolder) {
+    auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
+    if (!std::holds_alternative<HistoryLocation>(location)) {
+        return nullptr;
+    }
+    return std::make_unique<UploadHistory>(std::get<HistoryLocation>(std::move(location)),
+                                           dataFolder);
+}
+
+} // namespace
 
 std::optional<CatalogEntry> PreviousUpload(const std::filesystem::path& dataFolder,
                                            const std::string& serialNo,
                                            const std::string& archivePath) {
-    auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
-    if (!std::holds_alternative<HistoryLocation>(location)) {
+    const auto history = HistoryOf(dataFolder);
+    if (!history) {
         return std::nullopt;
     }
-    UploadHistory history(std::get<HistoryLocation>(std::move(location)), dataFolder);
-    const auto uploads = history.Uploads(serialNo); // newest first
+    const auto uploads = history->Uploads(serialNo); // newest first
     if (!uploads) {
         return std::nullopt;
     }
@@ -26,6 +42,19 @@ std::optional<CatalogEntry> PreviousUpload(const std::filesystem::path& dataFold
     return std::nullopt;
 }
 
+std::optional<VisitPackEntry> LastVisitPack(const std::filesystem::path& dataFolder,
+                                            const std::string& serialNo) {
+    const auto history = HistoryOf(dataFolder);
+    if (!history) {
+        return std::nullopt;
+    }
+    const auto packs = history->VisitPacks(serialNo); // newest first
+    if (!packs || packs->empty()) {
+        return std::nullopt;
+    }
+    return packs->front();
+}
+
 VisitPackRequest VisitRequestAfterUpload(const std::filesystem::path& dataFolder,
                                          const std::filesystem::path& savedLog,
                                          const std::filesystem::path& archive,
@@ -34,16 +63,22 @@ VisitPackRequest VisitRequestAfterUpload(const std::filesystem::path& dataFolder
                                          const std::string& programVersion) {
     VisitPackRequest request;
     request.logPath = savedLog;
+    request.uploadArchive = ArchivePathInFolder(dataFolder, archive);
     request.dataFolder = dataFolder;
     request.programFolder = programFolder;
     request.programVersion = programVersion;
     request.login = LoginName();
     request.visitTime = QDateTime::currentDateTime();
+    request.gapDays = review::ReviewSettingsForToday(0).gapDays;
     if (const auto previous =
             PreviousUpload(dataFolder, serialNo, ArchivePathInFolder(dataFolder, archive))) {
         request.previousArchive = dataFolder / previous->archivePath;
-        request.previousLastRecord = previous->lastRecord;
-        request.previousUploadDay = LocalTimeText(previous->uploadedUtc, false);
+        // "2026-12-13 15:30": the day and the minute.
+        request.previousUploadDay = LocalTimeText(previous->uploadedUtc, true).substr(0, 16);
+    }
+    if (const auto pack = LastVisitPack(dataFolder, serialNo)) {
+        request.lastPackArchive = dataFolder / pack->archivePath;
+        request.lastPackMonth = LocalTimeText(pack->madeUtc, false).substr(0, 7);
     }
     return request;
 }

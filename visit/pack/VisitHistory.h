@@ -3,9 +3,9 @@
 // `pelmar41 visit` and Com > Service Visit...
 #pragma once
 
-#include "visit/pack/VisitPack.h"
 #include "history/catalogue/HistoryTypes.h"
 #include "reports/engine/ClientDetails.h"
+#include "visit/pack/VisitPack.h"
 
 #include <filesystem>
 #include <optional>
@@ -18,6 +18,10 @@ namespace pelmar41 {
 std::optional<CatalogEntry> PreviousUpload(const std::filesystem::path& dataFolder,
                                            const std::string& serialNo,
                                            const std::string& archivePath);
+
+// The interlock's newest visit pack in the history of the data folder; nothing when it has none.
+std::optional<VisitPackEntry> LastVisitPack(const std::filesystem::path& dataFolder,
+                                            const std::string& serialNo);
 
 // The request for the pack of an upload whose log is saved and whose archive is written and
 // recorded: the previous upload from the history, the agent's login, the time now.

@@ -30,7 +30,7 @@ ManifestResult WriteVisitManifest(const std::filesystem::path& folder,
     for (const std::filesystem::path& file : files) {
         const std::string sha256 = FileSha256(file);
         if (sha256.empty()) {
-            return {{}, "cannot read \"" + file.filename().native() + "\" back"};
+            return {{}, {}, "cannot read \"" + file.filename().native() + "\" back"};
         }
         listed.append(QJsonObject{{"name", QFile::decodeName(file.filename().c_str())},
                                   {"sha256", QString::fromStdString(sha256)}});
@@ -53,13 +53,21 @@ ManifestResult WriteVisitManifest(const std::filesystem::path& folder,
         }
         manifest.insert(QStringLiteral("pdf_documents"), documents);
     }
+    if (!facts.uploadArchive.empty()) {
+        manifest.insert("upload_archive", QString::fromStdString(facts.uploadArchive));
+    }
+    if (!facts.keyFingerprint.empty()) {
+        manifest.insert("signing_key", QString::fromStdString(facts.keyFingerprint));
+    }
     const QByteArray bytes = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (const ReplaceResult written = ReplaceFileWithBytes(folder / "manifest.json", view);
         !written.ok()) {
-        return {{}, "cannot write \"manifest.json\": " + written.error};
+        return {{}, {}, "cannot write \"manifest.json\": " + written.error};
     }
-    return {QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(), {}};
+    return {std::string(view),
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(),
+            {}};
 }
 
 std::vector<PackDocument> ReadPackDocuments(const std::filesystem::path& folder) {

@@ -24,9 +24,14 @@ struct ManifestFacts {
     std::string programVersion;
     std::string visitTime;               // ISO 8601, local time
     std::vector<PackDocument> documents; // of visit.pdf, in order; none without it
+    // The archive of the visit's upload, relative to the data folder: a pack the history could
+    // not record is recorded from its manifest later. "" when not known.
+    std::string uploadArchive;
+    std::string keyFingerprint; // of the key that signs the manifest
 };
 
 struct ManifestResult {
+    std::string bytes;  // manifest.json as written
     std::string sha256; // of manifest.json itself
     std::string error;
     bool ok() const { return error.empty(); }

@@ -1,5 +1,6 @@
 #include "visit/pack/VisitPack.h"
 
+#include "history/catalogue/PackFolders.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/compare/ComparisonText.h"
 #include "platform/PrivateTemp.h"
@@ -14,10 +15,14 @@
 #include "review/model/Findings.h"
 #include "review/model/ReviewModel.h"
 #include "upload/link/LogFiles.h"
+#include "upload/protocol/Calendar.h"
 #include "upload/protocol/DateText.h"
+#include "upload/protocol/EventRecord.h"
 #include "visit/pack/PackFolder.h"
+#include "visit/pack/PackSigning.h"
 #include "visit/pack/PdfPack.h"
 #include "visit/pack/VisitCover.h"
+#include "visit/pack/VisitEvidence.h"
 #include "visit/pack/VisitManifest.h"
 #include "visit/pack/VisitPeriod.h"
 
@@ -28,8 +33,11 @@
 namespace pelmar41 {
 namespace {
 
-// The cover lists at most this many integrity findings by their lines; the rest are counted.
+// The cover lists at most this many integrity findings by their lines, records dated after the
+// visit and differing records; the rest are counted.
 constexpr std::size_t kFindingsListed = 5;
+constexpr std::size_t kLaterRecordsListed = 20;
+constexpr std::size_t kDifferencesListed = 500;
 
 constexpr char kPackPdf[] = "visit.pdf";
 constexpr char kChartPdf[] = "month-chart.pdf";
@@ -113,60 +121,6 @@ std::vector<Document> PackDocuments(const std::string& serialNo, const MonthlyCo
     return documents;
 }
 
-// The findings of the review whose lines lie in the period's records: counted by kind, then the
-// first few groups with their lines.
-std::vector<std::string> PeriodFindings(const review::ReviewModel& model, const MonthRange& range) {
-    std::int32_t firstLine = INT32_MAX;
-    std::int32_t lastLine = INT32_MIN;
-    for (const LoggedEvent& event : model.Log().events) {
-        if (event.day == LoggedEvent::kNoDay) {
-            continue;
-        }
-        const CalendarMonth month = MonthOfDay(event.day);
-        if (range.first <= month && month <= range.last) {
-            firstLine = std::min(firstLine, event.line + model.lineOffset);
-            lastLine = std::max(lastLine, event.line + model.lineOffset);
-        }
-    }
-    std::vector<review::Finding> inPeriod;
-    for (const review::Finding& finding : model.findings) {
-        if (finding.line >= firstLine && finding.line <= lastLine) {
-            inPeriod.push_back(finding);
-        }
-    }
-    if (inPeriod.empty()) {
-        return {"No integrity findings."};
-    }
-    std::map<std::string_view, std::size_t> byKind;
-    for (const review::Finding& finding : inPeriod) {
-        ++byKind[review::FindingKindName(finding.kind)];
-    }
-    std::vector<std::string> lines;
-    for (const auto& [kind, count] : byKind) {
-        lines.push_back(std::string(kind) + ": " + std::to_string(count));
-    }
-    const std::vector<review::FindingGroup> groups = review::GroupFindings(inPeriod);
-    for (std::size_t i = 0; i < groups.size() && i < kFindingsListed; ++i) {
-        lines.push_back(review::FindingGroupText(groups[i]));
-    }
-    if (groups.size() > kFindingsListed) {
-        lines.push_back("... and " + std::to_string(groups.size() - kFindingsListed) +
-                        " more (see the review)");
-    }
-    return lines;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
 // Counts the steps and says each one; false when a stop was asked for before it.
 class Steps {
 public:
@@ -216,9 +170,21 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
         return Failure(log.message);
     }
     const std::string& serialNo = log.contents.serialNo;
-    const VisitPeriod period = ChooseVisitPeriod(
-        log.contents.tables,
-        {request.since.empty() ? request.previousLastRecord : std::nullopt, request.since});
+    const ParsedLog parsed = ParseLogText(log.text);
+    const QDate visitDate = request.visitTime.date();
+    const std::int32_t visitDay =
+        DaysFromCivil(visitDate.year(), visitDate.month(), visitDate.day());
+    VisitPeriodRequest periodRequest{false, std::nullopt, request.since, visitDay};
+    if (!request.lastPackArchive.empty() && request.since.empty()) {
+        const OpenedLog packUpload = OpenLogFile(request.lastPackArchive);
+        const std::optional<CalendarMonth> packMonth = ParseMonthText(request.lastPackMonth);
+        // Without the last pack's upload every month is reported again: none is left out.
+        if (packUpload.ok && packMonth) {
+            periodRequest.afterPack = true;
+            periodRequest.firstNewDay = FirstDayNotOnPack(packUpload.text, *packMonth, parsed);
+        }
+    }
+    const VisitPeriod period = ChooseVisitPeriod(log.contents.tables, periodRequest);
     if (!period.range) {
         return Failure(period.problem);
     }
@@ -235,31 +201,44 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
     if (!steps.Next("comparing with the last upload and reviewing the period")) {
         return Stopped();
     }
+    std::string keyError;
+    const std::optional<SigningKey> signing = SigningKey::LoadOrMake(request.dataFolder, keyError);
+    if (!signing) {
+        return Failure(keyError);
+    }
     CoverFacts facts;
     facts.serialNo = serialNo;
+    facts.keyFingerprint = signing->Public().Fingerprint();
     facts.visitTime = request.visitTime.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
     facts.login = request.login;
+    facts.client = request.client;
     facts.period = result.period;
     facts.recordsReceived = log.contents.tables.recordCount;
+    facts.previousUpload = request.previousUploadDay;
     if (request.previousArchive.empty()) {
-        facts.comparison = {"First visit of this interlock: there is no upload to compare with."};
+        facts.comparison = {"First upload of this interlock: there is no upload to compare with."};
     } else {
         const OpenedLog previous = OpenLogFile(request.previousArchive);
         if (!previous.ok) {
             return Failure("cannot read the last upload's archive: " + previous.message);
         }
-        const UploadComparison comparison = CompareArchiveRecords(previous.text, log.text);
-        facts.newRecords = comparison.Records(ComparisonItemKind::NewRecords);
-        facts.comparison = {"Since the upload of " + request.previousUploadDay + ": " +
-                            ComparisonSummaryAfterDate(comparison)};
-        for (std::string& line : Lines(DescribeComparison(comparison))) {
-            facts.comparison.push_back(std::move(line));
-        }
+        CoverComparison compared = CompareForCover(previous.text, parsed, log.text,
+                                                   request.previousUploadDay, kDifferencesListed);
+        facts.newRecords = compared.newRecords;
+        facts.comparison = std::move(compared.lines);
+        facts.differences = std::move(compared.differences);
+        facts.differencesNotListed = compared.notListed;
     }
+    // The period's findings, by the Review window's rules with the visit's day as today.
     auto shared = std::make_shared<ReportTables>(log.contents.tables);
-    const review::ReviewModel model = review::BuildReview(
-        shared, review::ReviewSettings{3, INT32_MAX, log.contents.uploadFirstLine - 1});
-    facts.findings = PeriodFindings(model, *period.range);
+    review::ReviewSettings settings{request.gapDays, visitDay, log.contents.uploadFirstLine - 1};
+    const auto periodLines =
+        PeriodLines(log.contents.tables.eventLog, settings.lineOffset, *period.range);
+    settings.firstFindingLine = periodLines ? periodLines->first : INT32_MAX;
+    settings.lastFindingLine = periodLines ? periodLines->second : INT32_MIN;
+    const review::ReviewModel model = review::BuildReview(shared, settings);
+    facts.findings = PeriodFindingLines(model, kFindingsListed);
+    facts.laterRecords = RecordsAfterVisit(parsed, log.text, visitDay, kLaterRecordsListed);
 
     PartialPack pack(request.dataFolder / SafeFileStem(serialNo) / "visits");
     if (!pack.ok()) {
@@ -430,9 +409,21 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
     const ManifestResult manifest = WriteVisitManifest(
         pack.path(), packFiles,
         ManifestFacts{serialNo, *period.range, request.programVersion,
-                      request.visitTime.toString(Qt::ISODate).toStdString(), pdfDocuments});
+                      request.visitTime.toString(Qt::ISODate).toStdString(), pdfDocuments,
+                      request.uploadArchive, signing->Public().Fingerprint()});
     if (!manifest.ok()) {
         return Failure(manifest.error);
+    }
+    // The agent's key signs the manifest, which holds every other file's SHA-256.
+    const std::string signature = signing->Sign(manifest.bytes);
+    if (signature.empty()) {
+        return Failure("cannot sign the manifest (OpenSSL)");
+    }
+    if (const ReplaceResult signed_ =
+            ReplaceFileWithBytes(pack.path() / kManifestSignatureFile, signature);
+        !signed_.ok()) {
+        return Failure(std::string("cannot write \"") + kManifestSignatureFile +
+                       "\": " + signed_.error);
     }
     if (!steps.Next("putting the pack in place")) {
         return Stopped();

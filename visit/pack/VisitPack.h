@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,13 +19,18 @@ namespace pelmar41 {
 
 struct VisitPackRequest {
     std::filesystem::path logPath; // the saved log text of the visit's upload
+    std::string uploadArchive;     // its archive, relative to the data folder ("" when none)
     std::filesystem::path dataFolder;
-    // The interlock's previous upload: its archive (to compare with), the last record it held
-    // ("YYYY-MM-DD hh:mm:ss") and its day. Empty at a first visit.
+    // The interlock's previous upload: its archive (to compare with) and when it was made
+    // ("2026-12-13 15:30", local time). Empty at its first upload.
     std::filesystem::path previousArchive;
-    std::optional<std::string> previousLastRecord;
     std::string previousUploadDay;
+    // The interlock's last pack: the archive of its upload and the month of its visit ("YYYY-MM");
+    // the period takes every month holding a record not on it. Empty when it has no pack yet.
+    std::filesystem::path lastPackArchive;
+    std::string lastPackMonth;
     std::string since;         // "YYYY-MM-DD" or ""
+    std::int32_t gapDays = 3;  // the review's gap setting
     bool pdf = true;           // false: the workbooks without visit.pdf (no LibreOffice needed)
     std::string programFolder; // the templates lie there
     std::string programVersion;

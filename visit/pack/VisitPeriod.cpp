@@ -4,6 +4,8 @@
 #include "upload/protocol/DateText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace pelmar41 {
 namespace {
@@ -19,22 +21,6 @@ int Number(std::string_view digits) {
         value = value * 10 + (c - '0');
     }
     return value;
-}
-
-// Day and second of "YYYY-MM-DD hh:mm:ss" (the second 0 when the time is missing or unreadable).
-std::optional<std::pair<std::int32_t, std::int32_t>> Moment(std::string_view text) {
-    if (text.size() < 10 || !IsDayText(text.substr(0, 10))) {
-        return std::nullopt;
-    }
-    const std::int32_t day = DaysFromCivil(Number(text.substr(0, 4)), Number(text.substr(5, 2)),
-                                           Number(text.substr(8, 2)));
-    std::int32_t second = 0;
-    if (text.size() >= 19 && Digits(text.substr(11, 2)) && Digits(text.substr(14, 2)) &&
-        Digits(text.substr(17, 2))) {
-        second = Number(text.substr(11, 2)) * 3600 + Number(text.substr(14, 2)) * 60 +
-                 Number(text.substr(17, 2));
-    }
-    return std::make_pair(day, second);
 }
 
 } // namespace
@@ -53,7 +39,25 @@ VisitPeriod ChooseVisitPeriod(const ReportTables& tables, const VisitPeriodReque
     if (months.empty()) {
         return {std::nullopt, "the log holds no dated event: there is nothing to report on", false};
     }
-    const CalendarMonth lastMonth = months.rbegin()->first;
+    // A record dated after the visit is a finding, not a month to report on: the period ends with
+    // the month of the last record dated up to the visit.
+    auto upToVisit = months.end();
+    if (request.visitDay != INT32_MAX) {
+        std::optional<std::int32_t> lastDay;
+        for (const LoggedEvent& event : tables.eventLog.events) {
+            if ((event.flags & LoggedEvent::kCounted) != 0 && event.day <= request.visitDay) {
+                lastDay = std::max(lastDay.value_or(event.day), event.day);
+            }
+        }
+        upToVisit = lastDay ? months.upper_bound(MonthOfDay(*lastDay)) : months.begin();
+    }
+    if (upToVisit == months.begin()) {
+        return {std::nullopt,
+                "every dated event of the log is dated after the visit (" + MonthSpan(months) +
+                    "): there is nothing to report on",
+                false};
+    }
+    const CalendarMonth lastMonth = std::prev(upToVisit)->first;
     CalendarMonth first = months.begin()->first;
     bool noNewRecords = false;
     if (!request.since.empty()) {
@@ -69,22 +73,10 @@ VisitPeriod ChooseVisitPeriod(const ReportTables& tables, const VisitPeriodReque
                     false};
         }
         first = std::max(first, sinceMonth);
-    } else if (request.previousLastRecord) {
-        const auto last = Moment(*request.previousLastRecord);
-        // The first counted record dated after the previous upload's last one opens the period.
-        std::optional<std::int32_t> firstNewDay;
-        if (last) {
-            for (const LoggedEvent& event : tables.eventLog.events) {
-                if ((event.flags & LoggedEvent::kCounted) != 0 &&
-                    std::make_pair(event.day, std::max(event.second, 0)) > *last &&
-                    (!firstNewDay || event.day < *firstNewDay)) {
-                    firstNewDay = event.day;
-                }
-            }
-        }
-        if (firstNewDay) {
-            first = std::clamp(MonthOfDay(*firstNewDay), first, lastMonth);
-        } else if (last) {
+    } else if (request.afterPack) {
+        if (request.firstNewDay && !(lastMonth < MonthOfDay(*request.firstNewDay))) {
+            first = std::clamp(MonthOfDay(*request.firstNewDay), first, lastMonth);
+        } else {
             first = lastMonth;
             noNewRecords = true;
         }

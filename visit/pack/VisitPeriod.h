@@ -1,6 +1,6 @@
-// The months a service visit covers: those holding records newer than the last record of the
-// interlock's previous upload (the whole log at a first visit), or those from a day the agent
-// names.
+// The months a service visit covers: every month holding a record that is not on the
+// interlock's last pack (the whole log at its first visit), or those from a day the agent names;
+// records dated after the visit's own day never stretch the period.
 #pragma once
 
 #include "reports/forms/PeriodTables.h"
@@ -12,16 +12,20 @@
 namespace pelmar41 {
 
 struct VisitPeriodRequest {
-    // The previous upload's last record as the device wrote it, "YYYY-MM-DD hh:mm:ss"; nothing at
-    // a first visit.
-    std::optional<std::string> previousLastRecord;
-    std::string since; // "YYYY-MM-DD": overrides the previous upload; "" when not given
+    // The interlock has a pack already: the period opens at the month of firstNewDay, the day of
+    // the earliest record not on that pack (days since 1970-01-01; nothing when every record is
+    // on it). Without a pack, the whole log.
+    bool afterPack = false;
+    std::optional<std::int32_t> firstNewDay;
+    std::string since; // "YYYY-MM-DD": overrides the last pack; "" when not given
+    // The visit's day: the period ends at the log's last month up to the visit's month.
+    std::int32_t visitDay = INT32_MAX;
 };
 
 struct VisitPeriod {
     std::optional<MonthRange> range;
     std::string problem;       // why there is no range, in words for the agent
-    bool noNewRecords = false; // nothing newer than the previous upload: its last month is taken
+    bool noNewRecords = false; // every record is on the last pack: its last month is taken
 };
 
 // "YYYY-MM-DD" with a real calendar date.

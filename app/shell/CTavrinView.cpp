@@ -4,9 +4,9 @@
 #include "app/shell/LogWindowTitle.h"
 #include "app/shell/ViewPresenter.h"
 #include "app/shell/ViewSettings.h"
+#include "history/ui/HistoryWindow.h"
 #include "reports/forms/ReportRegistry.h"
 #include "review/ui/ReviewWindow.h"
-#include "history/ui/HistoryWindow.h"
 #include "upload/link/LogDocument.h"
 #include "upload/ui/CSearchDeviceDlg.h"
 #include "upload/ui/UploadController.h"
@@ -82,8 +82,14 @@ bool CTavrinView::OnCmdMsg(int id, Call call) {
 void CTavrinView::SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables,
                                   std::int32_t firstLine, const std::string& serialNo,
                                   const QString& openedFile) {
-    const ReportTables* shown = tables.get();
-    LogDocument::Process().SetTables(std::move(tables), firstLine, serialNo);
+    LogDocument::Process().SetTables(tables, firstLine, serialNo);
+    ShowTables(std::move(tables), serialNo, openedFile);
+}
+
+void CTavrinView::ShowTables(std::shared_ptr<const pelmar41::ReportTables> tables,
+                             const std::string& serialNo, const QString& openedFile) {
+    m_shownTables = std::move(tables);
+    const ReportTables* shown = m_shownTables.get();
     if (window() != this) {
         window()->setWindowTitle(
             LogWindowTitle(LogIdentity::Of(shown ? serialNo : std::string(),

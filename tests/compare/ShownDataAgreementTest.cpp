@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace pelmar41 {
@@ -68,8 +69,8 @@ const ShownDataCase kShownData[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, ShownDataAgreement, testing::ValuesIn(kShownData),
-                         [](const testing::TestParamInfo<ShownDataCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ShownDataCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 } // namespace

@@ -1,11 +1,11 @@
 // The view's "Service Visit..." command: the upload as Upload makes it (units, search, download,
 // archive, history), then the log saved in the data folder and the visit's pack in its dialog.
 #include "app/shell/CTavrinView.h"
-#include "visit/pack/VisitHistory.h"
-#include "visit/ui/VisitDialog.h"
 #include "history/ui/HistoryWindow.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadSession.h"
+#include "visit/pack/VisitHistory.h"
+#include "visit/ui/VisitDialog.h"
 
 #include <QCoreApplication>
 
@@ -49,7 +49,11 @@ void CTavrinView::MakeVisitPack(const UploadOutcome& outcome) {
         dialog.Run(request);
     }
     if (dialog.Result().ok()) {
-        RecordVisitPack(dataFolder, outcome.archive.path, dialog.Result());
+        const PackRecording recording =
+            RecordVisitPack(dataFolder, outcome.archive.path, dialog.Result());
+        if (!recording.recorded) {
+            Tell(QString::fromStdString(recording.line));
+        }
         if (m_historyWindow) {
             m_historyWindow->Reload();
         }

@@ -1,13 +1,13 @@
 #include "visit/pack/VisitCommand.h"
 
-#include "visit/pack/VisitHistory.h"
-#include "visit/pack/VisitPack.h"
-#include "visit/pack/VisitPeriod.h"
 #include "history/catalogue/UploadRecording.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadCommand.h"
 #include "upload/link/UploadSession.h"
 #include "upload/protocol/ShownText.h"
+#include "visit/pack/VisitHistory.h"
+#include "visit/pack/VisitPack.h"
+#include "visit/pack/VisitPeriod.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -80,7 +80,7 @@ int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const F
         return 1;
     }
     Say("visit pack of " + pack.period + " made");
-    Say(RecordVisitPack(options.archiveFolder, outcome.archive.path, pack));
+    Say(RecordVisitPack(options.archiveFolder, outcome.archive.path, pack).line);
     std::printf("%s\n", pack.folder.c_str());
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

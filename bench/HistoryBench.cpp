@@ -1,12 +1,13 @@
 // The history of uploads: the History window opened on 200 interlocks with 2,000 uploads,
-// `history rebuild` of 1,000 archives, and recording one upload in PostgreSQL over a local socket.
+// `history rebuild` of 1,000 archives, recording one upload in PostgreSQL over a local socket, and
+// recording one upload in catalogues of 2,000 and 20,000 uploads (SQLite and PostgreSQL).
 // Prints each figure (median of several runs) beside its goal.
 //   bench_history [--runs N]
-#include "tests/history/HistoryFixture.h"
-#include "tests/history/PgServer.h"
 #include "history/catalogue/HistoryDatabase.h"
 #include "history/catalogue/UploadHistory.h"
 #include "history/ui/HistoryWindow.h"
+#include "tests/history/HistoryFixture.h"
+#include "tests/history/PgServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -115,7 +116,10 @@ void PostgresRecord(int runs, double& open, double& connecting) {
     const PostgresLocation location = *ParsePostgresUrl(server.NewDatabase("bench")).location;
     test::DataFolderFixture folder;
     UploadHistory history(location, folder.Path());
-    history.CatchUp(false);
+    if (!history.CatchUp(false).ok) {
+        std::fprintf(stderr, "PostgreSQL: %s\n", history.error().c_str());
+        return;
+    }
     std::vector<double> onOpen, withConnect;
     for (int run = 0; run < 2 * runs; ++run) {
         CatalogEntry upload;
@@ -125,16 +129,76 @@ void PostgresRecord(int runs, double& open, double& connecting) {
         QElapsedTimer timer;
         timer.start();
         if (run % 2 == 0) {
-            history.Record(upload);
+            [[maybe_unused]] const RecordResult recorded = history.Record(upload);
             onOpen.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         } else {
             UploadHistory fresh(location, folder.Path());
-            fresh.Record(upload);
+            [[maybe_unused]] const RecordResult recorded = fresh.Record(upload);
             withConnect.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }
     }
     open = Median(onOpen);
     connecting = Median(withConnect);
+}
+
+// A catalogue of `size` uploads of size / 20 interlocks, each with its archive in the data folder
+// (written as a visit leaves them), then one new upload of one of them recorded `runs` times:
+// the median time of a recording, which must not grow with the catalogue.
+double RecordInCatalogueOf(const HistoryLocation& location, int size, int runs) {
+    test::DataFolderFixture folder;
+    {
+        HistoryDatabase db(location);
+        const std::string small = test::LogText("C0", RecordTimes(10, 0));
+        for (int i = 0; i < size; ++i) {
+            CatalogEntry e;
+            e.serialNo = "C" + std::to_string(100000 + i / 20);
+            e.archivePath = folder.Archive(e.serialNo, i % 20, small);
+            e.uploadedUtc = "2025-11-03T10:" + std::to_string(10 + i % 20) + ":00Z";
+            e.sha256 = "0";
+            e.records = 10;
+            e.firstRecord = "2025-01-01 00:00:00";
+            e.lastRecord = "2025-01-01 00:09:00";
+            e.ended = "finished";
+            if (!db.Insert(e, true)) {
+                std::fprintf(stderr, "catalogue of %d: %s\n", size, db.error().c_str());
+                return 0;
+            }
+        }
+    }
+    UploadHistory history(location, folder.Path());
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        CatalogEntry upload;
+        upload.archivePath =
+            folder.Archive("C100000", 30 + run, test::LogText("C100000", RecordTimes(500, run)));
+        upload.ended = "finished";
+        QElapsedTimer timer;
+        timer.start();
+        const RecordResult recorded = history.Record(upload);
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (!recorded.recorded) {
+            std::fprintf(stderr, "not recorded: %s\n", recorded.line.c_str());
+        }
+    }
+    return Median(times);
+}
+
+void RecordingAgainstCatalogueSize(int runs) {
+    for (const int size : {2'000, 20'000}) {
+        test::DataFolderFixture sqliteFolder;
+        const double sqlite = RecordInCatalogueOf(
+            HistoryLocation(SqliteLocation{sqliteFolder.Path() / "history.sqlite"}), size, runs);
+        double postgres = 0;
+        test::PgServer& server = test::PgServer::Shared();
+        if (server.problem().empty()) {
+            postgres = RecordInCatalogueOf(
+                *ParsePostgresUrl(server.NewDatabase("catalogue" + std::to_string(size))).location,
+                size, runs);
+        }
+        std::printf("one upload recorded in a catalogue of %d uploads: SQLite %.1f ms, "
+                    "PostgreSQL %.1f ms (goal 20 ms, not growing with the catalogue)\n",
+                    size, sqlite, postgres);
+    }
 }
 
 } // namespace
@@ -160,5 +224,6 @@ int main(int argc, char** argv) {
     std::printf("one upload recorded in PostgreSQL over a local socket: %.1f ms on an open "
                 "connection, %.1f ms connecting first (goal 50 ms)\n",
                 open, connecting);
+    RecordingAgainstCatalogueSize(runs);
     return 0;
 }

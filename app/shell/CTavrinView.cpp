@@ -83,8 +83,14 @@ bool CTavrinView::OnCmdMsg(int id, Call call) {
 void CTavrinView::SetReportTables(std::shared_ptr<const pelmar41::ReportTables> tables,
                                   std::int32_t firstLine, const std::string& serialNo,
                                   const QString& openedFile) {
-    const ReportTables* shown = tables.get();
-    LogDocument::Process().SetTables(std::move(tables), firstLine, serialNo);
+    LogDocument::Process().SetTables(tables, firstLine, serialNo);
+    ShowTables(std::move(tables), serialNo, openedFile);
+}
+
+void CTavrinView::ShowTables(std::shared_ptr<const pelmar41::ReportTables> tables,
+                             const std::string& serialNo, const QString& openedFile) {
+    m_shownTables = std::move(tables);
+    const ReportTables* shown = m_shownTables.get();
     if (window() != this) {
         window()->setWindowTitle(
             LogWindowTitle(LogIdentity::Of(shown ? serialNo : std::string(),

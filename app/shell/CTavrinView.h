@@ -115,6 +115,9 @@ signals:
     void statusChanged(const QString& text, const QString& details = QString());
 
 private:
+    // Shows tables the open log holds: the three pointers, the window's title, the review.
+    void ShowTables(std::shared_ptr<const pelmar41::ReportTables> tables,
+                    const std::string& serialNo, const QString& openedFile);
     struct CommandEntry {
         int id;
         void (CTavrinView::*handler)();
@@ -153,8 +156,9 @@ private:
 
     pelmar41::IViewPresenter* m_presenter; // not owned; the desktop's until another is handed in
 
-    // The three pointers point into the open log's tables (null until there are tables); the
-    // log keeps the tables alive while it holds them, and only this view replaces them.
+    // The three pointers point into the tables shown (null until there are tables), which the
+    // view keeps alive: the open log lets its tables go when an upload starts a new log.
+    std::shared_ptr<const pelmar41::ReportTables> m_shownTables;
     const pelmar41::ExceptionalEvents* m_pExceptionalEvents = nullptr;
     const pelmar41::MonthlyCounts* m_pMonthlyCounts = nullptr;
     const pelmar41::MonthDetail* m_pMonthDetail = nullptr;

@@ -369,11 +369,12 @@ void CTavrinView::OpenLog(const QString& file) {
     }
     RememberLog(file);
     m_logFile = QFile::encodeName(file).toStdString();
-    LogSnapshot::Replace(opened.text, opened.contents.serialNo);
+    auto tables = std::make_shared<const ReportTables>(opened.contents.tables);
+    LogDocument::Process().Open(
+        opened.text, opened.contents.serialNo,
+        {tables, opened.contents.uploadFirstLine, opened.contents.serialNo});
     setPlainText(ForView(opened.text));
-    SetReportTables(std::make_shared<const ReportTables>(opened.contents.tables),
-                    opened.contents.uploadFirstLine, opened.contents.serialNo,
-                    QFileInfo(file).fileName());
+    ShowTables(std::move(tables), opened.contents.serialNo, QFileInfo(file).fileName());
     QString status =
         QStringLiteral("Opened %1: %2 records").arg(file).arg(opened.contents.tables.recordCount);
     if (const std::int32_t overlong = opened.contents.overlongLineCount; overlong > 0) {

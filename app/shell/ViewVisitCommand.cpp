@@ -49,7 +49,11 @@ void CTavrinView::MakeVisitPack(const UploadOutcome& outcome) {
         dialog.Run(request);
     }
     if (dialog.Result().ok()) {
-        RecordVisitPack(dataFolder, outcome.archive.path, dialog.Result());
+        const PackRecording recording =
+            RecordVisitPack(dataFolder, outcome.archive.path, dialog.Result());
+        if (!recording.recorded) {
+            Tell(QString::fromStdString(recording.line));
+        }
         if (m_historyWindow) {
             m_historyWindow->Reload();
         }

@@ -45,19 +45,34 @@ std::string Sha256Hex(std::string_view bytes) {
         .toStdString();
 }
 
-std::vector<std::string> FindArchives(const std::filesystem::path& dataFolder) {
+namespace {
+
+void AddArchivesOf(const std::filesystem::directory_entry& folder,
+                   std::vector<std::string>& archives) {
+    std::error_code error;
+    if (!folder.is_directory(error) || folder.is_symlink(error)) {
+        return;
+    }
+    for (const auto& file : std::filesystem::directory_iterator(folder.path(), error)) {
+        const std::string name = file.path().filename().string();
+        if (file.is_regular_file(error) && !file.is_symlink(error) && name.size() > 3 &&
+            name.ends_with(".ch") && name.front() != '.') {
+            archives.push_back(folder.path().filename().string() + "/" + name);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> FindArchives(const std::filesystem::path& dataFolder,
+                                      const std::string& folder) {
     std::vector<std::string> archives;
     std::error_code error;
-    for (const auto& folder : std::filesystem::directory_iterator(dataFolder, error)) {
-        if (!folder.is_directory(error) || folder.is_symlink(error)) {
-            continue;
-        }
-        for (const auto& file : std::filesystem::directory_iterator(folder.path(), error)) {
-            const std::string name = file.path().filename().string();
-            if (file.is_regular_file(error) && !file.is_symlink(error) && name.size() > 3 &&
-                name.ends_with(".ch") && name.front() != '.') {
-                archives.push_back(folder.path().filename().string() + "/" + name);
-            }
+    if (!folder.empty()) {
+        AddArchivesOf(std::filesystem::directory_entry(dataFolder / folder, error), archives);
+    } else {
+        for (const auto& entry : std::filesystem::directory_iterator(dataFolder, error)) {
+            AddArchivesOf(entry, archives);
         }
     }
     // In the order they were written: by interlock and time, and archives of one second by their

@@ -19,8 +19,9 @@ inline constexpr std::uintmax_t kLargestArchive = 256u * 1024u * 1024u;
 std::string Sha256Hex(std::string_view bytes);
 
 // The archives of a data folder: <serial>/<name>.ch, relative to the folder, '/' separated,
-// sorted. Links are not followed.
-std::vector<std::string> FindArchives(const std::filesystem::path& dataFolder);
+// sorted. Links are not followed. With a folder ("P41A00000012345"), that folder's only.
+std::vector<std::string> FindArchives(const std::filesystem::path& dataFolder,
+                                      const std::string& folder = {});
 
 // The UTC time of the upload from an archive name "<stem>-yyyyMMdd-HHmmss[-N].ch" (local time):
 // "YYYY-MM-DDThh:mm:ssZ", or "" when the name has no such stamp.

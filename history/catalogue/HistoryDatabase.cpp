@@ -510,9 +510,22 @@ bool HistoryDatabase::PrepareSchema() {
     return true;
 }
 
-std::optional<std::map<std::string, std::string>> HistoryDatabase::ArchiveHashes() {
+std::optional<std::map<std::string, std::string>>
+HistoryDatabase::ArchiveHashes(const std::string& folder) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.exec(QStringLiteral("SELECT archive_path, sha256 FROM uploads"))) {
+    bool ran = false;
+    if (folder.empty()) {
+        ran = query.exec(QStringLiteral("SELECT archive_path, sha256 FROM uploads"));
+    } else {
+        // The paths "folder/..." are those from "folder/" up to "folder0" ('0' follows '/'): a
+        // range of the primary key's index.
+        ran = query.prepare(QStringLiteral("SELECT archive_path, sha256 FROM uploads"
+                                           " WHERE archive_path >= ? AND archive_path < ?"));
+        query.addBindValue(QString::fromStdString(folder + "/"));
+        query.addBindValue(QString::fromStdString(folder + "0"));
+        ran = ran && query.exec();
+    }
+    if (!ran) {
         Fail("the history database " + m_where + " did not answer", query.lastError().text());
         return std::nullopt;
     }

@@ -35,8 +35,10 @@ public:
     const std::string& notice() const { return m_notice; }
     int schemaVersion() const { return m_schemaVersion; }
 
-    // Archive path -> SHA-256 of every catalogued upload; nothing when the query failed.
-    std::optional<std::map<std::string, std::string>> ArchiveHashes();
+    // Archive path -> SHA-256 of every catalogued upload; nothing when the query failed. With a
+    // folder ("P41A00000012345"), only the uploads whose archives lie in that folder of the data
+    // folder (one interlock's), found through the catalogue's index.
+    std::optional<std::map<std::string, std::string>> ArchiveHashes(const std::string& folder = {});
     // The catalogued upload of an archive.
     std::optional<CatalogEntry> Find(const std::string& archivePath);
     // The upload of serialNo catalogued just before the given one (by time, then path); nothing

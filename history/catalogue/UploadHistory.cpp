@@ -144,7 +144,7 @@ std::optional<std::size_t> UploadHistory::ArchivesToRecord() {
 
 CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progress,
                                      const std::map<std::string, CatalogEntry>& known,
-                                     const HistoryStop& stop) {
+                                     const HistoryStop& stop, const std::string& folder) {
     CatchUpResult result;
     const auto fail = [&](const std::string& error) {
         result.ok = false;
@@ -155,12 +155,12 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
     if (!Open()) {
         return fail(m_error);
     }
-    const auto hashes = m_db->ArchiveHashes();
+    const auto hashes = m_db->ArchiveHashes(folder);
     if (!hashes) {
         return fail(m_db->error());
     }
     // Archive names sort by interlock, then by time: each is recorded after the one before it.
-    const std::vector<std::string> archives = FindArchives(m_dataFolder);
+    const std::vector<std::string> archives = FindArchives(m_dataFolder, folder);
     std::vector<std::string> missing;
     std::set<std::string_view> present;
     for (const std::string& archive : archives) {
@@ -245,7 +245,9 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
 }
 
 RecordResult UploadHistory::Record(const CatalogEntry& upload) {
-    const CatchUpResult caught = CatchUp(false, {}, {{upload.archivePath, upload}});
+    const std::string folder = upload.archivePath.substr(0, upload.archivePath.find('/'));
+    const CatchUpResult caught = CatchUp(false, {}, {{upload.archivePath, upload}}, {},
+                                         folder == upload.archivePath ? std::string() : folder);
     if (!caught.ok) {
         return Said(false, NotRecordedLine(caught.error));
     }

@@ -22,7 +22,7 @@ using HistoryProgress = std::function<void(std::size_t done, std::size_t total)>
 // Asked before each archive: true stops the recording there (what is recorded stays).
 using HistoryStop = std::function<bool()>;
 
-struct CatchUpResult {
+struct [[nodiscard]] CatchUpResult {
     bool ok = true;
     std::size_t added = 0;
     // Catalogued archives whose bytes are no longer those recorded, and archives that could not
@@ -36,7 +36,7 @@ struct CatchUpResult {
     bool stopped = false; // stopped on request before the last archive
 };
 
-struct RecordResult {
+struct [[nodiscard]] RecordResult {
     bool recorded = false;
     std::string line; // the one line for the user
     // The comparison found records missing, changed, inserted or dated back: a warning, with
@@ -69,16 +69,18 @@ public:
     // Records the archives the catalogue lacks. `verify` also reads every catalogued archive and
     // reports the ones whose SHA-256 differs. `known` gives what only the upload itself knew (how
     // it ended, units, port, ...) for archives by their path. `stop` may end it early: the rest
-    // is recorded the next time.
+    // is recorded the next time. With a folder ("P41A00000012345"), only the archives of that
+    // folder (one interlock's) are looked at, and only their hashes read.
     CatchUpResult CatchUp(bool verify, const HistoryProgress& progress = {},
                           const std::map<std::string, CatalogEntry>& known = {},
-                          const HistoryStop& stop = {});
+                          const HistoryStop& stop = {}, const std::string& folder = {});
     // How many archives of the data folder the catalogue lacks; nothing when it cannot be read.
     std::optional<std::size_t> ArchivesToRecord();
 
-    // Records a new upload whose archive is written (and any other archive not yet recorded):
-    // the line tells what the comparison with the interlock's previous upload found, or that the
-    // upload was not recorded and will be at the next start.
+    // Records a new upload whose archive is written (and any other archive of its interlock not
+    // yet recorded; those of other interlocks wait for the next start's catch-up): the line tells
+    // what the comparison with the interlock's previous upload found, or that the upload was not
+    // recorded and will be at the next start.
     RecordResult Record(const CatalogEntry& upload);
 
     std::optional<std::vector<InterlockSummary>> Interlocks();

@@ -315,6 +315,39 @@ TEST_P(Catalogue, ACatalogueOfANewerProgramIsLeftAlone) {
     EXPECT_NE(newer.error().find("newer Pelmar41 (schema 99"), std::string::npos) << newer.error();
 }
 
+// Recording an upload catches up the archives of its own interlock that were missed (so that it is
+// compared with the right one) and leaves those of other interlocks to the next start's catch-up:
+// its work does not grow with the rest of the data folder.
+TEST_P(Catalogue, RecordingAnUploadCatchesUpItsOwnInterlockOnly) {
+    test::RecordingHook hook;
+    UploadHistory history = History(hook.Hook());
+    const std::string missedA = m_folder.Archive("A1", 0, LogText("A1", {"2025-01-01 08:00:00"}));
+    const std::string missedB = m_folder.Archive("B1", 1, LogText("B1", {"2025-02-01 08:00:00"}));
+    const std::string a2 =
+        m_folder.Archive("A1", 60, LogText("A1", {"2025-01-01 08:00:00", "2025-01-02 09:00:00"}));
+
+    const RecordResult recorded = history.Record(Upload(a2, "COM1"));
+    EXPECT_TRUE(recorded.recorded) << recorded.line;
+    EXPECT_TRUE(recorded.line.starts_with("Since the upload of ")) << recorded.line;
+    EXPECT_EQ(hook.calls, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}}));
+    const auto uploadsOfA = history.Uploads("A1");
+    ASSERT_TRUE(uploadsOfA) << history.error();
+    EXPECT_EQ(uploadsOfA->size(), 2u);
+    const auto uploadsOfB = history.Uploads("B1");
+    ASSERT_TRUE(uploadsOfB) << history.error();
+    EXPECT_TRUE(uploadsOfB->empty());
+    EXPECT_EQ(history.ArchivesToRecord(), 1u);
+
+    const CatchUpResult atStart = history.CatchUp(false);
+    ASSERT_TRUE(atStart.ok) << atStart.error;
+    EXPECT_EQ(atStart.added, 1u);
+    const auto laterOfB = history.Uploads("B1");
+    ASSERT_TRUE(laterOfB) << history.error();
+    ASSERT_EQ(laterOfB->size(), 1u);
+    EXPECT_EQ(laterOfB->front().archivePath, missedB);
+    EXPECT_FALSE(missedA.empty());
+}
+
 TEST_P(Catalogue, TheProgramsComparisonTellsARecordMissingFromTheLastUpload) {
     UploadHistory history = History(ProgramCompareHook());
     const std::vector<std::string> first = {"2025-01-01 08:00:00", "2025-01-02 09:00:00",

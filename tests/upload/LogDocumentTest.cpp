@@ -2,6 +2,7 @@
 
 #include "upload/link/UploadGlobals.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -45,8 +46,12 @@ TEST(LogDocument, HoldsTheTablesWithTheirFirstLineAndSerialNumber) {
     EXPECT_EQ(held.firstLine, 3);
     EXPECT_EQ(held.serialNo, "P41A7");
 
-    document.Replace("A banner\r\n", "P41A8"); // a new upload: the tables wait for its own
-    EXPECT_EQ(document.Tables().tables, tables);
+    // A new log (an upload's banner): the old log's tables go with its text; who held them keeps
+    // them whole.
+    document.Replace("A banner\r\n", "P41A8");
+    EXPECT_EQ(document.Tables().tables, nullptr);
+    EXPECT_EQ(held.tables->recordCount, 7);
+    document.SetTables(tables, 3, "P41A8");
 
     document.SetTables(nullptr, 5, "P41A9");
     const LogTables none = document.Tables();
@@ -54,6 +59,45 @@ TEST(LogDocument, HoldsTheTablesWithTheirFirstLineAndSerialNumber) {
     EXPECT_EQ(none.firstLine, 1);
     EXPECT_EQ(none.serialNo, "");
     EXPECT_EQ(held.tables->recordCount, 7);
+}
+
+// A log opened while another thread reads: every read sees one log's text, serial number and
+// tables together, never the text of one with the tables of the other.
+TEST(LogDocument, AnOpenedLogIsReadWhole) {
+    LogDocument document;
+    struct Log {
+        std::string text, serialNo;
+        std::shared_ptr<ReportTables> tables = std::make_shared<ReportTables>();
+    };
+    Log logs[2] = {{"A first log\r\n", "P41A1"}, {"A second, longer log\r\n", "P41A2"}};
+    logs[0].tables->recordCount = 1;
+    logs[1].tables->recordCount = 2;
+    constexpr int kOpens = 2000;
+    std::atomic<int> opened = 0;
+    std::thread opener([&] {
+        for (int i = 0; i < kOpens; ++i) {
+            const Log& log = logs[i % 2];
+            document.Open(log.text, log.serialNo, {log.tables, 1, log.serialNo});
+            ++opened;
+        }
+    });
+    while (opened < kOpens) {
+        const LogDocument::Whole read = document.Take();
+        if (!read.tables.tables) {
+            ASSERT_TRUE(read.text.ToString().empty());
+            continue;
+        }
+        const Log& expected = logs[read.tables.tables->recordCount - 1];
+        ASSERT_EQ(read.text.ToString(), expected.text);
+        ASSERT_EQ(read.serialNo, expected.serialNo);
+        ASSERT_EQ(read.tables.serialNo, expected.serialNo);
+    }
+    opener.join();
+    EXPECT_EQ(document.Take().tables.tables->recordCount, 2);
+    document.Reset();
+    const LogDocument::Whole none = document.Take();
+    EXPECT_TRUE(none.text.ToString().empty());
+    EXPECT_EQ(none.tables.tables, nullptr);
 }
 
 // A reader on another thread sees whole appends only, and text and serial number that belong

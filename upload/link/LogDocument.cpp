@@ -56,9 +56,20 @@ TextSnapshot SharedText::Snapshot(std::size_t offset) const {
 }
 
 void LogDocument::Replace(std::string_view text, std::string_view serialNo) {
-    const std::lock_guard guard(m_lock);
-    m_text.AssignLocked(text);
-    m_serialNo.AssignLocked(serialNo);
+    Open(text, serialNo, {});
+}
+
+void LogDocument::Open(std::string_view text, std::string_view serialNo, LogTables tables) {
+    if (!tables.tables) {
+        tables = LogTables{};
+    }
+    {
+        const std::lock_guard guard(m_lock);
+        m_text.AssignLocked(text);
+        m_serialNo.AssignLocked(serialNo);
+        std::swap(m_tables, tables);
+    }
+    // The tables replaced are let go outside the lock (a long log's take a while).
 }
 
 LogDocument::TextAndSerialNo LogDocument::TakeText() const {
@@ -66,6 +77,13 @@ LogDocument::TextAndSerialNo LogDocument::TakeText() const {
     std::string serialNo;
     m_serialNo.m_text.AppendTo(serialNo);
     return {m_text.m_text.Snapshot(), std::move(serialNo)};
+}
+
+LogDocument::Whole LogDocument::Take() const {
+    const std::lock_guard guard(m_lock);
+    std::string serialNo;
+    m_serialNo.m_text.AppendTo(serialNo);
+    return {m_text.m_text.Snapshot(), std::move(serialNo), m_tables};
 }
 
 void LogDocument::SetTables(std::shared_ptr<const ReportTables> tables, std::int32_t firstLine,

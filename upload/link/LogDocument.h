@@ -77,9 +77,16 @@ public:
     const SharedText& Text() const { return m_text; }
     const SharedText& SerialNo() const { return m_serialNo; }
 
-    // Replaces text and serial number at once: a log opened from a file, or an empty one when an
-    // upload starts its new log. The tables stay until new ones are set.
+    // Starts a new log in one step: its text and serial number replace the old ones and the old
+    // tables go with them, so that no reader sees the new text beside the tables of another log.
+    // An upload starts its log so (empty) when the identification block arrives.
     void Replace(std::string_view text, std::string_view serialNo);
+
+    // A whole log at once (a log opened from a file): text, serial number and tables together.
+    void Open(std::string_view text, std::string_view serialNo, LogTables tables);
+
+    // No log: empty text and serial number, no tables.
+    void Reset() { Replace({}, {}); }
 
     // The text (shared, not copied) and the serial number, read together.
     struct TextAndSerialNo {
@@ -88,7 +95,16 @@ public:
     };
     TextAndSerialNo TakeText() const;
 
-    // The tables of the log (null takes them away), and what they belong to.
+    // The whole open log read in one step: its text, serial number and tables belong together.
+    struct Whole {
+        TextSnapshot text;
+        std::string serialNo;
+        LogTables tables;
+    };
+    Whole Take() const;
+
+    // The tables of the log as it stands (null takes them away), and what they belong to: an
+    // upload's, when it ends.
     void SetTables(std::shared_ptr<const ReportTables> tables, std::int32_t firstLine,
                    std::string serialNo);
     LogTables Tables() const;

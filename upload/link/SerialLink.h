@@ -1,8 +1,9 @@
-// The serial link to the interlock over a POSIX terminal device: the line settings the device
-// needs (115200 baud, 8 data bits, no parity, 1 stop bit, raw bytes) and the timed read of the
-// byte-source contract. Only the upload worker reads; Interrupt may be called from any thread.
+// The serial link to the interlock: the system's serial port (set up as the device needs it) read
+// with the timing of the byte-source contract. Only the upload worker reads; Interrupt may be
+// called from any thread.
 #pragma once
 
+#include "platform/SerialPort.h"
 #include "upload/protocol/ByteSource.h"
 
 #include <chrono>
@@ -10,16 +11,10 @@
 
 namespace pelmar41 {
 
-struct OpenResult {
-    bool ok = false;
-    int error = 0;      // errno of the failure
-    std::string reason; // e.g. "permission denied", "in use by another program"
-};
-
 class SerialLink final : public IByteSource {
 public:
-    SerialLink();
-    ~SerialLink() override;
+    SerialLink() = default;
+    ~SerialLink() override = default;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 
@@ -29,7 +24,7 @@ public:
 
     // Closes the port; false when the system reports a failure (the port is forgotten anyway).
     bool Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_port.IsOpen(); }
 
     // n bytes, or 100 ms after the last byte, or n + 500 ms in all; PortDead at once on a hang-up
     // or a port error, and for every read after one. An interrupt ends the read as TimedOut.
@@ -38,17 +33,16 @@ public:
                              std::chrono::milliseconds wait) override;
 
     // Makes the current read and every later one return at once until ClearInterrupt.
-    void Interrupt();
-    void ClearInterrupt();
+    void Interrupt() { m_port.Interrupt(); }
+    void ClearInterrupt() { m_port.ClearInterrupt(); }
 
 private:
-    enum class Arrived { Bytes, Nothing, Interrupted, Dead };
-    // Waits for bytes until the deadline and reads what is there, up to n (count: how many).
+    using Arrived = SerialPort::Arrived;
+    // The port's wait; a dead line stays dead for every later read.
     Arrived ReadWhatArrives(std::uint8_t* buf, std::size_t n,
                             std::chrono::steady_clock::time_point deadline, std::size_t& count);
 
-    int m_fd = -1;
-    int m_wakeFd = -1; // an eventfd: readable while interrupted
+    SerialPort m_port;
     bool m_dead = false;
 };
 

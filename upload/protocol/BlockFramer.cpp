@@ -102,17 +102,16 @@ void BlockFramer::HandleEvent() {
     const std::int32_t lineNumber = m_lineEnds + 1;
     AppendLine();
     m_recordReceived = true;
-    // The record is read from the line as shown, as it is when the saved log is opened again: the
-    // device's character set can make the shown record text differ from the bytes sent.
+    // The record is read from the line as shown, by the parser that reads the saved log when it is
+    // opened again: the device's character set can make the shown record text differ from the
+    // bytes sent, and the upload and the saved log must read the same records.
     std::string_view line = std::string_view(m_line).substr(0, body);
     // Without a temperature unit the line has no line end of its own; a record whose last bytes
     // are CR LF ends its line with them, and the line read back from the saved log holds neither.
     if (line.ends_with("\r\n")) {
         line.remove_suffix(2);
     }
-    EventRecord record = ParseRecordText(line);
-    record.line = lineNumber;
-    m_tally.AddEvent(record, line);
+    m_tally.AddEventLine(line, lineNumber);
 }
 
 void BlockFramer::KeepFromNextEventRecord(std::size_t from, std::size_t received) {

@@ -102,10 +102,16 @@ void AddEventToLog(EventLog& log, const EventRecord& record, std::string_view li
     }
     const std::string_view data =
         line.size() > kDataPosition ? line.substr(kDataPosition) : std::string_view();
+    // The record's parser has said which of the reading and the temperature are values; their
+    // numbers are taken as the line shows them, in its units.
     const std::size_t space = data.find(' ');
     if (space != std::string_view::npos) {
-        event.reading = ParseReading(data.substr(0, space));
-        event.temperature = ParseTemperature(data.substr(space + 1));
+        if (record.reading.state == FieldState::Present) {
+            event.reading = ParseReading(data.substr(0, space));
+        }
+        if (record.temperature.state == FieldState::Present) {
+            event.temperature = ParseTemperature(data.substr(space + 1));
+        }
     }
     if (line.find('?') != std::string_view::npos) {
         event.flags |= LoggedEvent::kReplacedBytes;

@@ -12,7 +12,8 @@
 namespace pelmar41 {
 
 // Appends one event record under its line (record.line), with the line as the log shows it
-// (record text and data, no line end). counted: whether the tables counted it.
+// (record text and data, no line end). counted: whether the tables counted it. The reading and the
+// temperature are values only where the record (ParseEventLine) holds them as values.
 void AddEventToLog(EventLog& log, const EventRecord& record, std::string_view line, bool counted);
 
 // The reading and temperature as the event's line shows them (its text after the record text).

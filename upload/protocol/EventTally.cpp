@@ -62,8 +62,12 @@ void SortByTime(ExceptionalEvents& rows) {
     rows = std::move(sorted);
 }
 
+EventRecord EventTally::ReadEventLine(std::string_view line) const {
+    return m_keep == Keep::Tables ? ParseEventLine(line) : ParseRecordText(line);
+}
+
 void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
-    EventRecord record = ParseRecordText(line);
+    EventRecord record = ReadEventLine(line);
     record.line = lineNumber;
     AddEvent(record, line);
 }

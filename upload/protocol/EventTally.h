@@ -42,8 +42,13 @@ public:
     // characters: the Data field of an exceptional row is their UTF-8 text.
     void AddEvent(const EventRecord& record, std::string_view line);
 
-    // A saved event line: its record text read by ParseRecordText, then added as AddEvent does.
+    // An event line, shown or saved (without its line end): read as the tally needs it, then
+    // added as AddEvent does. lineNumber: its line in the upload's text.
     void AddEventLine(std::string_view line, std::int32_t lineNumber = 0);
+
+    // An event line read as this tally needs it: whole (ParseEventLine) when the event log with
+    // its readings is kept, else its record text alone (ParseRecordText).
+    [[nodiscard]] EventRecord ReadEventLine(std::string_view line) const;
 
     // The evidence the event log keeps besides the event lines: a line that is no banner, header
     // or event line, and bytes the download dropped after the given line.

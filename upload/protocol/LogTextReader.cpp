@@ -25,9 +25,7 @@ LogTextContents ReadLogText(std::string_view text) {
                 ++contents.overlongLineCount; // no event line: kept as evidence only
                 tally.AddUnrecognisedLine(line, uploadLine);
             } else {
-                EventRecord record = ParseRecordText(line);
-                record.line = uploadLine;
-                tally.AddEvent(record, line);
+                tally.AddEventLine(line, uploadLine);
             }
         } else {
             ++contents.unreadableLineCount;

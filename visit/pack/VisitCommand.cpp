@@ -89,7 +89,7 @@ int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const F
         return 1;
     }
     Say("visit pack of " + pack.period + " made");
-    Say(RecordVisitPack(options.archiveFolder, outcome.archive.path, pack));
+    Say(RecordVisitPack(options.archiveFolder, outcome.archive.path, pack).line);
     std::printf("%s\n", pack.folder.c_str());
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

@@ -15,9 +15,9 @@ namespace pelmar41 {
 
 // The interlock's upload before the one whose archive is given (relative to the data folder), as
 // the history of the data folder has it; nothing at a first visit or without a history.
-std::optional<CatalogEntry> PreviousUpload(const std::filesystem::path& dataFolder,
-                                           const std::string& serialNo,
-                                           const std::string& archivePath);
+[[nodiscard]] std::optional<CatalogEntry> PreviousUpload(const std::filesystem::path& dataFolder,
+                                                         const std::string& serialNo,
+                                                         const std::string& archivePath);
 
 // The interlock's newest visit pack in the history of the data folder; nothing when it has none.
 std::optional<VisitPackEntry> LastVisitPack(const std::filesystem::path& dataFolder,
@@ -25,17 +25,22 @@ std::optional<VisitPackEntry> LastVisitPack(const std::filesystem::path& dataFol
 
 // The request for the pack of an upload whose log is saved and whose archive is written and
 // recorded: the previous upload from the history, the agent's login, the time now.
-VisitPackRequest VisitRequestAfterUpload(const std::filesystem::path& dataFolder,
-                                         const std::filesystem::path& savedLog,
-                                         const std::filesystem::path& archive,
-                                         const std::string& serialNo,
-                                         const std::string& programFolder,
-                                         const std::string& programVersion);
+[[nodiscard]] VisitPackRequest VisitRequestAfterUpload(const std::filesystem::path& dataFolder,
+                                                       const std::filesystem::path& savedLog,
+                                                       const std::filesystem::path& archive,
+                                                       const std::string& serialNo,
+                                                       const std::string& programFolder,
+                                                       const std::string& programVersion);
 
-// Records the pack's folder and manifest hash with the upload of the archive; the line for the
-// user (recorded, or why not: the pack itself is whole either way).
-std::string RecordVisitPack(const std::filesystem::path& dataFolder,
-                            const std::filesystem::path& archive, const VisitPackResult& pack);
+// Records the pack's folder and manifest hash with the upload of the archive: whether it is
+// recorded, and the line for the user (recorded, or why not: the pack itself is whole either way).
+struct PackRecording {
+    bool recorded = false;
+    std::string line;
+};
+[[nodiscard]] PackRecording RecordVisitPack(const std::filesystem::path& dataFolder,
+                                            const std::filesystem::path& archive,
+                                            const VisitPackResult& pack);
 
 // The client's details the history of the data folder keeps for the interlock, for the pack's
 // forms; blank when none are kept. When they cannot be read the forms leave them blank and
@@ -44,13 +49,14 @@ struct VisitClient {
     ClientDetails details;
     std::string problem;
 };
-VisitClient VisitClientDetails(const std::filesystem::path& dataFolder,
-                               const std::string& serialNo);
+[[nodiscard]] VisitClient VisitClientDetails(const std::filesystem::path& dataFolder,
+                                             const std::string& serialNo);
 
 // Keeps the details the agent checked at the visit when they differ from those the history had:
 // "" when there was nothing to keep or they are kept, else why not (naming no detail).
-std::string KeepVisitClientDetails(const std::filesystem::path& dataFolder,
-                                   const std::string& serialNo, const ClientDetails& before,
-                                   const ClientDetails& checked);
+[[nodiscard]] std::string KeepVisitClientDetails(const std::filesystem::path& dataFolder,
+                                                 const std::string& serialNo,
+                                                 const ClientDetails& before,
+                                                 const ClientDetails& checked);
 
 } // namespace pelmar41

@@ -81,10 +81,10 @@ std::vector<std::string> FindArchives(const std::filesystem::path& dataFolder,
     std::vector<Key> keys;
     keys.reserve(archives.size());
     for (std::string& archive : archives) {
-        std::string folder = archive.substr(0, archive.find('/'));
+        std::string interlock = archive.substr(0, archive.find('/'));
         std::string time = UploadTimeFromName(archive);
         const std::size_t size = archive.size();
-        keys.emplace_back(std::move(folder), std::move(time), size, std::move(archive));
+        keys.emplace_back(std::move(interlock), std::move(time), size, std::move(archive));
     }
     std::sort(keys.begin(), keys.end());
     archives.clear();

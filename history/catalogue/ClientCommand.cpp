@@ -203,18 +203,13 @@ int Show(const ClientDetails& details) {
 
 const std::string& ClientSynopsis() {
     static const std::string synopsis =
-        "client --serial S [--new] --set-from FILE|- | --set FIELD=VALUE [--set ...] | --show |
-"
-        "                   --delete   [--database URL]
-"
+        "client --serial S [--new] --set-from FILE|- | --set FIELD=VALUE [--set ...] | --show |\n"
+        "                   --delete   [--database URL]\n"
         "                   FIELD: " +
         FieldKeys() +
-        " (an empty VALUE forgets the field; born and fitted are dates YYYY-MM-DD);
-"
-        "                   --set-from reads FIELD=VALUE lines from FILE, or from standard input
-"
-        "                   for -, so that no detail shows in the process list; --new: S has no
-"
+        " (an empty VALUE forgets the field; born and fitted are dates YYYY-MM-DD);\n"
+        "                   --set-from reads FIELD=VALUE lines from FILE, or from standard input\n"
+        "                   for -, so that no detail shows in the process list; --new: S has no\n"
         "                   upload in the history yet";
     return synopsis;
 }

@@ -247,8 +247,10 @@ TEST(UploadComparisonTest, ThePeriodOfTheNewRecordsAndTheirTexts) {
               "upload; not in this upload (before its record 2).\n");
 
     // A cleared memory is no finding, and nothing is said to be missing or changed after it.
-    const UploadComparison cleared = CompareUploads(Upload({1, 2, 3}), Upload({20, 21}));
-    EXPECT_EQ(DescribeComparison(cleared),
+    const std::vector<EventRecord> previousCleared = Upload({1, 2, 3});
+    const std::vector<EventRecord> currentCleared = Upload({20, 21});
+    const UploadComparison cleared = CompareUploads(previousCleared, currentCleared);
+    EXPECT_EQ(DescribeComparison(cleared, {"", previousCleared}, {"", currentCleared}),
               "Previous upload: 3 records; this upload: 2 records; in both: 0.\n"
               "Memory cleared: no record of the previous upload (3 records) is in this one, and "
               "this upload begins after its last record (2025-11-01 00:03:00): the device's "

@@ -1,10 +1,10 @@
 #include "history/catalogue/CatalogueComparison.h"
 
-#include "history/compare/ComparisonText.h"
 #include "history/catalogue/ArchiveFacts.h"
 #include "history/catalogue/HistoryDatabase.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
+#include "history/compare/ComparisonText.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // end message, the History window, `pelmar41 history`).
 #pragma once
 
-#include "history/compare/UploadComparison.h"
 #include "history/catalogue/HistoryTypes.h"
+#include "history/compare/UploadComparison.h"
 
 #include <ostream>
 #include <string>

@@ -194,8 +194,9 @@ const std::string& ClientSynopsis() {
         "                   [--database URL]\n"
         "                   FIELD: " +
         FieldKeys() +
-        " (an empty VALUE forgets the field); --set-from reads FIELD=VALUE lines from FILE, or\n"
-        "                   from standard input for -, so that no detail shows in the process list";
+        " (an empty VALUE forgets the field)\n"
+        "                   --set-from reads FIELD=VALUE lines from FILE, or from standard input\n"
+        "                   for -: no detail shows in the process list";
     return synopsis;
 }
 

@@ -209,8 +209,8 @@ const std::string& ClientSynopsis() {
         FieldKeys() +
         " (an empty VALUE forgets the field; born and fitted are dates YYYY-MM-DD);\n"
         "                   --set-from reads FIELD=VALUE lines from FILE, or from standard input\n"
-        "                   for -, so that no detail shows in the process list; --new: S has no\n"
-        "                   upload in the history yet";
+        "                   for -: no detail shows in the process list; --new: S has no upload\n"
+        "                   in the history yet";
     return synopsis;
 }
 

@@ -1,6 +1,7 @@
 #include "history/catalogue/HistoryDatabase.h"
 
 #include "history/catalogue/BoundStatements.h"
+#include "history/catalogue/PacksFoundAgain.h"
 #include "upload/protocol/ShownText.h"
 
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -290,6 +292,26 @@ void HistoryDatabase::CarryOverFrom(const std::filesystem::path& damaged) {
     m_notice += " Carried over from the damaged file: " + carried + ".";
     m_notice += lost.empty() ? std::string(" Nothing else was lost.")
                              : " Could not be read there: " + lost + ".";
+    // Packs are found again from the data folder's visits folders, whatever the file still held.
+    BoundStatements statements(m_connection, false);
+    const auto known = statements.Run("SELECT pack_path FROM visit_packs", {});
+    std::size_t added = 0;
+    const PacksFound found = FindVisitPacks(damaged.parent_path());
+    for (const VisitPackEntry& pack : found.packs) {
+        const bool isKnown =
+            known && std::any_of(known->begin(), known->end(), [&](const auto& row) {
+                return !row.empty() && row[0] == pack.packPath;
+            });
+        added += !isKnown && AddVisitPack(pack) ? 1 : 0;
+    }
+    if (added > 0 || found.unmatched > 0) {
+        m_notice += " Visit packs found again in the data folder's visits folders: " +
+                    std::to_string(added) +
+                    (found.unmatched == 0 ? std::string()
+                                          : "; " + std::to_string(found.unmatched) +
+                                                " more match no archive and are not recorded") +
+                    ".";
+    }
 }
 
 HistoryDatabase::~HistoryDatabase() {

@@ -309,17 +309,21 @@ TEST_F(FileCommandsTest, OutputsAreOwnerOnlyUnlessSharedAndReplacedFilesKeepThei
 }
 
 // What an interrupted `report all --pdf` leaves: nothing in the temporary folder or beside the
-// reports, and no LibreOffice running. The stand-in for LibreOffice says it has started and waits
-// with a child in its process group; the signal is sent once it has said so.
+// reports, no folder of LibreOffice's own in the temporary folder, and no LibreOffice running. The
+// stand-in for LibreOffice says it has started and waits with a child in its process group; the
+// signal is sent once it has said so.
 TEST_F(FileCommandsTest, AnInterruptedPdfConversionLeavesNothingBehind) {
     // Orphans of the program are reparented to this test, which sees how they ended.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const fs::path bin = folder / "bin";
     fs::create_directories(bin);
     const fs::path started = folder / "started";
-    WriteFile(bin / "soffice", "#!/bin/sh\nsleep 600 &\necho $$ $! > \"" + started.string() +
-                                   ".part\"\nmv \"" + started.string() + ".part\" \"" +
-                                   started.string() + "\"\nwait\n");
+    // Like LibreOffice, it keeps a folder of its own in $TMPDIR with a partial PDF in it.
+    WriteFile(bin / "soffice", "#!/bin/sh\nmkdir \"${TMPDIR:-/tmp}/lu$$.tmp\"\n"
+                               "echo %PDF- > \"${TMPDIR:-/tmp}/lu$$.tmp/part.pdf\"\n"
+                               "sleep 600 &\necho $$ $! > \"" +
+                                   started.string() + ".part\"\nmv \"" + started.string() +
+                                   ".part\" \"" + started.string() + "\"\nwait\n");
     fs::permissions(bin / "soffice", fs::perms::owner_all);
     auto env = environment;
     env.emplace_back("PATH", bin.string() + ":/usr/bin:/bin");

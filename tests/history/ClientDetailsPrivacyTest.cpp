@@ -2,6 +2,7 @@
 // another program's change is refused, values never reach the PostgreSQL server's log, deleted
 // details leave nothing readable in the SQLite files, a value that is not UTF-8 is refused, a
 // damaged file gives back what can still be read, and a data folder whose path is not UTF-8 works.
+#include "history/catalogue/ArchiveFacts.h"
 #include "history/catalogue/ClientDetailsStore.h"
 #include "history/catalogue/HistoryDatabase.h"
 #include "history/catalogue/UploadHistory.h"
@@ -219,6 +220,19 @@ TEST_P(DamagedHistory, WhatCanBeReadIsCarriedOverAndTheNoticeSaysWhatWasLost) {
             {archive, "D1/visits/2025-01", std::string(64, 'a'), "2025-02-01T10:00:00Z"}))
             << history.error();
     }
+    // The pack's folder, its manifest naming the log it holds (the archive's text) by SHA-256; and
+    // a pack whose log is no archive's.
+    for (const auto& [pack, log] :
+         {std::pair<std::string, std::string>{"2025-01", archive}, {"2024-12", ""}}) {
+        const fs::path folderOfPack = folder.Path() / "D1" / "visits" / pack;
+        fs::create_directories(folderOfPack);
+        const std::string sha =
+            log.empty() ? std::string(64, '0') : Sha256Hex(test::ReadFile(folder.Path() / log));
+        test::WriteFile(
+            folderOfPack / "manifest.json",
+            "{\"serial_no\": \"D1\", \"files\": [{\"name\": \"D1.txt\", \"sha256\": \"" + sha +
+                "\"}]}");
+    }
     ASSERT_EQ(SaveClientDetails(location, "D1", details), "");
     {
         QSqlDatabase db = test::RawConnection(location, "pages");
@@ -253,6 +267,13 @@ TEST_P(DamagedHistory, WhatCanBeReadIsCarriedOverAndTheNoticeSaysWhatWasLost) {
     const auto uploads = history.Uploads("D1");
     ASSERT_TRUE(uploads);
     EXPECT_EQ(uploads->size(), 1u);
+    // The pack is back, carried over or found again in its folder; the other is said.
+    const auto packs = history.VisitPacks("D1");
+    ASSERT_TRUE(packs) << history.error();
+    ASSERT_EQ(packs->size(), 1u) << notice;
+    EXPECT_EQ(packs->front().packPath, "D1/visits/2025-01");
+    EXPECT_EQ(packs->front().archivePath, archive);
+    EXPECT_TRUE(Has(notice, "1 more match no archive")) << notice;
 }
 
 const DamageCase kDamageCases[] = {
@@ -260,7 +281,9 @@ const DamageCase kDamageCases[] = {
      "Carried over from the damaged file: 2 fields of clients' details, 1 visit packs"},
     {"TheDetails", "client_details", false,
      "Could not be read there: the fields of clients' details"},
-    {"ThePacks", "visit_packs", true, "Could not be read there: the visit packs"},
+    {"ThePacks", "visit_packs", true,
+     "Could not be read there: the visit packs. Visit packs found again in the data folder's"
+     " visits folders: 1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(History, DamagedHistory, ::testing::ValuesIn(kDamageCases),

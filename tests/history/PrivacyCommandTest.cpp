@@ -272,6 +272,9 @@ TEST_F(HistoryHostile, EveryMessageLineHasThePrefix) {
 TEST(CoreDumps, ACrashWritesNoCoreFile) {
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_CORE, &limit), 0);
+    if (limit.rlim_max == 0) {
+        GTEST_SKIP() << "no core file can be written here whatever the program does";
+    }
     DataFolderFixture folder;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

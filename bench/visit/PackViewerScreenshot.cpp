@@ -28,7 +28,8 @@ int main(int argc, char* argv[]) {
     }
     // The print list set to one document (the second one), shown at its first page.
     viewer.ChooseDocument(1);
-    QTest::qWait(300); // the view renders its pages on a worker thread
+    viewer.ZoomBy(0.6);
+    QTest::qWait(3000); // the view renders its pages on a worker thread
     if (!pelmar41::bench::WindowPicture(viewer).save(QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;

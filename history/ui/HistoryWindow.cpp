@@ -59,8 +59,13 @@ constexpr std::size_t kFirstUploadColumn = 1;
 HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location,
                              std::filesystem::path dataFolder, CompareHook compare, QWidget* parent)
     : QWidget(parent, Qt::Window), m_dataFolder(std::move(dataFolder)),
-      m_openFolder(
-          [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }) {
+      m_openFolder([this](const QString& path) {
+          // Where the desktop has nothing to show it with, the path is said (to select and copy).
+          if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+              m_comparison->setText(
+                  QStringLiteral("Nothing on this desktop can show it; it is %1").arg(path));
+          }
+      }) {
     setWindowTitle(QStringLiteral("History"));
     m_status = new QLabel(this);
     m_status->setWordWrap(true);

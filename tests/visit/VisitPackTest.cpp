@@ -182,7 +182,16 @@ TEST_F(VisitPackTest, PackHoldsEveryDocumentInOrderNumberedThrough) {
     }
     EXPECT_EQ(next - 1, info.pages);
     // The cover's month table names the events as a person would; the forms keep their labels.
-    EXPECT_NE(pages.front().find("Retest refused"), std::string::npos) << pages.front();
+    std::vector<std::string> headings;
+    for (const auto& [cell, value] :
+         test::WorkbookCells(pack.folder / "P41A00000012345-visit-cover.xlsx")) {
+        if (value == "Retest refused" || value == "No power" || value == "refusal_retest" ||
+            value == "Nopower") {
+            headings.push_back(value);
+        }
+    }
+    std::sort(headings.begin(), headings.end());
+    EXPECT_EQ(headings, (std::vector<std::string>{"No power", "Retest refused"}));
     EXPECT_EQ(pages.front().find("refusal_retest"), std::string::npos) << pages.front();
 }
 

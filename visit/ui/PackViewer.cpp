@@ -154,7 +154,13 @@ void PackViewer::ShowPage(int page) {
         return;
     }
     page = std::clamp(page, 1, PageCount());
-    m_view->pageNavigator()->jump(page - 1, {}, m_view->zoomFactor());
+    QPdfPageNavigator* navigator = m_view->pageNavigator();
+    if (navigator->currentPage() == page - 1 && PageCount() > 1) {
+        // The view scrolls only when the page changes (after a zoom it stays where the pixels
+        // were): through a neighbouring page it comes back to the top of this one.
+        navigator->jump(page == 1 ? 1 : page - 2, {}, m_view->zoomFactor());
+    }
+    navigator->jump(page - 1, {}, m_view->zoomFactor());
     ShowPageNumber();
 }
 

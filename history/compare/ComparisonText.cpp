@@ -56,7 +56,7 @@ std::string ItemText(const UploadComparison& comparison, const ComparisonItem& i
                GroupedNumber(item.current.first) + ").";
     case Kind::Changed:
         return "Changed: " + Counted(previous, "record", "records") + " of the previous upload (" +
-               RunText(item.previous) + ")" + PeriodText(item) + " " +
+               RunText(item.previous) + ")" + PeriodText(item) + (item.dated ? ", " : " ") +
                (previous == 1 ? "reads" : "read") + " differently in this upload (" +
                RunText(item.current) + ").";
     case Kind::Inserted:

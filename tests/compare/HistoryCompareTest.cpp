@@ -3,6 +3,8 @@
 #include "tests/TestFiles.h"
 #include "tests/protocol/DeviceRecords.h"
 #include "upload/protocol/EventLine.h"
+#include "upload/protocol/EventRecord.h"
+#include "upload/protocol/LogLines.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -150,6 +152,19 @@ TEST_F(HistoryCompareTest, AFileThatCannotBeReadEndsWithOneAndSaysWhich) {
                 << run.err;
         }
     }
+}
+
+// A serial number shorter than its header field is one value wherever it is read: the saved log's
+// reader, the comparison's and the device's framer all drop the padding.
+TEST(SerialNumberTest, TheHeaderFieldsPaddingIsDroppedEverywhere) {
+    const std::string header = "C INTERLOCK S/N: AB123          ";
+    ASSERT_EQ(header.size(), 32u);
+    EXPECT_EQ(HeaderSerialNo(header), "AB123");
+    EXPECT_EQ(SerialNoOfField("  AB 12  "), "AB 12");
+    EXPECT_EQ(SerialNoOfField(std::string("AB12\0\0\0", 7)), "AB12");
+    EXPECT_EQ(SerialNoOfField("               "), "");
+    const std::string text = test::Banner() + header + "\r\n";
+    EXPECT_EQ(ParseLogText(text).serialNo, "AB123");
 }
 
 TEST(ArchiveDayTest, TheDayInAnArchivesName) {

@@ -119,6 +119,25 @@ TEST_F(HistoryCommand, RebuildMakesTheLostCatalogueAgainAndReportsAnEditedArchiv
     EXPECT_FALSE(Has(clean.out, "archive changed")) << clean.out;
 }
 
+// A visit pack the history could not record when it was made (the database locked) is recorded
+// from its manifest the next time the history records archives.
+TEST_F(HistoryCommand, APackNotRecordedWhenItWasMadeIsRecordedLater) {
+    const fs::path pack = m_folder.Path() / "H1" / "visits" / "2025-05-02-1030";
+    fs::create_directories(pack);
+    test::WriteFile(pack / "manifest.json",
+                    "{\"serial_no\": \"H1\", \"visit_time\": \"2025-05-02T10:30:00\",\n"
+                    " \"upload_archive\": \"" +
+                        m_new + "\", \"files\": []}\n");
+    ASSERT_EQ(Pelmar41(m_folder.Path(), {QStringLiteral("history")}).exitCode, 0);
+    UploadHistory history(SqliteLocation{m_folder.Path() / "history.sqlite"}, m_folder.Path());
+    const auto packs = history.VisitPacks("H1");
+    ASSERT_TRUE(packs) << history.error();
+    ASSERT_EQ(packs->size(), 1u);
+    EXPECT_EQ((*packs)[0].packPath, "H1/visits/2025-05-02-1030");
+    EXPECT_EQ((*packs)[0].archivePath, m_new);
+    EXPECT_EQ((*packs)[0].manifestSha256.size(), 64u);
+}
+
 TEST_F(HistoryCommand, UsageErrorsAndAPasswordInTheUrl) {
     const struct {
         QStringList args;

@@ -95,7 +95,8 @@ TEST(BlockFramer, CutsTheSerialNumberFromTheTranslatedHeaderLine) {
     };
     const Case cases[] = {
         {1, 0x00, "C0INTERLOCK S/N: AB12CD34EF56GH7\r\n", "AB12CD34EF56GH7"},
-        {1, 0x2A, "C)*INTERLOCK S/N: AB12CD34EF56GH7\r\n", " AB12CD34EF56GH"},
+        // The field's spaces are padding, not the serial number's, before it as after it.
+        {1, 0x2A, "C)*INTERLOCK S/N: AB12CD34EF56GH7\r\n", "AB12CD34EF56GH"},
         {1, 0x80, "CINTERLOCK S/N: AB12CD34EF56GH7\r\n", "B12CD34EF56GH7\r"},
         {11, 0x5C, "C INTERLOCK/S/N: AB12CD34EF56GH7\r\n", "AB12CD34EF56GH7"},
         {21, 0x5C, "C INTERLOCK S/N: AB12/D34EF56GH7\r\n", "AB12/D34EF56GH7"},

@@ -27,6 +27,8 @@ class EventTally {
 public:
     enum class Keep {
         Tables,     // the report tables
+        Reports,    // the tables the report forms read: no event log (that is the review's)
+        Review,     // the tables the review reads: no exceptional rows (those are the reports')
         CountsOnly, // the record counts alone: no per-day counts, no exceptional rows, no event log
     };
 
@@ -66,6 +68,7 @@ public:
 
 private:
     void FillCounts(ReportTables& tables) const;
+    bool KeepsLog() const { return m_keep == Keep::Tables || m_keep == Keep::Review; }
 
     // The last day counted (records come in time order). A copy starts with an empty cache, as
     // the pointer belongs to the original's map.

@@ -99,11 +99,17 @@ void VisitCoverForm::BuildBody(ReportSheet& sheet, const ReportInput& input) {
         Line(sheet, line);
     }
 
+    // A pack with a PDF lists its documents on the contents pages instead.
+    m_documentsFirst = 0;
+    if (m_facts.documents.empty()) {
+        return;
+    }
     Heading(sheet, "Documents");
     m_documentsFirst = m_row;
     Field(sheet, "Page", "Document");
     for (const CoverDocument& document : m_facts.documents) {
-        Field(sheet, std::to_string(document.firstPage), document.title);
+        Field(sheet, document.firstPage > 0 ? std::to_string(document.firstPage) : std::string(),
+              document.title);
     }
     m_documentsLast = m_row - 1;
 }
@@ -115,13 +121,17 @@ void VisitCoverForm::SetBlockFonts(ReportSheet& sheet) {
                            12);
     }
     sheet.SetBlockFont(CellName(1, m_tableFirst), Last(m_tableFirst), kReportFontName, true, 9);
-    sheet.SetBlockFont(CellName(1, m_documentsFirst), Last(m_documentsFirst), kReportFontName, true,
-                       10);
+    if (m_documentsFirst > 0) {
+        sheet.SetBlockFont(CellName(1, m_documentsFirst), Last(m_documentsFirst), kReportFontName,
+                           true, 10);
+    }
 }
 
 void VisitCoverForm::GridBlocks(ReportSheet& sheet) {
     sheet.GridBlock(CellName(1, m_tableFirst), Last(m_tableLast));
-    sheet.GridBlock(CellName(1, m_documentsFirst), Last(m_documentsLast));
+    if (m_documentsFirst > 0) {
+        sheet.GridBlock(CellName(1, m_documentsFirst), Last(m_documentsLast));
+    }
 }
 
 } // namespace pelmar41

@@ -1,5 +1,7 @@
 #include "visit/pack/VisitPack.h"
 
+#include "history/catalogue/ProgramComparison.h"
+#include "history/compare/ComparisonText.h"
 #include "platform/PrivateTemp.h"
 #include "platform/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
@@ -7,19 +9,17 @@
 #include "reports/forms/PeriodTables.h"
 #include "reports/forms/ReportCommand.h"
 #include "reports/forms/ReportRegistry.h"
-#include "review/model/Findings.h"
-#include "review/model/ReviewModel.h"
 #include "review/charts/ChartFiles.h"
 #include "review/charts/ReviewCharts.h"
+#include "review/model/Findings.h"
+#include "review/model/ReviewModel.h"
+#include "upload/link/LogFiles.h"
+#include "upload/protocol/DateText.h"
 #include "visit/pack/PackFolder.h"
 #include "visit/pack/PdfPack.h"
 #include "visit/pack/VisitCover.h"
 #include "visit/pack/VisitManifest.h"
 #include "visit/pack/VisitPeriod.h"
-#include "history/compare/ComparisonText.h"
-#include "history/catalogue/ProgramComparison.h"
-#include "upload/link/LogFiles.h"
-#include "upload/protocol/DateText.h"
 
 #include <map>
 #include <memory>
@@ -33,6 +33,7 @@ constexpr std::size_t kFindingsListed = 5;
 
 constexpr char kPackPdf[] = "visit.pdf";
 constexpr char kChartPdf[] = "month-chart.pdf";
+constexpr char kContentsPdf[] = "contents.pdf";
 
 // The report frame's user side for a pack: the month is fixed, messages are kept, the workbook
 // goes to its file.
@@ -80,7 +81,9 @@ std::string WriteForm(const ReportInfo& info, ReportForm& form, const ReportData
     const ReportOutcome outcome =
         RunReport(info, form,
                   ReportRun{set, data, monthList, request.programFolder, ui,
-                            request.visitTime.date().toString(Qt::ISODate).toStdString()});
+                            request.visitTime.date().toString(Qt::ISODate).toStdString(),
+                            // The pack numbers its pages itself, once through all of them.
+                            false});
     if (outcome == ReportOutcome::Shown && ui.Written()) {
         return {};
     }
@@ -291,18 +294,34 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
     const std::string coverStem = SafeFileStem(serialNo) + "-visit-cover";
     const std::filesystem::path coverBook = pack.path() / (coverStem + ".xlsx");
     const std::filesystem::path coverPdf = work.path() / (coverStem + ".pdf");
-    const auto writeCover = [&](const std::vector<std::int32_t>& firstPages) {
-        facts.documents.clear();
-        for (std::size_t i = 0; i < documents.size(); ++i) {
-            facts.documents.push_back({documents[i].title, firstPages.empty() ? 0 : firstPages[i]});
+    // The documents after the cover, in the pack's order.
+    std::vector<std::string> titles;
+    for (const Document& document : documents) {
+        titles.push_back(document.title);
+    }
+    titles.emplace_back("Non-compliant events by month (chart)");
+
+    if (!steps.Next("making the cover sheet")) {
+        return Stopped();
+    }
+    // With a PDF, the documents and their first pages are listed on the contents pages that
+    // follow the cover, drawn once every page is counted: the cover does not wait for the
+    // forms' pages, and goes to LibreOffice in the same run as they do.
+    if (!request.pdf) {
+        for (const std::string& title : titles) {
+            facts.documents.push_back({title, 0});
         }
-        facts.documents.push_back(
-            {"Non-compliant events by month (chart)", firstPages.empty() ? 0 : firstPages.back()});
+    }
+    {
         VisitCoverForm cover(facts);
-        return WriteForm(kVisitCoverReport, cover, data, {}, coverBook, request);
-    };
+        if (std::string error = WriteForm(kVisitCoverReport, cover, data, {}, coverBook, request);
+            !error.empty()) {
+            return Failure(error);
+        }
+    }
 
     if (request.pdf) {
+        conversions.insert(conversions.begin(), {coverBook.native(), coverPdf.native()});
         if (!steps.Next("converting " + std::to_string(conversions.size()) +
                         " sheets to PDF with LibreOffice")) {
             return Stopped();
@@ -326,62 +345,50 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
             return Failure(error.toStdString());
         }
 
-        // The cover lists the first page of each document, and its own length moves them: it is
-        // made once the documents' pages are counted, and again if it turns out longer.
+        // The cover, the contents, the forms and the chart: each part's pages.
         std::vector<std::filesystem::path> parts;
-        std::vector<QSizeF> sizes;
-        std::vector<int> documentPages;
+        std::vector<std::vector<QSizeF>> partSizes;
         for (const PdfJob& job : conversions) {
-            const PdfPages pages = ReadPdfPages(job.pdfPath);
+            parts.emplace_back(job.pdfPath);
+        }
+        parts.push_back(chartPdf);
+        for (const std::filesystem::path& part : parts) {
+            PdfPages pages = ReadPdfPages(part);
             if (!pages.ok()) {
                 return Failure(pages.error);
             }
-            documentPages.push_back(static_cast<int>(pages.sizes.size()));
-            parts.emplace_back(job.pdfPath);
-            sizes.insert(sizes.end(), pages.sizes.begin(), pages.sizes.end());
+            partSizes.push_back(std::move(pages.sizes));
         }
-        const PdfPages chartPages = ReadPdfPages(chartPdf);
-        if (!chartPages.ok()) {
-            return Failure(chartPages.error);
+        const int contentsPages = ContentsPageCount(titles.size());
+        std::vector<ContentsEntry> contents;
+        int next = static_cast<int>(partSizes.front().size()) + contentsPages + 1;
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            contents.push_back({titles[i], next});
+            next += static_cast<int>(partSizes[i + 1].size());
         }
-        parts.push_back(chartPdf);
-        sizes.insert(sizes.end(), chartPages.sizes.begin(), chartPages.sizes.end());
-
-        if (!steps.Next("making the cover sheet")) {
-            return Stopped();
-        }
-        PdfPages coverPages;
-        for (int coverLength = 1;;) {
-            std::vector<std::int32_t> firstPages;
-            std::int32_t next = coverLength + 1;
-            for (const int count : documentPages) {
-                firstPages.push_back(next);
-                next += count;
-            }
-            firstPages.push_back(next);
-            if (std::string error = writeCover(firstPages); !error.empty()) {
-                return Failure(error);
-            }
-            if (const PdfResult converted = ConvertWorkbooksToPdf(
-                    {{coverBook.native(), coverPdf.native()}}, work.path().native());
-                !converted.ok()) {
-                return Failure(converted.error);
-            }
-            coverPages = ReadPdfPages(coverPdf);
-            if (!coverPages.ok()) {
-                return Failure(coverPages.error);
-            }
-            const int length = static_cast<int>(coverPages.sizes.size());
-            if (length <= coverLength || stop.load()) {
-                break;
-            }
-            coverLength = length;
-        }
-        parts.insert(parts.begin(), coverPdf);
-        sizes.insert(sizes.begin(), coverPages.sizes.begin(), coverPages.sizes.end());
 
         if (!steps.Next("joining visit.pdf")) {
             return Stopped();
+        }
+        const std::filesystem::path contentsPdf = work.path() / kContentsPdf;
+        if (std::string error =
+                WriteContentsPdf("Contents of the pack of " + serialNo + " (" + result.period + ")",
+                                 contents, contentsPdf);
+            !error.empty()) {
+            return Failure(error);
+        }
+        PdfPages contentsSizes = ReadPdfPages(contentsPdf);
+        if (!contentsSizes.ok()) {
+            return Failure(contentsSizes.error);
+        }
+        if (static_cast<int>(contentsSizes.sizes.size()) != contentsPages) {
+            return Failure("the contents of the pack do not take the pages counted for them");
+        }
+        parts.insert(parts.begin() + 1, contentsPdf);
+        partSizes.insert(partSizes.begin() + 1, std::move(contentsSizes.sizes));
+        std::vector<QSizeF> sizes;
+        for (const std::vector<QSizeF>& part : partSizes) {
+            sizes.insert(sizes.end(), part.begin(), part.end());
         }
         const std::filesystem::path overlay = work.path() / "page-numbers.pdf";
         if (std::string error = WritePageNumberOverlay(sizes, overlay); !error.empty()) {
@@ -398,13 +405,6 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
             return Failure("cannot write \"" + joined.filename().native() + "\": " + copied.error);
         }
         packFiles.insert(packFiles.begin(), joined);
-    } else {
-        if (!steps.Next("making the cover sheet")) {
-            return Stopped();
-        }
-        if (std::string error = writeCover({}); !error.empty()) {
-            return Failure(error);
-        }
     }
     packFiles.insert(packFiles.begin() + (request.pdf ? 1 : 0), coverBook);
 

@@ -1,8 +1,8 @@
 // The pack of a service visit for a two-month period of the demo interlock (the demo's year of
 // events uploaded headless, the visit since its eleventh month), from the upload's end to the
 // whole pack, three times: the best and the median, and where the median run's time went. Each
-// pack is followed by one plain `soffice --headless --convert-to pdf` of its workbooks (a fresh
-// profile, as the pack's own run has), so that the pack's PDF work (the LibreOffice run, the
+// pack is followed by one plain `soffice --headless --convert-to pdf` of its workbooks (with a
+// profile made beforehand, as a user's is), so that the pack's PDF work (the LibreOffice run, the
 // chart, the cover, the contents and the joining) is compared with that one run, pair by pair.
 // Goals: under 5 s; the PDF work within 1.2 times the plain run. Run it as
 // <build>/bin/bench_visit.
@@ -43,7 +43,9 @@ struct Timed {
     }
 };
 
-// Seconds of one LibreOffice run converting the pack's workbooks, as a user would type it.
+// Seconds of one LibreOffice run converting the pack's workbooks, as a user would type it, with a
+// profile of its own that earlier runs have made (as a user's is): the first run, which makes it,
+// is not counted.
 double PlainConversion(const std::filesystem::path& pack, const QString& scratch) {
     QStringList arguments = {QStringLiteral("-env:UserInstallation=") +
                                  QUrl::fromLocalFile(scratch + "/profile").toString(),
@@ -57,7 +59,7 @@ double PlainConversion(const std::filesystem::path& pack, const QString& scratch
             arguments << QString::fromStdString(entry.path().native());
         }
     }
-    QDir(scratch).removeRecursively();
+    QDir(scratch + "/pdf").removeRecursively();
     const Clock::time_point start = Clock::now();
     QProcess office;
     office.start(QStringLiteral("soffice"), arguments);
@@ -141,7 +143,11 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "no pack: %s\n", pack.error.c_str());
             return 1;
         }
-        timed.plainRun = PlainConversion(pack.folder, work.path() + QStringLiteral("/plain"));
+        const QString plain = work.path() + QStringLiteral("/plain");
+        if (run == 0 && PlainConversion(pack.folder, plain) < 0) { // makes the profile
+            return 1;
+        }
+        timed.plainRun = PlainConversion(pack.folder, plain);
         if (timed.plainRun < 0) {
             return 1;
         }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The whole-process cost of the reports: CPU (user + system) and peak resident memory.
 
-  report_cost.py BUILD [--pairs N] [--events N] [--large MB] [--program PATH]
+  report_cost.py BUILD [--pairs N] [--events N] [--large MB] [--memory N,N,...] [--program PATH]
 
 1. `pelmar41 report exceptional` on a log of --events events (default 100,000, about 4.2 MB)
    against an openpyxl script that writes the same sheet (engine/sheet_replay.py, checked to be
@@ -11,6 +11,13 @@
    script's.
 2. With --large MB: every report and `pelmar41 review` once on a log of about MB megabytes.
    Goal: a peak of at most four times the log's size plus 100 MB.
+
+3. With --memory N,N,...: for logs of each of those numbers of events (three years of them), the
+   peak memory of `pelmar41 report exceptional` and of `pelmar41 review --csv` against an
+   openpyxl script writing the same sheet in its streaming (write-only) mode,
+   engine/sheet_stream.py; the three run in turn, --pairs times (medians).
+   Goal: the program's peak for the most events within 32 MB of its peak for the fewest, and no
+   higher than the streaming script's.
 
 --program runs another build of pelmar41 (one beside the report templates) instead of
 BUILD/bin/pelmar41, to compare two builds against the same script.
@@ -28,6 +35,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPLAY = os.path.join(HERE, "engine", "sheet_replay.py")
+STREAM = os.path.join(HERE, "engine", "sheet_stream.py")
 PYTHON = "/usr/bin/python3"
 BYTES_PER_EVENT = 42  # "Z2025-01-02 04:41:26 PT 0.004mg/L +18.8C\r\n"
 
@@ -108,18 +116,62 @@ def large_log(build, program, work, megabytes):
     print("  load after: %s" % load())
 
 
+def memory_against_streaming(build, program, work, counts, pairs):
+    # The streaming script takes the title block and the looks from the program's sheet of the
+    # smallest log.
+    description = os.path.join(work, "stream-sheet.json")
+    print("peak memory (MB) by the log's events, %d runs each in turn (medians); load %s"
+          % (pairs, load()))
+    print("  %10s %8s %22s %22s %18s" % ("events", "log MB", "report exceptional",
+                                         "openpyxl streaming", "review --csv"))
+    first = None
+    for count in counts:
+        log = os.path.join(work, "memory-%d.txt" % count)
+        make_log(build, log, count, events_per_day=max(4, count // 1100))
+        ours = os.path.join(work, "memory.xlsx")
+        theirs = os.path.join(work, "memory-openpyxl.xlsx")
+        csv = os.path.join(work, "memory.csv")
+        report = [program, "report", "exceptional", "--log", log, "--out", ours]
+        script = [PYTHON, STREAM, description, log, theirs]
+        review = [program, "review", "--log", log, "--csv", csv]
+        if not os.path.exists(description):
+            checked(report)
+            subprocess.run([PYTHON, REPLAY, "describe", ours, description], check=True)
+        peaks = ([], [], [])
+        for _ in range(pairs):
+            for index, args in enumerate((report, script, review)):
+                peaks[index].append(checked(args)[1])
+        medians = [statistics.median(values) for values in peaks]
+        print("  %10d %8.1f %13.1f (%4.2fx) %22.1f %18.1f"
+              % (count, os.path.getsize(log) / 1e6, medians[0], medians[0] / medians[1],
+                 medians[1], medians[2]))
+        first = first or medians
+        os.remove(log)
+    growth = medians[0] - first[0], medians[2] - first[2]
+    print("  growth from the fewest to the most events: report %.1f MB, review %.1f MB "
+          "(goal 32 MB or less)" % growth)
+    print("  load after: %s" % load())
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
     parser.add_argument("--pairs", type=int, default=7)
     parser.add_argument("--events", type=int, default=100000)
     parser.add_argument("--large", type=int, default=0, metavar="MB")
+    parser.add_argument("--memory", metavar="N,N,...",
+                        help="events of the logs of the memory comparison")
     parser.add_argument("--program")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
     program = os.path.abspath(options.program or os.path.join(build, "bin", "pelmar41"))
     work = tempfile.mkdtemp(prefix="pelmar41-report-cost-")
     try:
+        if options.memory:
+            memory_against_streaming(build, program, work,
+                                     [int(count) for count in options.memory.split(",")],
+                                     options.pairs)
+            return
         exceptional_against_openpyxl(build, program, work, options.events, options.pairs)
         if options.large > 0:
             large_log(build, program, work, options.large)

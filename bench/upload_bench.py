@@ -7,6 +7,7 @@
 (c) 1,000,000 records as fast as the line takes them into `pelmar41 upload --out DIR`, forty events
     a day so that every record is counted (dates up to 2093): peak memory against the log text's
     size.
+`upload_bench.py BUILD --paced N` runs (b) alone, N times, each with the machine's load.
 Goals: (a) last line within 1 s of the last byte, peak memory under 150 MB; (b) CPU under 5 % of
 one core, delay under 100 ms; (c) peak memory under 2.5 x the log text's size + 30 MB.
 
@@ -115,7 +116,25 @@ def gui_run(count, fast, tag):
             "max_delay": max(delays), "cpu_share": cpu_share}
 
 
+def load():
+    with open("/proc/loadavg", encoding="ascii") as stream:
+        return " ".join(stream.read().split()[:3])
+
+
+def paced(runs):
+    """(b) alone, `runs` times: each run's CPU share and largest delay, with the load."""
+    for _ in range(runs):
+        before = load()
+        g = gui_run(10_000, False, "gui-paced")
+        print(f"(b) window (offscreen), 10,000 records at 115200 baud: CPU "
+              f"{g['cpu_share'] * 100:.2f} % of one core, largest delay {g['max_delay'] * 1000:.0f} "
+              f"ms (load {before} before, {load()} after)", flush=True)
+
+
 def main():
+    if len(sys.argv) > 3 and sys.argv[2] == "--paced":
+        paced(int(sys.argv[3]))
+        return
     print("Upload benchmark (interlock-sim on a pseudo-terminal)")
     delay, cpu, rss = cli_run(100_000)
     print(f"(a) pelmar41 upload, 100,000 records at full speed: last line {delay * 1000:.0f} ms "

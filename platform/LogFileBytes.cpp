@@ -20,44 +20,96 @@ std::string TooLarge() {
            " MB, which no interlock log is";
 }
 
-} // namespace
+// read(), again after an interruption.
+ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
 
-LogFileBytes ReadLogFileBytes(const std::filesystem::path& file) {
-    // Not blocking: opening a FIFO would wait for a writer.
-    const FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+// Opens the file for reading, not blocking: opening a FIFO would wait for a writer.
+int OpenForReading(const std::filesystem::path& file) {
+    return ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Why the opened file is no log to read ("" when it may be one), and its size.
+std::string LogFileProblem(const FileDescriptor& in, std::size_t& size) {
     if (in.Get() < 0) {
-        return Failed(std::strerror(errno));
+        return std::strerror(errno);
     }
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0) {
-        return Failed(std::strerror(errno));
+        return std::strerror(errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return Failed(S_ISDIR(info.st_mode) ? "a folder, not a log file" : "not a regular file");
+        return S_ISDIR(info.st_mode) ? "a folder, not a log file" : "not a regular file";
     }
     if (static_cast<std::uint64_t>(info.st_size) > kLargestLogFile) {
-        return Failed(TooLarge());
+        return TooLarge();
     }
+    size = static_cast<std::size_t>(info.st_size);
+    return {};
+}
+
+} // namespace
+
+std::string ReadLogFilePieces(const std::filesystem::path& file,
+                              const std::function<void(std::string_view piece)>& take) {
+    const FileDescriptor in(OpenForReading(file));
+    std::size_t size = 0;
+    if (std::string problem = LogFileProblem(in, size); !problem.empty()) {
+        return problem;
+    }
+    std::string piece(std::size_t{1} << 20, '\0');
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = ReadSome(in.Get(), piece.data(), piece.size());
+        if (got < 0) {
+            return std::strerror(errno);
+        }
+        if (got == 0) {
+            return {};
+        }
+        total += static_cast<std::uint64_t>(got);
+        if (total > kLargestLogFile) { // the file has grown since
+            return TooLarge();
+        }
+        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
+}
+
+LogFileBytes ReadLogFileBytes(const std::filesystem::path& file) {
+    const FileDescriptor in(OpenForReading(file));
+    std::size_t size = 0;
+    if (std::string problem = LogFileProblem(in, size); !problem.empty()) {
+        return Failed(std::move(problem));
+    }
+    // The string is made the file's size, once: growing it past that would double its capacity.
     LogFileBytes read;
-    read.bytes.resize(static_cast<std::size_t>(info.st_size));
+    read.bytes.resize(size);
     std::size_t filled = 0;
     for (;;) {
-        if (filled == read.bytes.size()) { // the file may have grown since
-            if (read.bytes.size() > kLargestLogFile) {
-                return Failed(TooLarge());
-            }
-            read.bytes.resize(read.bytes.size() + 64 * 1024);
-        }
-        const ssize_t got =
-            ::read(in.Get(), read.bytes.data() + filled, read.bytes.size() - filled);
+        // Past the size the file had, what follows (a file that has grown since) is added as it
+        // comes.
+        char more[64 * 1024];
+        const bool atSize = filled == read.bytes.size();
+        const ssize_t got = atSize ? ReadSome(in.Get(), more, sizeof more)
+                                   : ReadSome(in.Get(), read.bytes.data() + filled,
+                                              read.bytes.size() - filled);
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return Failed(std::strerror(errno));
         }
         if (got == 0) {
             break;
+        }
+        if (atSize) {
+            if (read.bytes.size() + static_cast<std::size_t>(got) > kLargestLogFile) {
+                return Failed(TooLarge());
+            }
+            read.bytes.append(more, static_cast<std::size_t>(got));
         }
         filled += static_cast<std::size_t>(got);
     }

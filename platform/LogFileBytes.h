@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace pelmar41 {
 
@@ -18,5 +20,11 @@ struct LogFileBytes {
 };
 
 LogFileBytes ReadLogFileBytes(const std::filesystem::path& file);
+
+// The same file, with the same checks, handed to take a piece (of at most 1 MiB) at a time, so
+// that a reader that keeps only what it makes of the text never holds the log whole. "" when the
+// whole file was read, else why not (take may have had some pieces by then).
+std::string ReadLogFilePieces(const std::filesystem::path& file,
+                              const std::function<void(std::string_view piece)>& take);
 
 } // namespace pelmar41

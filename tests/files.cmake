@@ -3,7 +3,8 @@ include(GoogleTest)
 add_executable(test_files
   ${CMAKE_CURRENT_LIST_DIR}/files/SafeWriteTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/files/PrivateTempTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/files/DeviceAccessTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/files/DeviceAccessTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/files/LogFileBytesTest.cpp)
 target_link_libraries(test_files PRIVATE pelmar41_files Qt6::Core GTest::gtest_main
                                          pelmar41_warnings)
 set_target_properties(test_files PROPERTIES AUTOMOC OFF)

@@ -19,8 +19,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSettings>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
 #include <limits>
@@ -126,15 +129,33 @@ void CTavrinView::StartNewLog() {
 void CTavrinView::AppendLogText(const QString& text) {
     QScrollBar* scroll = verticalScrollBar();
     const bool followEnd = scroll->value() == scroll->maximum();
-    // The log goes at the end, whatever the user has typed or selected; the undo history of the
-    // view is not made to hold the whole log.
-    document()->setUndoRedoEnabled(false);
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    document()->setUndoRedoEnabled(true);
+    const QTextBlock oldLast = document()->lastBlock();
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    {
+        // A batch of lines at the end changes nothing above it: the layout lays out the new
+        // blocks only, and its request to repaint the whole view is left unsaid (what is in
+        // sight is repainted below).
+        const QSignalBlocker quiet(layout);
+        // The log goes at the end, whatever the user has typed or selected; the undo history of
+        // the view is not made to hold the whole log.
+        document()->setUndoRedoEnabled(false);
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+        document()->setUndoRedoEnabled(true);
+    }
+    emit layout->documentSizeChanged(layout->documentSize()); // the scroll bar's new range
     if (followEnd) {
+        // Scrolling moves what is shown already and repaints only the lines that come in.
         scroll->setValue(scroll->maximum());
+    }
+    // Where the new text lands: from the line that was the last one down. Repainted only when it
+    // is in sight (not when the agent has scrolled away from the end).
+    const QRectF landed = blockBoundingGeometry(oldLast).translated(contentOffset());
+    const QRect view = viewport()->rect();
+    if (landed.top() < view.bottom()) {
+        viewport()->update(
+            QRect(0, std::max(0, static_cast<int>(landed.top())), view.width(), view.height()));
     }
 }
 

@@ -59,15 +59,21 @@ def describe(sheet):
     }
 
 
-def write(description, path):
-    workbook = openpyxl.Workbook()
-    sheet = workbook.active
-    sheet.title = description["name"]
+def looks_of(description):
+    """(font, alignment, border) of each style of the description."""
     looks = []
     for name, size, bold, underline, horizontal, vertical, wrap, *edges in description["styles"]:
         looks.append((Font(name=name, size=size, bold=bold, underline=underline),
                       Alignment(horizontal=horizontal, vertical=vertical, wrap_text=wrap),
                       Border(**{side: Side(style=edge) for side, edge in zip(SIDES, edges)})))
+    return looks
+
+
+def write(description, path):
+    workbook = openpyxl.Workbook()
+    sheet = workbook.active
+    sheet.title = description["name"]
+    looks = looks_of(description)
     for number, height, cells in description["rows"]:
         for column, value, look in cells:
             cell = sheet.cell(row=number, column=column, value=value)
@@ -78,6 +84,12 @@ def write(description, path):
         sheet.merge_cells(block)
     for key, width in description["widths"].items():
         sheet.column_dimensions[key].width = width
+    set_page(sheet, description, description["footer"])
+    workbook.save(path)
+
+
+def set_page(sheet, description, footer):
+    """The description's page setup, margins, repeated rows and the footer's three parts."""
     setup = sheet.page_setup
     setup.paperSize, setup.orientation, setup.scale = (description["paper"],
                                                        description["orientation"],
@@ -89,11 +101,10 @@ def write(description, path):
     (margins.left, margins.right, margins.top, margins.bottom, margins.header,
      margins.footer) = description["margins"]
     for part, text in zip((sheet.oddFooter.left, sheet.oddFooter.center, sheet.oddFooter.right),
-                          description["footer"]):
+                          footer):
         part.text = text
     if description["titles"]:
         sheet.print_title_rows = description["titles"]
-    workbook.save(path)
 
 
 def first_sheet(path):

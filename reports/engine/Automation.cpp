@@ -221,6 +221,15 @@ Range Worksheet::GetRange(const std::string& cell1, const std::string& cell2) co
                                        ParseName("Worksheet.Range", cell2)));
 }
 
+void Worksheet::SetStreamedRows(StreamedRows rows) const {
+    if (const auto* object = Get()) {
+        Serve("Worksheet.StreamedRows", [&] {
+            object->sheet->SetStreamedRows(std::move(rows));
+            return 0;
+        });
+    }
+}
+
 Range Worksheet::GetUsedRange() const {
     const auto* object = Get();
     if (object == nullptr) {

@@ -18,6 +18,7 @@ namespace pelmar41 {
 class WorkbookModel;
 struct PageFields;
 struct CellBlock;
+struct StreamedRows;
 } // namespace pelmar41
 
 namespace pelmar41::xl {
@@ -135,6 +136,9 @@ public:
     Range GetCells() const;                                                   // every cell
     Range GetRange(const std::string& cell1, const std::string& cell2) const; // "A1" names
     Range GetUsedRange() const; // A1 alone on an empty sheet
+    // Rows the export makes as it writes them (not a call of the reports' table: a long list is
+    // handed over this way instead of cell by cell); see StreamedRows.
+    void SetStreamedRows(StreamedRows rows) const;
 };
 
 class Range : public DispatchDriver<detail::RangeObject> {

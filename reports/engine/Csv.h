@@ -21,6 +21,9 @@ public:
     void Field(std::string_view latin1, CsvColumn column = CsvColumn::Text);
     void EndRow();
     std::string Take() { return std::move(m_text); }
+    // What is written so far, and forgetting it (a long table goes out in pieces).
+    std::string_view Text() const { return m_text; }
+    void Clear() { m_text.clear(); }
 
 private:
     std::string m_text;

@@ -80,6 +80,10 @@ void ReportSheet::WriteText(std::string_view cell, std::string_view text) {
     WriteText(position->row, position->column, text);
 }
 
+void ReportSheet::StreamRows(StreamedRows rows) {
+    m_set.sheet.SetStreamedRows(std::move(rows));
+}
+
 void ReportSheet::FormatUsedArea(std::string_view fontName, int size, bool bold) {
     m_set.range.AttachDispatch(m_set.sheet.GetUsedRange());
     m_cellsFetched = false;
@@ -205,7 +209,8 @@ ReportOutcome RunReport(const ReportInfo& report, ReportForm& form, const Report
         set.workbook.SetPageFields(
             PageFields{run.data.serialNo, ReportPeriod(report, *months, monthText),
                        run.madeOn.empty() ? QDate::currentDate().toString(Qt::ISODate).toStdString()
-                                          : run.madeOn});
+                                          : run.madeOn,
+                       run.pageCounter});
         workbook = set.workbook.Model();
     } catch (const xl::AutomationError& error) {
         ReleaseWorkbookHandles(set);

@@ -50,6 +50,8 @@ public:
     // range = sheet.Cells (once, on the first text), then range.Item(row, column) = text.
     void WriteText(int row, int column, std::string_view text);
     void WriteText(std::string_view cell, std::string_view text); // "C5"
+    // Rows below every text, made as the workbook is written (see StreamedRows).
+    void StreamRows(StreamedRows rows);
     // range = sheet.UsedRange; WrapText, left, vertically centred; Font Name, Size, (Bold).
     void FormatUsedArea(std::string_view fontName, int size, bool bold);
     // range = sheet.Range(first, last); Font: Name, Bold (when bold), Size, Underline (when asked).
@@ -122,6 +124,7 @@ struct ReportRun {
     std::string programFolder;           // the executable's folder (templates lie there)
     ReportUi& ui;
     std::string madeOn = {}; // the day the report is made ("YYYY-MM-DD"); empty: today
+    bool pageCounter = true; // see PageFields::pageCounter
 };
 
 enum class ReportOutcome {

@@ -292,7 +292,8 @@ void WorksheetModel::ApplyFormat(const CellBlock& block, const FormatChange& cha
     CheckBlock(block);
     const std::uint64_t sequence = ++m_sequence;
     const int fontName = FontIndex(change.fontName);
-    if (block.CellCount() > kWideBlockCells) {
+    if (block.CellCount() > kWideBlockCells ||
+        (m_streamed.count > 0 && block.Overlaps(m_streamed.Block()))) {
         m_wideChanges.push_back({block, change, fontName, sequence});
         return;
     }
@@ -412,7 +413,23 @@ std::optional<CellBlock> WorksheetModel::UsedBlock() const {
     for (const CellBlock& merged : m_merges) {
         include(merged);
     }
+    if (m_streamed.count > 0) {
+        include(m_streamed.Block());
+    }
     return used;
+}
+
+void WorksheetModel::SetStreamedRows(StreamedRows rows) {
+    if (rows.count > 0) {
+        const std::optional<CellBlock> used = UsedBlock();
+        if (rows.firstRow < 1 || rows.columns < 1 || rows.columns > kMaxSheetColumns ||
+            rows.count > static_cast<std::size_t>(kMaxSheetRows - rows.firstRow + 1) ||
+            (used && used->last.row >= rows.firstRow) || !rows.fill) {
+            throw SpreadsheetError("cannot stream rows from row " + std::to_string(rows.firstRow) +
+                                   ": they must follow every used cell, inside the sheet");
+        }
+    }
+    m_streamed = std::move(rows);
 }
 
 std::vector<CellPos> WorksheetModel::UsedCells() const {

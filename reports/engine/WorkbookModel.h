@@ -7,6 +7,7 @@
 #include <compare>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,6 +96,22 @@ struct FormatChange {
     std::optional<BorderWeight> right;
 };
 
+// Rows of text made only when the export writes them, so that a long list is never held
+// whole: `count` rows from `firstRow` on, below every other used cell, each with a text per
+// column from column 1 (fill puts row `index`'s texts in `texts`). They are part of the used
+// block, and have the format the sheet gives a cell of theirs that was never written: a
+// formatting call reaching them is kept for the whole block, as one too large to store cell
+// by cell is. They are not among WorksheetModel::UsedCells().
+struct StreamedRows {
+    int firstRow = 0;
+    int columns = 0;
+    std::size_t count = 0;
+    std::function<void(std::size_t index, std::vector<std::string>& texts)> fill;
+    CellBlock Block() const {
+        return {{firstRow, 1}, {firstRow + static_cast<int>(count) - 1, columns}};
+    }
+};
+
 class WorksheetModel {
 public:
     WorksheetModel(std::string name, SheetLayout layout);
@@ -160,6 +177,11 @@ public:
     // UsedCells() with their texts, merges and formats.
     ResolvedCells UsedCellsResolved() const;
 
+    // See StreamedRows; rows that are not below every used cell, inside the sheet, are refused
+    // (SpreadsheetError).
+    void SetStreamedRows(StreamedRows rows);
+    const StreamedRows& Streamed() const { return m_streamed; }
+
 private:
     // A property with the order of the call that set it (0: never set).
     template <class T> struct Stamped {
@@ -222,6 +244,7 @@ private:
     std::vector<std::size_t> m_wideMerges;
     std::vector<WideChange> m_wideChanges;
     std::uint64_t m_sequence = 0;
+    StreamedRows m_streamed;
 };
 
 // What the fields of the page footer ({serial}, {period}, {made}) stand for in one workbook.
@@ -229,6 +252,9 @@ struct PageFields {
     std::string serial; // the interlock's serial number
     std::string period; // the months the report covers: "2025-12", "2025-01 to 2025-12"
     std::string made;   // the day the report was made, "YYYY-MM-DD"
+    // False: the footer leaves out its page counter ("Page &P of &N"), for a document whose pages
+    // are numbered where it is bound in (a visit's pack).
+    bool pageCounter = true;
     bool operator==(const PageFields&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -172,8 +173,24 @@ std::string FooterValue(std::string_view value) {
     return text;
 }
 
+// The footer's page counter, and the pattern without it (nor the blanks before it).
+constexpr std::string_view kPageCounter = "Page &P of &N";
+
+std::string WithoutPageCounter(std::string pattern) {
+    if (const auto at = pattern.find(kPageCounter); at != std::string::npos) {
+        std::size_t from = at;
+        while (from > 0 && pattern[from - 1] == ' ') {
+            --from;
+        }
+        pattern.erase(from, at + kPageCounter.size() - from);
+    }
+    return pattern;
+}
+
 // The template's footer with its fields filled in.
-std::string FooterText(const std::string& pattern, const PageFields& fields) {
+std::string FooterText(const std::string& templateFooter, const PageFields& fields) {
+    const std::string pattern =
+        fields.pageCounter ? templateFooter : WithoutPageCounter(templateFooter);
     const std::pair<std::string_view, std::string> values[] = {
         {"{serial}", FooterValue(fields.serial)},
         {"{period}", FooterValue(fields.period)},
@@ -204,6 +221,9 @@ lxw_error WriteLayout(lxw_worksheet* worksheet, const WorksheetModel& sheet,
     int lastColumn = layout.columnWidthsPt.empty() ? 0 : layout.columnWidthsPt.rbegin()->first;
     for (const WorksheetModel::UsedCell& used : cells) {
         lastColumn = std::max(lastColumn, used.cell.column);
+    }
+    if (sheet.Streamed().count > 0) {
+        lastColumn = std::max(lastColumn, sheet.Streamed().columns);
     }
     for (int column = 1; column <= lastColumn; ++column) {
         const auto pixels =
@@ -405,6 +425,58 @@ lxw_error WriteCellsRowByRow(lxw_worksheet* worksheet, const WorksheetModel& she
     return LXW_NO_ERROR;
 }
 
+// The streamed rows of the sheet, after its other cells (row by row), in batches: each batch's
+// texts and formats are made, their heights measured as for any cell, and written, then the
+// next batch reuses the room.
+lxw_error WriteStreamedRows(lxw_worksheet* worksheet, const WorksheetModel& sheet,
+                            FormatCache& formats) {
+    constexpr std::size_t kBatchRows = 1024;
+    const StreamedRows& streamed = sheet.Streamed();
+    const auto columns = static_cast<std::size_t>(streamed.columns);
+    CellWriter writer(worksheet, sheet, formats);
+    // Row index by column: the texts of a batch; each column's format as the sheet gives it.
+    std::vector<std::vector<std::string>> texts(kBatchRows, std::vector<std::string>(columns));
+    std::deque<CellFormat> looks;
+    std::vector<WorksheetModel::UsedCell> cells;
+    for (std::size_t first = 0; first < streamed.count; first += kBatchRows) {
+        const std::size_t rows = std::min(kBatchRows, streamed.count - first);
+        cells.clear();
+        looks.clear();
+        for (std::size_t i = 0; i < rows; ++i) {
+            streamed.fill(first + i, texts[i]);
+            const int row = streamed.firstRow + static_cast<int>(first + i);
+            for (std::size_t c = 0; c < columns; ++c) {
+                const CellPos cell{row, static_cast<int>(c) + 1};
+                CellFormat look = sheet.FormatAt(cell);
+                // Neighbouring rows mostly look alike: one copy of each run of a look.
+                const CellFormat* format = i > 0 && *cells[cells.size() - columns].format == look
+                                               ? cells[cells.size() - columns].format
+                                               : &looks.emplace_back(std::move(look));
+                cells.push_back({cell, &texts[i][c], nullptr, format});
+            }
+        }
+        const std::vector<std::pair<int, double>> heights = RowHeightsForCells(sheet, cells);
+        auto nextHeight = heights.begin();
+        for (auto rowStart = cells.begin(); rowStart != cells.end();
+             rowStart += static_cast<std::ptrdiff_t>(columns)) {
+            const int row = rowStart->cell.row;
+            for (; nextHeight != heights.end() && nextHeight->first <= row; ++nextHeight) {
+                if (const lxw_error error = writer.Height(nextHeight->first, nextHeight->second);
+                    error != LXW_NO_ERROR) {
+                    return error;
+                }
+            }
+            for (auto used = rowStart; used != rowStart + static_cast<std::ptrdiff_t>(columns);
+                 ++used) {
+                if (const lxw_error error = writer.Cell(*used); error != LXW_NO_ERROR) {
+                    return error;
+                }
+            }
+        }
+    }
+    return LXW_NO_ERROR;
+}
+
 // The sheets that hold something; a blank sheet (the one a template brings beside the sheet a
 // report adds) is left out, unless every sheet is blank: a workbook has at least one.
 std::vector<const WorksheetModel*> SheetsToWrite(const WorkbookModel& workbook) {
@@ -427,7 +499,8 @@ std::string ExportReason(const WorkbookModel& workbook, const std::string& path,
     std::size_t usedCells = 0;
     for (const WorksheetModel* sheet : SheetsToWrite(workbook)) {
         sheets.emplace_back(sheet, sheet->UsedCellsResolved());
-        usedCells += sheets.back().second.cells.size();
+        usedCells += sheets.back().second.cells.size() +
+                     sheet->Streamed().count * static_cast<std::size_t>(sheet->Streamed().columns);
     }
     const bool rowByRow = usedCells >= rowByRowFromCells;
     // libxlsxwriter assembles the parts in temporary files beside the target.
@@ -452,6 +525,11 @@ std::string ExportReason(const WorkbookModel& workbook, const std::string& path,
         if (error == LXW_NO_ERROR) {
             error = rowByRow ? WriteCellsRowByRow(worksheet, *sheet, cells, formats)
                              : WriteCells(worksheet, *sheet, cells, formats);
+        }
+        if (error == LXW_NO_ERROR && sheet->Streamed().count > 0) {
+            // Streamed rows follow every other cell: written row by row like them.
+            error = rowByRow ? WriteStreamedRows(worksheet, *sheet, formats)
+                             : LXW_ERROR_PARAMETER_VALIDATION;
         }
         // Written: its cells are in libxlsxwriter's hands (or in its file).
         resolved = {};

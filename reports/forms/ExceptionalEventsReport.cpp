@@ -37,6 +37,11 @@ constexpr std::array kFonts = {
 };
 
 constexpr int kFirstEventRow = 8; // row 7 stays empty
+constexpr int kEventColumns = 4;  // date, time, type, data
+// From this many events on, the rows are made as the workbook is written instead of held as
+// cells (about 200 bytes a row): that many rows make the used area one format call too large to
+// store cell by cell, so the written sheet is the same either way.
+constexpr std::size_t kStreamedEventsFrom = 8192;
 // The most exceptional events one sheet has rows for.
 constexpr std::size_t kRowsForEvents = kMaxSheetRows - kFirstEventRow + 1;
 
@@ -60,8 +65,20 @@ void ExceptionalEventsForm::BuildBody(ReportSheet& sheet, const ReportInput& inp
             std::to_string(events) + " exceptional events, and a sheet has rows for " +
             std::to_string(forms::kRowsForEvents) + " of them");
     }
+    const ExceptionalEvents& rows = *input.data.exceptionalEvents;
+    if (events >= forms::kStreamedEventsFrom) {
+        sheet.StreamRows({forms::kFirstEventRow, forms::kEventColumns, events,
+                          [&rows](std::size_t index, std::vector<std::string>& texts) {
+                              const EventRow& event = rows[index];
+                              texts[0] = DateText(event.day);
+                              texts[1] = TimeText(event.second);
+                              texts[2] = LabelOf(event.event);
+                              texts[3] = event.data;
+                          }});
+        return;
+    }
     int row = forms::kFirstEventRow;
-    for (const EventRow& event : *input.data.exceptionalEvents) {
+    for (const EventRow& event : rows) {
         sheet.WriteText(row, 1, DateText(event.day));
         sheet.WriteText(row, 2, TimeText(event.second));
         sheet.WriteText(row, 3, LabelOf(event.event));

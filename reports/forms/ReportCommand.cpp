@@ -9,6 +9,7 @@
 #include "reports/forms/PeriodTables.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/DateText.h"
+#include "upload/protocol/LogLines.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
 
@@ -131,12 +132,6 @@ bool IsMonthLabel(std::string_view text) {
     return month >= 1 && month <= 12;
 }
 
-// Something the program wrote: a banner, a header with a serial number or an event record.
-bool HoldsInterlockLog(std::string_view text, const LogTextContents& contents) {
-    return !contents.serialNo.empty() || contents.tables.recordCount > 0 || text.starts_with('A') ||
-           text.find("\nA") != std::string_view::npos;
-}
-
 // "compliance and monthly": the reports that ask for a month.
 std::string MonthReportNames() {
     std::string names;
@@ -150,14 +145,24 @@ std::string MonthReportNames() {
 
 // Reads the log and checks that it holds an interlock log with the month asked for.
 std::optional<LogTextContents> LoadLog(const std::string& path, const std::string& month) {
-    const LogFileBytes log = ReadLogFileBytes(path);
-    if (!log.ok()) {
-        Say("cannot read the log \"" + path + "\": " + log.error);
+    // The log is read a piece at a time into the tables, never held whole; the forms read the
+    // tables only: the review's event log is not built.
+    LogTextReader reader(EventTally::Keep::Reports);
+    LogLineSplitter lines;
+    const auto line = [&reader](std::string_view text, std::int32_t number) {
+        reader.Line(text, number);
+    };
+    if (const std::string error =
+            ReadLogFilePieces(path, [&](std::string_view piece) { lines.Feed(piece, line); });
+        !error.empty()) {
+        Say("cannot read the log \"" + path + "\": " + error);
         return std::nullopt;
     }
-    const std::string_view text = log.bytes;
-    LogTextContents contents = ReadLogText(text);
-    if (!HoldsInterlockLog(text, contents)) {
+    lines.Finish(line);
+    const bool bannerSeen = reader.BannerSeen();
+    LogTextContents contents = reader.Finish();
+    // Something the program wrote: a banner, a header with a serial number or an event record.
+    if (contents.serialNo.empty() && contents.tables.recordCount == 0 && !bannerSeen) {
         Say("\"" + path + "\" holds no interlock log (no banner, header or event line)");
         return std::nullopt;
     }

@@ -208,7 +208,9 @@ void SortEvents(const ReviewModel& model, std::vector<std::uint32_t>& rows, Colu
     }
 }
 
-std::string EventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>& rows) {
+bool WriteEventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>& rows,
+                    const CsvPieceWriter& write) {
+    constexpr std::size_t kPiece = 64 * 1024;
     CsvWriter csv;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
         csv.Field(ColumnTitle(static_cast<Column>(c)));
@@ -222,8 +224,23 @@ std::string EventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>
             csv.Field(CellText(model, row, column), numeric ? CsvColumn::Numeric : CsvColumn::Text);
         }
         csv.EndRow();
+        if (csv.Text().size() >= kPiece) {
+            if (!write(csv.Text())) {
+                return false;
+            }
+            csv.Clear();
+        }
     }
-    return csv.Take();
+    return csv.Text().empty() || write(csv.Text());
+}
+
+std::string EventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>& rows) {
+    std::string text;
+    WriteEventsCsv(model, rows, [&text](std::string_view piece) {
+        text.append(piece);
+        return true;
+    });
+    return text;
 }
 
 } // namespace pelmar41::review

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,11 @@ void SortEvents(const ReviewModel& model, std::vector<std::uint32_t>& rows, Colu
 // The rows as CSV (RFC 4180: a heading row, CRLF line ends, fields quoted where needed), UTF-8;
 // a cell a spreadsheet would take for a formula starts with an apostrophe (Csv.h).
 std::string EventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>& rows);
+
+// The same CSV handed to `write` in pieces of about 64 KiB as the rows are made, so that a long
+// table is never held whole; stops at the first piece write refuses (false).
+using CsvPieceWriter = std::function<bool(std::string_view piece)>;
+bool WriteEventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>& rows,
+                    const CsvPieceWriter& write);
 
 } // namespace pelmar41::review

@@ -3,6 +3,7 @@
 #include "history/catalogue/CatalogueComparison.h"
 #include "platform/LogFileBytes.h"
 #include "platform/OutputTarget.h"
+#include "platform/PosixFiles.h"
 #include "platform/SafeWrite.h"
 #include "review/charts/ChartFiles.h"
 #include "review/charts/ReviewCharts.h"
@@ -137,13 +138,30 @@ bool WriteCharts(const review::ReviewModel& model, const std::string& serialNo,
     return ok;
 }
 
-// The CSV to its file, or to standard output ("-", /dev/stdout).
-bool WriteCsv(const std::string& csv, const std::filesystem::path& path) {
+// The event table as CSV to its file, or to standard output ("-", /dev/stdout), written as its
+// rows are made: the table is never held whole.
+bool WriteCsv(const review::ReviewModel& model, const std::filesystem::path& path) {
+    const std::vector<std::uint32_t> rows = review::FilterEvents(model, {});
     if (IsStandardOutput(path)) {
-        std::cout << csv << std::flush;
-        return static_cast<bool>(std::cout);
+        const bool written = review::WriteEventsCsv(model, rows, [](std::string_view piece) {
+            std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            return static_cast<bool>(std::cout);
+        });
+        return written && static_cast<bool>(std::cout << std::flush);
     }
-    return Report(review::WriteTextFile(path, QByteArray::fromStdString(csv)), path);
+    const ReplaceResult replaced = ReplaceFile(path, [&](int fd) {
+        int error = 0;
+        review::WriteEventsCsv(model, rows, [&](std::string_view piece) {
+            error = WriteAll(fd, piece);
+            return error == 0;
+        });
+        return error;
+    });
+    return Report(replaced.ok() ? QString()
+                                : QStringLiteral("cannot write \"%1\": %2")
+                                      .arg(QFile::decodeName(path.c_str()),
+                                           QString::fromStdString(replaced.error)),
+                  path);
 }
 
 int Review(const ReviewRequest& request) {
@@ -156,7 +174,8 @@ int Review(const ReviewRequest& request) {
         Say("cannot read the log \"" + request.logPath.native() + "\": " + log.error);
         return 1;
     }
-    LogTextContents contents = ReadLogText(log.bytes);
+    // The review reads the event log and the counts: the reports' exceptional rows are not built.
+    LogTextContents contents = ReadLogText(log.bytes, EventTally::Keep::Review);
     if (contents.tables.recordCount == 0) {
         Say("\"" + request.logPath.native() + "\" holds no event record of an interlock log");
         return 1;
@@ -174,8 +193,7 @@ int Review(const ReviewRequest& request) {
 
     bool ok = true;
     if (request.csvPath) {
-        const std::string csv = review::EventsCsv(model, review::FilterEvents(model, {}));
-        ok = WriteCsv(csv, *request.csvPath) && ok;
+        ok = WriteCsv(model, *request.csvPath) && ok;
     }
     if (request.chartsDir) {
         ok = WriteCharts(model, contents.serialNo, *request.chartsDir) && ok;

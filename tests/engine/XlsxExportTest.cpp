@@ -7,6 +7,7 @@
 #include "tests/engine/TemplateFiles.h"
 #include "tests/engine/XlsxDump.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -250,6 +251,19 @@ TEST(XlsxExportMergeTest, CoveredCellsOfABoxedMergedBlockKeepTheirOwnEdges) {
     }
 }
 
+// The page of a one-sheet workbook with the layout and the page fields, as written.
+test::DumpedPage WrittenPage(const SheetLayout& layout, const PageFields& fields) {
+    WorkbookModel workbook({{"Sheet1", layout}});
+    workbook.Sheet(1)->SetText({1, 1}, "x");
+    workbook.SetPageFields(fields);
+    QTemporaryDir out;
+    const std::string path = QDir(out.path()).filePath("page.xlsx").toStdString();
+    EXPECT_TRUE(ExportWorkbookToXlsx(workbook, path).ok());
+    const test::DumpedWorkbook book = test::ReadXlsx(path);
+    EXPECT_TRUE(book.error.empty()) << book.error;
+    return book.sheets.size() == 1 ? book.sheets[0].page : test::DumpedPage{};
+}
+
 // The template's footer with its fields filled in from the workbook (an "&" of a value printed
 // as itself, not read as a code), and its rows repeated on every page.
 TEST(XlsxExportPageTest, FooterFieldsAndRepeatedRows) {
@@ -257,19 +271,116 @@ TEST(XlsxExportPageTest, FooterFieldsAndRepeatedRows) {
     layout.footer = "&LS/N {serial}&C{period}&RMade {made}  Page &P of &N";
     layout.repeatRowsFirst = 12;
     layout.repeatRowsLast = 13;
-    WorkbookModel workbook({{"Sheet1", layout}});
-    workbook.Sheet(1)->SetText({1, 1}, "x");
-    workbook.SetPageFields({"P41&A", "2025-01 to 2025-12", "2026-12-13"});
-    QTemporaryDir out;
-    const std::string path = QDir(out.path()).filePath("page.xlsx").toStdString();
-    ASSERT_TRUE(ExportWorkbookToXlsx(workbook, path).ok());
-    const test::DumpedWorkbook book = test::ReadXlsx(path);
-    ASSERT_TRUE(book.error.empty()) << book.error;
-    ASSERT_EQ(book.sheets.size(), 1U);
-    const test::DumpedPage& page = book.sheets[0].page;
+    const test::DumpedPage page =
+        WrittenPage(layout, {"P41&A", "2025-01 to 2025-12", "2026-12-13"});
     EXPECT_EQ(page.footerParts, (std::vector<std::string>{"S/N P41&&A", "2025-01 to 2025-12",
                                                           "Made 2026-12-13  Page &P of &N"}));
     EXPECT_EQ(page.repeatRows, "$12:$13");
+}
+
+// A pack numbers its pages itself: its forms' footers leave out their own counter, and only it.
+TEST(XlsxExportPageTest, FooterWithoutItsPageCounter) {
+    SheetLayout layout;
+    layout.footer = "&LS/N {serial}&C{period}&RMade {made}    Page &P of &N";
+    EXPECT_EQ(WrittenPage(layout, {"P41", "2025-12", "2026-12-13", /*pageCounter=*/false})
+                  .footerParts,
+              (std::vector<std::string>{"S/N P41", "2025-12", "Made 2026-12-13"}));
+}
+
+// One part of a workbook file as it is stored (read with Python's zipfile).
+std::string StoredPart(const std::string& workbook, const std::string& part) {
+    QProcess python;
+    python.start(
+        QString::fromStdString(test::PythonForXlsx()),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile; "
+                        "sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+         QString::fromStdString(workbook), QString::fromStdString(part)});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        return "cannot read " + part + ": " + python.readAllStandardError().toStdString();
+    }
+    return python.readAllStandardOutput().toStdString();
+}
+
+// A long list handed over as streamed rows is written exactly as the same rows held as cells
+// (texts that wrap, a blank, a character a cell cannot hold): the same sheet and styles, byte
+// for byte, row heights included.
+TEST(XlsxExportStreamTest, StreamedRowsWriteTheSameSheetAsCells) {
+    constexpr int kFirstRow = 4;
+    constexpr std::size_t kRows = 7000; // ten columns of them: one format call too large to store
+    const auto rowTexts = [](std::size_t index, std::vector<std::string>& texts) {
+        texts[0] = "2025-01-" + std::to_string(index % 28 + 10);
+        texts[1] = index % 97 == 0 ? std::string() : "12:00:" + std::to_string(index % 50 + 10);
+        texts[2] = index % 2 == 0 ? "Test fail" : "Lockout";
+        texts[3] = index % 13 == 0   ? std::string(120, 'x') + " wraps " + std::string(80, 'y')
+                   : index % 17 == 0 ? std::string("bell \a here")
+                                     : "0.0" + std::to_string(index % 90 + 10) + "mg/L +23.5C";
+    };
+    const auto build = [&](bool streamed) {
+        SheetLayout layout;
+        layout.columnWidthsPt = {{1, 60}, {2, 50}, {3, 80}, {4, 120}};
+        auto workbook =
+            std::make_unique<WorkbookModel>(std::vector<TemplateSheet>{{"Form", layout}});
+        WorksheetModel& sheet = *workbook->Sheet(1);
+        sheet.Merge({{1, 1}, {1, 5}});
+        sheet.SetText({1, 1}, "Exceptional events");
+        sheet.Merge({{1, 7}, {2, 10}});
+        sheet.SetText({1, 7}, "Provider\r\nlines");
+        for (int column = 1; column <= 4; ++column) {
+            sheet.SetText({3, column}, "Heading " + std::to_string(column));
+        }
+        if (streamed) {
+            sheet.SetStreamedRows({kFirstRow, 4, kRows, rowTexts});
+        } else {
+            std::vector<std::string> texts(4);
+            for (std::size_t i = 0; i < kRows; ++i) {
+                rowTexts(i, texts);
+                for (int column = 1; column <= 4; ++column) {
+                    sheet.SetText({kFirstRow + static_cast<int>(i), column},
+                                  texts[static_cast<std::size_t>(column - 1)]);
+                }
+            }
+        }
+        FormatChange base;
+        base.fontName = "Times New Roman";
+        base.fontSize = 9;
+        base.wrap = true;
+        base.horizontal = HorizontalAlign::Left;
+        base.vertical = VerticalAlign::Center;
+        sheet.ApplyFormat(*sheet.UsedBlock(), base);
+        FormatChange title;
+        title.bold = true;
+        title.fontSize = 16;
+        sheet.ApplyFormat({{1, 1}, {1, 5}}, title);
+        return workbook;
+    };
+    const QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const std::string cellsPath = QDir(out.path()).filePath("cells.xlsx").toStdString();
+    const std::string streamedPath = QDir(out.path()).filePath("streamed.xlsx").toStdString();
+    const auto cells = build(false);
+    const auto streamed = build(true);
+    EXPECT_EQ(streamed->Sheet(1)->UsedBlock(), cells->Sheet(1)->UsedBlock());
+    EXPECT_TRUE(streamed->Sheet(1)->UsedCells().size() < 20U); // the rows are not held
+    ASSERT_TRUE(ExportWorkbookToXlsx(*cells, cellsPath).ok());
+    ASSERT_TRUE(ExportWorkbookToXlsx(*streamed, streamedPath).ok());
+    for (const std::string part : {"xl/worksheets/sheet1.xml", "xl/styles.xml"}) {
+        const std::string held = StoredPart(cellsPath, part);
+        ASSERT_GT(held.size(), 1000U) << part << ": " << held.substr(0, 200);
+        EXPECT_TRUE(StoredPart(streamedPath, part) == held) << part;
+    }
+}
+
+// Streamed rows come below every other cell of the sheet, inside it.
+TEST(XlsxExportStreamTest, StreamedRowsOverUsedCellsAreRefused) {
+    WorkbookModel workbook({{"Sheet1", SheetLayout{}}});
+    WorksheetModel& sheet = *workbook.Sheet(1);
+    sheet.SetText({5, 1}, "used");
+    const auto fill = [](std::size_t, std::vector<std::string>&) {};
+    EXPECT_THROW(sheet.SetStreamedRows({5, 4, 10, fill}), SpreadsheetError);
+    EXPECT_THROW(sheet.SetStreamedRows({6, 4, kMaxSheetRows, fill}), SpreadsheetError);
+    EXPECT_NO_THROW(sheet.SetStreamedRows({6, 4, 10, fill}));
+    EXPECT_EQ(sheet.UsedBlock(), (CellBlock{{5, 1}, {15, 4}}));
 }
 
 TEST(XlsxExportErrorTest, UnwritableTargetIsAnErrorNamingTheFile) {

@@ -4,6 +4,7 @@
 #include "tests/protocol/DeviceRecords.h"
 #include "upload/protocol/BlockFramer.h"
 #include "upload/protocol/BufferByteSource.h"
+#include "upload/protocol/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,40 @@ TEST(LogTextReader, ForeignBytesAreLatin1AndOverlongLinesAreLeftOut) {
     EXPECT_EQ(rows[2].second, test::Second("00:00:04"));
     // A later upload starts the count afresh, as its tables do.
     EXPECT_EQ(ReadLogText(text + "A banner\r\n").overlongLineCount, 0);
+}
+
+// A text that comes in pieces, cut anywhere (inside a CR LF too), gives the lines and numbers the
+// whole text gives; and the tables read from those lines are the whole text's.
+TEST(LogTextReader, PiecesCutAnywhereGiveTheLinesOfTheWholeText) {
+    const std::string text = "A banner\r\nC header\r\n\r\nZ2025-01-02 04:41:26 TF 0.120mg/L "
+                             "+21.0C\r\nnoise\n\nZ2025-01-03 05:00:00 PT 0.000mg/L +21.0C\r";
+    using Lines = std::vector<std::pair<std::string, std::int32_t>>;
+    Lines whole;
+    ForEachLogLine(text, [&](std::string_view line, std::int32_t number, std::size_t) {
+        whole.emplace_back(line, number);
+    });
+    ASSERT_EQ(whole.size(), 5U);
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+        SCOPED_TRACE(size);
+        Lines pieces;
+        LogLineSplitter splitter;
+        LogTextReader reader;
+        const auto visit = [&](std::string_view line, std::int32_t number) {
+            pieces.emplace_back(line, number);
+            reader.Line(line, number);
+        };
+        for (std::size_t at = 0; at < text.size(); at += size) {
+            splitter.Feed(std::string_view(text).substr(at, size), visit);
+        }
+        splitter.Finish(visit);
+        EXPECT_EQ(pieces, whole);
+        EXPECT_TRUE(reader.BannerSeen());
+        const LogTextContents read = reader.Finish();
+        const LogTextContents expected = ReadLogText(text);
+        EXPECT_EQ(read.tables, expected.tables);
+        EXPECT_EQ(read.serialNo, expected.serialNo);
+        EXPECT_EQ(read.unreadableLineCount, expected.unreadableLineCount);
+    }
 }
 
 TEST(LogTextReader, TextWithoutRecordsGivesEmptyTables) {

@@ -215,6 +215,35 @@ TEST(ReviewEventTable, CsvReadsBackWithPythonsCsvModule) {
     EXPECT_NE(QString::fromUtf8(json).indexOf(QString::fromUtf8("\"\xC3\xA9t\xC3\xA9\"")), -1);
 }
 
+// A long table goes out in pieces of about 64 KiB as its rows are made: the pieces join to the
+// whole CSV, and a writer that refuses a piece is not handed another.
+TEST(ReviewEventTable, CsvIsWrittenInPiecesAndStopsAtARefusedOne) {
+    std::vector<std::string> events;
+    for (int i = 0; i < 5000; ++i) {
+        events.push_back(
+            EventLine("2025-01-06 22:10:" + std::to_string(10 + i % 50), "TF", "0.120mg/L +21.0C"));
+    }
+    const ReviewModel model = ReviewOf(LogText(events));
+    const std::vector<std::uint32_t> rows = FilterEvents(model, {});
+    const std::string whole = EventsCsv(model, rows);
+    std::vector<std::size_t> sizes;
+    std::string joined;
+    EXPECT_TRUE(WriteEventsCsv(model, rows, [&](std::string_view piece) {
+        sizes.push_back(piece.size());
+        joined.append(piece);
+        return true;
+    }));
+    EXPECT_EQ(joined, whole);
+    ASSERT_GE(sizes.size(), 3U);
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
+        EXPECT_GE(sizes[i], 64U * 1024) << i;
+        EXPECT_LT(sizes[i], 65U * 1024) << i;
+    }
+    int handed = 0;
+    EXPECT_FALSE(WriteEventsCsv(model, rows, [&](std::string_view) { return ++handed < 2; }));
+    EXPECT_EQ(handed, 2);
+}
+
 TEST(ReviewText, SummaryMonthTableAndFindings) {
     const ReviewModel model = ReviewOf(MixedLog());
     const std::string text = ReviewText(model, "AB12CD34EF56GH7");

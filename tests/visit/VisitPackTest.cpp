@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <regex>
 #include <set>
 
 namespace pelmar41 {
@@ -137,9 +139,21 @@ TEST_F(VisitPackTest, PackHoldsEveryDocumentInOrderNumberedThrough) {
         EXPECT_NE(pages.back().find(PackPageText(page, info.pages)), std::string::npos)
             << "page " << page << ":\n"
             << pages.back();
+        // One numbering through the pack: no form or cover counts its own pages besides.
+        const std::regex counter("Page [0-9]+ of [0-9]+");
+        EXPECT_EQ(
+            std::distance(std::sregex_iterator(pages.back().begin(), pages.back().end(), counter),
+                          std::sregex_iterator()),
+            1)
+            << "page " << page << ":\n"
+            << pages.back();
     }
     EXPECT_NE(pages.front().find("Service Visit"), std::string::npos);
-    // Each document's first page is the one the cover's list gives it, in the pack's order.
+    // The contents follow the cover: each document's first page is the one they give it, in the
+    // pack's order.
+    ASSERT_NE(pages[1].find("Contents of the pack of P41A00000012345 (2025-03 to 2025-04)"),
+              std::string::npos)
+        << pages[1];
     const std::vector<std::pair<std::string, std::string>> order = {
         {"Compliance Assessment 2025-03", "Compliance Assessment"},
         {"Monthly Summary 2025-03", "Monthly Summary"},
@@ -152,12 +166,12 @@ TEST_F(VisitPackTest, PackHoldsEveryDocumentInOrderNumberedThrough) {
     int previousFirst = 1;
     std::vector<int> coverFirst;
     for (const auto& [listedTitle, pageText] : order) {
-        const std::string& cover = pages.front();
-        const auto at = cover.find(listedTitle);
-        ASSERT_NE(at, std::string::npos) << listedTitle << "\n" << cover;
+        const std::string& contents = pages[1];
+        const auto at = contents.find(listedTitle);
+        ASSERT_NE(at, std::string::npos) << listedTitle << "\n" << contents;
         // The page number stands before the title on its line.
-        const auto lineStart = cover.rfind('\n', at) + 1;
-        const int first = std::stoi(cover.substr(lineStart, at - lineStart));
+        const auto lineStart = contents.rfind('\n', at) + 1;
+        const int first = std::stoi(contents.substr(lineStart, at - lineStart));
         EXPECT_GT(first, previousFirst) << listedTitle;
         previousFirst = first;
         ASSERT_LE(first, info.pages);

@@ -63,7 +63,7 @@ void SortByTime(ExceptionalEvents& rows) {
 }
 
 EventRecord EventTally::ReadEventLine(std::string_view line) const {
-    return m_keep == Keep::Tables ? ParseEventLine(line) : ParseRecordText(line);
+    return KeepsLog() ? ParseEventLine(line) : ParseRecordText(line);
 }
 
 void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
@@ -75,7 +75,7 @@ void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
 void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
     ++m_recordCount;
     const bool counted = record.event && record.DateTimeValid();
-    if (m_keep == Keep::Tables) {
+    if (KeepsLog()) {
         AddEventToLog(m_log, record, line, counted);
     }
     if (!counted) {
@@ -93,7 +93,7 @@ void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
     }
     const Event event = *record.event;
     ++(*m_cache.counts)[event];
-    if (!EventInfo(event).exceptional) {
+    if (!EventInfo(event).exceptional || m_keep == Keep::Review) {
         return;
     }
     m_exceptional.push_back({day, (when.hour * 60 + when.minute) * 60 + when.second, event,
@@ -101,13 +101,13 @@ void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
 }
 
 void EventTally::AddUnrecognisedLine(std::string_view line, std::int32_t lineNumber) {
-    if (m_keep == Keep::Tables) {
+    if (KeepsLog()) {
         AddUnrecognisedLineToLog(m_log, line, lineNumber);
     }
 }
 
 void EventTally::AddDroppedBytes(std::int32_t afterLine, std::int32_t count) {
-    if (m_keep == Keep::Tables) {
+    if (KeepsLog()) {
         AddDroppedBytesToLog(m_log, afterLine, count);
     }
 }

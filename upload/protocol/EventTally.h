@@ -27,6 +27,8 @@ class EventTally {
 public:
     enum class Keep {
         Tables,     // the report tables
+        Reports,    // the tables the report forms read: no event log (that is the review's)
+        Review,     // the tables the review reads: no exceptional rows (those are the reports')
         CountsOnly, // the record counts alone: no per-day counts, no exceptional rows, no event log
     };
 
@@ -47,7 +49,7 @@ public:
     void AddEventLine(std::string_view line, std::int32_t lineNumber = 0);
 
     // An event line read as this tally needs it: whole (ParseEventLine) when the event log with
-    // its readings is kept, else its record text alone (ParseRecordText).
+    // its readings is kept (Tables, Review), else its record text alone (ParseRecordText).
     [[nodiscard]] EventRecord ReadEventLine(std::string_view line) const;
 
     // The evidence the event log keeps besides the event lines: a line that is no banner, header
@@ -71,6 +73,7 @@ public:
 
 private:
     void FillCounts(ReportTables& tables) const;
+    bool KeepsLog() const { return m_keep == Keep::Tables || m_keep == Keep::Review; }
 
     // The last day counted (records come in time order). A copy starts with an empty cache, as
     // the pointer belongs to the original's map.

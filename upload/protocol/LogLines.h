@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pelmar41 {
@@ -33,6 +34,50 @@ template <typename Visit> void ForEachLogLine(std::string_view text, Visit&& vis
         }
     }
 }
+
+// The same walk over a text that comes in pieces (a file read a piece at a time): Feed each piece
+// in order, then Finish; visit(line, lineNumber) sees what ForEachLogLine would see of the whole
+// text. Only a line that runs over the end of a piece is copied.
+class LogLineSplitter {
+public:
+    template <typename Visit> void Feed(std::string_view piece, Visit&& visit) {
+        while (!piece.empty()) {
+            const std::size_t lineEnd = piece.find('\n');
+            if (lineEnd == std::string_view::npos) {
+                m_carry.append(piece);
+                return;
+            }
+            if (m_carry.empty()) {
+                Emit(piece.substr(0, lineEnd), visit);
+            } else {
+                m_carry.append(piece.substr(0, lineEnd));
+                Emit(m_carry, visit);
+                m_carry.clear();
+            }
+            piece.remove_prefix(lineEnd + 1);
+        }
+    }
+    template <typename Visit> void Finish(Visit&& visit) {
+        if (!m_carry.empty()) {
+            Emit(m_carry, visit);
+            m_carry.clear();
+        }
+    }
+
+private:
+    template <typename Visit> void Emit(std::string_view line, Visit&& visit) {
+        ++m_lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            visit(line, m_lineNumber);
+        }
+    }
+
+    std::string m_carry; // the start of a line whose end is in a later piece
+    std::int32_t m_lineNumber = 0;
+};
 
 // An interlock's serial number as one value everywhere (file names, the history, the forms): the
 // header field's text without the spaces (or NULs) that pad a number shorter than the field.

@@ -7,33 +7,45 @@
 
 namespace pelmar41 {
 
-LogTextContents ReadLogText(std::string_view text) {
-    LogTextContents contents;
-    EventTally tally;
-    ForEachLogLine(text, [&](std::string_view line, std::int32_t lineNumber, std::size_t) {
-        const std::int32_t uploadLine = lineNumber - contents.uploadFirstLine + 1;
-        // Each line starts with the kind of the block it shows.
-        const auto kind = static_cast<std::uint8_t>(line.front());
-        if (kind == kInterlockLayout.identificationKind) { // a new upload begins
-            tally = EventTally();
-            contents.uploadFirstLine = lineNumber;
-            contents.overlongLineCount = 0;
-        } else if (kind == kInterlockLayout.headerKind) {
-            contents.serialNo.assign(HeaderSerialNo(line));
-        } else if (kind == kInterlockLayout.eventKind) {
-            if (line.size() > kEventDataPosition + kLongestCellText) {
-                ++contents.overlongLineCount; // no event line: kept as evidence only
-                tally.AddUnrecognisedLine(line, uploadLine);
-            } else {
-                tally.AddEventLine(line, uploadLine);
-            }
+void LogTextReader::Line(std::string_view line, std::int32_t lineNumber) {
+    LogTextContents& contents = m_contents;
+    const std::int32_t uploadLine = lineNumber - contents.uploadFirstLine + 1;
+    // Each line starts with the kind of the block it shows.
+    const auto kind = static_cast<std::uint8_t>(line.front());
+    if (kind == kInterlockLayout.identificationKind) { // a new upload begins
+        m_tally = EventTally(m_keep);
+        contents.uploadFirstLine = lineNumber;
+        contents.overlongLineCount = 0;
+        m_bannerSeen = true;
+    } else if (kind == kInterlockLayout.headerKind) {
+        contents.serialNo.assign(HeaderSerialNo(line));
+    } else if (kind == kInterlockLayout.eventKind) {
+        if (line.size() > kEventDataPosition + kLongestCellText) {
+            ++contents.overlongLineCount; // no event line: kept as evidence only
+            m_tally.AddUnrecognisedLine(line, uploadLine);
         } else {
-            ++contents.unreadableLineCount;
-            tally.AddUnrecognisedLine(line, uploadLine);
+            m_tally.AddEventLine(line, uploadLine);
         }
-    });
-    contents.tables = tally.TakeTables();
+    } else {
+        ++contents.unreadableLineCount;
+        m_tally.AddUnrecognisedLine(line, uploadLine);
+    }
+}
+
+LogTextContents LogTextReader::Finish() {
+    LogTextContents contents = std::move(m_contents);
+    contents.tables = m_tally.TakeTables();
+    m_contents = LogTextContents();
+    m_bannerSeen = false;
     return contents;
+}
+
+LogTextContents ReadLogText(std::string_view text, EventTally::Keep keep) {
+    LogTextReader reader(keep);
+    ForEachLogLine(text, [&reader](std::string_view line, std::int32_t lineNumber, std::size_t) {
+        reader.Line(line, lineNumber);
+    });
+    return reader.Finish();
 }
 
 } // namespace pelmar41

@@ -40,7 +40,10 @@ public:
     void StopAndFinish();
     bool Running() const { return m_session.Running(); }
 
-    static constexpr int kRefreshIntervalMs = 50; // 20 view updates a second
+    // What arrived goes to the view in batches, a dozen a second: each batch costs the view one
+    // layout of its new lines and one repaint, and a line still shows within 100 ms of its
+    // arrival.
+    static constexpr int kRefreshIntervalMs = 80;
     static constexpr int kStatusIntervalMs = 250; // the counts on the status line, a few a second
 
     // The status line for a progress report.

@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <qpdf/QPDF.hh>
@@ -18,6 +19,13 @@ namespace {
 
 // A points per inch, as PDF counts.
 constexpr double kPointsPerInch = 72.0;
+
+// The contents pages: margins, the page number's column and the line, in points; A4 holds 40
+// lines below the heading.
+constexpr double kContentsMargin = 54.0;
+constexpr double kContentsPageColumn = 48.0;
+constexpr double kContentsLine = 16.0;
+constexpr std::size_t kContentsLinesPerPage = 40;
 
 std::unique_ptr<QPDF> OpenPdf(const std::filesystem::path& path) {
     auto pdf = std::make_unique<QPDF>();
@@ -70,7 +78,63 @@ PdfPages ReadPdfPages(const std::filesystem::path& pdf) {
 }
 
 std::string PackPageText(int page, int pageCount) {
-    return "Visit pack page " + std::to_string(page) + " of " + std::to_string(pageCount);
+    return "Page " + std::to_string(page) + " of " + std::to_string(pageCount);
+}
+
+int ContentsPageCount(std::size_t documents) {
+    return std::max(
+        1, static_cast<int>((documents + kContentsLinesPerPage - 1) / kContentsLinesPerPage));
+}
+
+std::string WriteContentsPdf(const std::string& heading, const std::vector<ContentsEntry>& entries,
+                             const std::filesystem::path& pdf) {
+    QPdfWriter writer(QFile::decodeName(pdf.c_str()));
+    writer.setCreator(QStringLiteral("Pelmar41"));
+    writer.setResolution(static_cast<int>(kPointsPerInch));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        return "cannot write the contents of the pack";
+    }
+    const QFont title(QStringLiteral("Times New Roman"), 16, QFont::Bold);
+    const QFont bold(QStringLiteral("Times New Roman"), 10, QFont::Bold);
+    const QFont plain(QStringLiteral("Times New Roman"), 10);
+    const double width = writer.width() - 2 * kContentsMargin;
+    const int pages = ContentsPageCount(entries.size());
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) {
+            writer.newPage();
+        }
+        double y = kContentsMargin;
+        painter.setFont(title);
+        painter.drawText(QRectF(kContentsMargin, y, width, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(heading));
+        y += 36;
+        painter.setFont(bold);
+        painter.drawText(QRectF(kContentsMargin, y, kContentsPageColumn, kContentsLine),
+                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Page"));
+        painter.drawText(QRectF(kContentsMargin + kContentsPageColumn, y,
+                                width - kContentsPageColumn, kContentsLine),
+                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Document"));
+        y += kContentsLine;
+        painter.drawLine(QPointF(kContentsMargin, y), QPointF(kContentsMargin + width, y));
+        painter.setFont(plain);
+        const std::size_t first = static_cast<std::size_t>(page) * kContentsLinesPerPage;
+        for (std::size_t i = first; i < entries.size() && i < first + kContentsLinesPerPage; ++i) {
+            painter.drawText(QRectF(kContentsMargin, y, kContentsPageColumn, kContentsLine),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::number(entries[i].firstPage));
+            painter.drawText(QRectF(kContentsMargin + kContentsPageColumn, y,
+                                    width - kContentsPageColumn, kContentsLine),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::fromStdString(entries[i].title));
+            y += kContentsLine;
+        }
+    }
+    if (!painter.end()) {
+        return "cannot write the contents of the pack";
+    }
+    return {};
 }
 
 std::string WritePageNumberOverlay(const std::vector<QSizeF>& sizes,

@@ -18,8 +18,24 @@ struct PdfPages {
 // The pages of a PDF file.
 PdfPages ReadPdfPages(const std::filesystem::path& pdf);
 
-// "Visit pack page 3 of 12": the line each page of the pack carries at its top right.
+// "Page 3 of 12": the one page number each page of the pack carries, at its top right (the forms
+// bound in leave out their own counters).
 std::string PackPageText(int page, int pageCount);
+
+// One line of the pack's contents: a document and the pack page it starts on.
+struct ContentsEntry {
+    std::string title;
+    int firstPage = 0;
+};
+
+// The A4 pages the contents take for that many documents: known before they are drawn, so that
+// the documents' first pages can be counted first.
+int ContentsPageCount(std::size_t documents);
+
+// Draws the contents (heading, then one line per document with its first page) on
+// ContentsPageCount(entries.size()) A4 pages. "" or what failed.
+std::string WriteContentsPdf(const std::string& heading, const std::vector<ContentsEntry>& entries,
+                             const std::filesystem::path& pdf);
 
 // Writes a PDF of one page per size, each blank but for its pack page line. "" or what failed.
 std::string WritePageNumberOverlay(const std::vector<QSizeF>& sizes,

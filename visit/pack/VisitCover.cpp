@@ -161,6 +161,11 @@ void VisitCoverForm::BuildBody(ReportSheet& sheet, const ReportInput& input) {
         }
     }
 
+    // A pack with a PDF lists its documents on the contents pages instead.
+    m_documentsFirst = 0;
+    if (m_facts.documents.empty()) {
+        return;
+    }
     Heading(sheet, "Documents");
     m_documentsFirst = m_row;
     Field(sheet, "Page", "Document");
@@ -186,8 +191,10 @@ void VisitCoverForm::SetBlockFonts(ReportSheet& sheet) {
                            12);
     }
     sheet.SetBlockFont(CellName(1, m_tableFirst), Last(m_tableFirst), kReportFontName, true, 9);
-    sheet.SetBlockFont(CellName(1, m_documentsFirst), Last(m_documentsFirst), kReportFontName, true,
-                       10);
+    if (m_documentsFirst > 0) {
+        sheet.SetBlockFont(CellName(1, m_documentsFirst), Last(m_documentsFirst), kReportFontName,
+                           true, 10);
+    }
     if (m_differencesFirst > 0) {
         sheet.SetBlockFont(CellName(1, m_differencesFirst), Last(m_differencesFirst),
                            kReportFontName, true, 9);
@@ -198,7 +205,9 @@ void VisitCoverForm::SetBlockFonts(ReportSheet& sheet) {
 
 void VisitCoverForm::GridBlocks(ReportSheet& sheet) {
     sheet.GridBlock(CellName(1, m_tableFirst), Last(m_tableLast));
-    sheet.GridBlock(CellName(1, m_documentsFirst), Last(m_documentsLast));
+    if (m_documentsFirst > 0) {
+        sheet.GridBlock(CellName(1, m_documentsFirst), Last(m_documentsLast));
+    }
     if (m_differencesFirst > 0) {
         sheet.GridBlock(CellName(1, m_differencesFirst), Last(m_differencesLast));
     }

@@ -41,6 +41,7 @@ constexpr std::size_t kDifferencesListed = 500;
 
 constexpr char kPackPdf[] = "visit.pdf";
 constexpr char kChartPdf[] = "month-chart.pdf";
+constexpr char kContentsPdf[] = "contents.pdf";
 
 // The report frame's user side for a pack: the month is fixed, messages are kept, the workbook
 // goes to its file.
@@ -88,7 +89,9 @@ std::string WriteForm(const ReportInfo& info, ReportForm& form, const ReportData
     const ReportOutcome outcome =
         RunReport(info, form,
                   ReportRun{set, data, monthList, request.programFolder, ui,
-                            request.visitTime.date().toString(Qt::ISODate).toStdString()});
+                            request.visitTime.date().toString(Qt::ISODate).toStdString(),
+                            // The pack numbers its pages itself, once through all of them.
+                            false});
     if (outcome == ReportOutcome::Shown && ui.Written()) {
         return {};
     }
@@ -271,18 +274,34 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
     const std::string coverStem = SafeFileStem(serialNo) + "-visit-cover";
     const std::filesystem::path coverBook = pack.path() / (coverStem + ".xlsx");
     const std::filesystem::path coverPdf = work.path() / (coverStem + ".pdf");
-    const auto writeCover = [&](const std::vector<std::int32_t>& firstPages) {
-        facts.documents.clear();
-        for (std::size_t i = 0; i < documents.size(); ++i) {
-            facts.documents.push_back({documents[i].title, firstPages.empty() ? 0 : firstPages[i]});
+    // The documents after the cover, in the pack's order.
+    std::vector<std::string> titles;
+    for (const Document& document : documents) {
+        titles.push_back(document.title);
+    }
+    titles.emplace_back("Non-compliant events by month (chart)");
+
+    if (!steps.Next("making the cover sheet")) {
+        return Stopped();
+    }
+    // With a PDF, the documents and their first pages are listed on the contents pages that
+    // follow the cover, drawn once every page is counted: the cover does not wait for the
+    // forms' pages, and goes to LibreOffice in the same run as they do.
+    if (!request.pdf) {
+        for (const std::string& title : titles) {
+            facts.documents.push_back({title, 0});
         }
-        facts.documents.push_back(
-            {"Non-compliant events by month (chart)", firstPages.empty() ? 0 : firstPages.back()});
+    }
+    {
         VisitCoverForm cover(facts);
-        return WriteForm(kVisitCoverReport, cover, data, {}, coverBook, request);
-    };
+        if (std::string error = WriteForm(kVisitCoverReport, cover, data, {}, coverBook, request);
+            !error.empty()) {
+            return Failure(error);
+        }
+    }
 
     if (request.pdf) {
+        conversions.insert(conversions.begin(), {coverBook.native(), coverPdf.native()});
         if (!steps.Next("converting " + std::to_string(conversions.size()) +
                         " sheets to PDF with LibreOffice")) {
             return Stopped();
@@ -306,72 +325,61 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
             return Failure(error.toStdString());
         }
 
-        // The cover lists the first page of each document, and its own length moves them: it is
-        // made once the documents' pages are counted, and again if it turns out longer.
+        // The cover, the contents, the forms and the chart: each part's pages.
         std::vector<std::filesystem::path> parts;
-        std::vector<QSizeF> sizes;
-        std::vector<int> documentPages;
+        std::vector<std::vector<QSizeF>> partSizes;
         for (const PdfJob& job : conversions) {
-            const PdfPages pages = ReadPdfPages(job.pdfPath);
+            parts.emplace_back(job.pdfPath);
+        }
+        parts.push_back(chartPdf);
+        for (const std::filesystem::path& part : parts) {
+            PdfPages pages = ReadPdfPages(part);
             if (!pages.ok()) {
                 return Failure(pages.error);
             }
-            documentPages.push_back(static_cast<int>(pages.sizes.size()));
-            parts.emplace_back(job.pdfPath);
-            sizes.insert(sizes.end(), pages.sizes.begin(), pages.sizes.end());
+            partSizes.push_back(std::move(pages.sizes));
         }
-        const PdfPages chartPages = ReadPdfPages(chartPdf);
-        if (!chartPages.ok()) {
-            return Failure(chartPages.error);
+        const int contentsPages = ContentsPageCount(titles.size());
+        std::vector<ContentsEntry> contents;
+        int next = static_cast<int>(partSizes.front().size()) + contentsPages + 1;
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            contents.push_back({titles[i], next});
+            next += static_cast<int>(partSizes[i + 1].size());
         }
-        parts.push_back(chartPdf);
-        sizes.insert(sizes.end(), chartPages.sizes.begin(), chartPages.sizes.end());
-
-        if (!steps.Next("making the cover sheet")) {
-            return Stopped();
-        }
-        PdfPages coverPages;
-        for (int coverLength = 1;;) {
-            std::vector<std::int32_t> firstPages;
-            std::int32_t next = coverLength + 1;
-            for (const int count : documentPages) {
-                firstPages.push_back(next);
-                next += count;
-            }
-            firstPages.push_back(next);
-            if (std::string error = writeCover(firstPages); !error.empty()) {
-                return Failure(error);
-            }
-            if (const PdfResult converted = ConvertWorkbooksToPdf(
-                    {{coverBook.native(), coverPdf.native()}}, work.path().native());
-                !converted.ok()) {
-                return Failure(converted.error);
-            }
-            coverPages = ReadPdfPages(coverPdf);
-            if (!coverPages.ok()) {
-                return Failure(coverPages.error);
-            }
-            const int length = static_cast<int>(coverPages.sizes.size());
-            if (length <= coverLength || stop.load()) {
-                break;
-            }
-            coverLength = length;
-        }
-        parts.insert(parts.begin(), coverPdf);
-        sizes.insert(sizes.begin(), coverPages.sizes.begin(), coverPages.sizes.end());
-        // The manifest lists the documents with their pages, so that one can be printed alone.
-        const int coverLength = static_cast<int>(coverPages.sizes.size());
-        pdfDocuments.push_back({"Visit cover", 1, coverLength});
-        int first = coverLength + 1;
-        for (std::size_t i = 0; i < documentPages.size(); ++i) {
-            pdfDocuments.push_back({facts.documents[i].title, first, documentPages[i]});
-            first += documentPages[i];
-        }
-        pdfDocuments.push_back(
-            {facts.documents.back().title, first, static_cast<int>(chartPages.sizes.size())});
 
         if (!steps.Next("joining visit.pdf")) {
             return Stopped();
+        }
+        const std::filesystem::path contentsPdf = work.path() / kContentsPdf;
+        if (std::string error =
+                WriteContentsPdf("Contents of the pack of " + serialNo + " (" + result.period + ")",
+                                 contents, contentsPdf);
+            !error.empty()) {
+            return Failure(error);
+        }
+        PdfPages contentsSizes = ReadPdfPages(contentsPdf);
+        if (!contentsSizes.ok()) {
+            return Failure(contentsSizes.error);
+        }
+        if (static_cast<int>(contentsSizes.sizes.size()) != contentsPages) {
+            return Failure("the contents of the pack do not take the pages counted for them");
+        }
+        parts.insert(parts.begin() + 1, contentsPdf);
+        partSizes.insert(partSizes.begin() + 1, std::move(contentsSizes.sizes));
+        // The manifest lists the documents with their pages, so that one can be printed alone.
+        {
+            std::vector<std::string> names = {"Visit cover", "Contents"};
+            names.insert(names.end(), titles.begin(), titles.end());
+            int first = 1;
+            for (std::size_t i = 0; i < names.size() && i < partSizes.size(); ++i) {
+                const int count = static_cast<int>(partSizes[i].size());
+                pdfDocuments.push_back({names[i], first, count});
+                first += count;
+            }
+        }
+        std::vector<QSizeF> sizes;
+        for (const std::vector<QSizeF>& part : partSizes) {
+            sizes.insert(sizes.end(), part.begin(), part.end());
         }
         const std::filesystem::path overlay = work.path() / "page-numbers.pdf";
         if (std::string error = WritePageNumberOverlay(sizes, overlay); !error.empty()) {
@@ -388,13 +396,6 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
             return Failure("cannot write \"" + joined.filename().native() + "\": " + copied.error);
         }
         packFiles.insert(packFiles.begin(), joined);
-    } else {
-        if (!steps.Next("making the cover sheet")) {
-            return Stopped();
-        }
-        if (std::string error = writeCover({}); !error.empty()) {
-            return Failure(error);
-        }
     }
     packFiles.insert(packFiles.begin() + (request.pdf ? 1 : 0), coverBook);
 

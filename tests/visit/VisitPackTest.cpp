@@ -345,9 +345,13 @@ TEST_F(VisitPackTest, TheCoverCountsAndListsTheFindingsOfThePeriodOnly) {
     const fs::path log = fs::path(m_data.path().toStdString()) / "findings.txt";
     std::ofstream(log, std::ios::binary) << text;
 
+    // The last pack was made at the end of January from an upload of January's records.
+    const fs::path packUpload = fs::path(m_data.path().toStdString()) / "january.txt";
+    std::ofstream(packUpload, std::ios::binary) << text.substr(0, text.find("Z2025-02-"));
     VisitPackRequest request = Request(log);
     request.pdf = false;
-    request.previousLastRecord = "2025-01-31 08:00:00";
+    request.lastPackArchive = packUpload;
+    request.lastPackMonth = "2025-01";
     const std::atomic<bool> stop = false;
     const VisitPackResult pack = BuildVisitPack(request, {}, stop);
     ASSERT_TRUE(pack.ok()) << pack.error;

@@ -226,9 +226,10 @@ TEST(ClientDetailsInReports, TheFormsAreFilledFromTheHistoryAndNoDetailIsSaidOrN
     const std::string serial = "P41B00000000777";
     const std::string driver = std::string(kMark) + " Driver";
     const std::string vehicle = std::string(kMark) + "/../..";
-    ASSERT_EQ(Pelmar41(folder.Path(), {QStringLiteral("client"), QStringLiteral("--serial"),
-                                       Q(serial), QStringLiteral("--set"), Q("driver=" + driver),
-                                       QStringLiteral("--set"), Q("vehicle=" + vehicle)})
+    ASSERT_EQ(Pelmar41(folder.Path(),
+                       {QStringLiteral("client"), QStringLiteral("--serial"), Q(serial),
+                        QStringLiteral("--set"), Q("driver=" + driver), QStringLiteral("--set"),
+                        Q("vehicle=" + vehicle), QStringLiteral("--new")})
                   .exitCode,
               0);
     test::SimProcess sim({"--count", "40", "--fast", "--serial", serial});

@@ -369,14 +369,15 @@ TEST_F(VisitCommandTest, TheClientsDetailsFillThePacksFormsAndNothingElse) {
     details[ClientField::Driver] = mark + " O'Brien & <Sons> \"Ltd\"";
     details[ClientField::Licence] = mark + "-L-0042";
     details[ClientField::Vehicle] = mark + " AB 12 CDE";
-    details[ClientField::Fitted] = mark + " 2024-12-01";
+    details[ClientField::Fitted] = "2024-12-01"; // a date is a date: it carries no mark
     details[ClientField::Address] = mark + " 1 Rue de l\u2019\u00C9glise, 8001 Z\u00FCrich";
     details[ClientField::Agent] = mark + " Pat Agent";
     // The date of birth is not known.
     const fs::path data = Folder() / "data";
     fs::create_directory(data);
+    // Set before the interlock's first upload: a new interlock to the history.
     QStringList set = {QStringLiteral("client"), QStringLiteral("--serial"),
-                       QStringLiteral("P41A00000012345")};
+                       QStringLiteral("P41A00000012345"), QStringLiteral("--new")};
     for (const ClientFieldInfo& info : kClientFields) {
         if (!details[info.field].empty()) {
             set << QStringLiteral("--set")

@@ -33,9 +33,10 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string EventName(const EventRecord& record) {
+// The event as a person names it ("Retest refused"), as the review and the cover name it.
+std::string EventNameOf(const EventRecord& record) {
     if (record.event) {
-        return std::string(LabelOf(*record.event));
+        return std::string(pelmar41::EventName(*record.event));
     }
     return "unknown event code \"" + TerminalText({record.code.data(), record.code.size()}) + "\"";
 }
@@ -60,7 +61,7 @@ std::string RecordText(const EventRecord& record, std::string_view logText) {
     } else {
         text = "(no date and time)";
     }
-    text += " " + EventName(record);
+    text += " " + EventNameOf(record);
     if (line.size() > kLayout.textLength) {
         const std::string_view shown = Trimmed(line.substr(kLayout.textLength));
         if (!shown.empty()) {

@@ -270,6 +270,20 @@ private:
         if (count <= 0) {
             return;
         }
+        // New records found in two places (after a changed record, then after the last record in
+        // both) that follow each other are one run of new records.
+        if (kind == Kind::NewRecords) {
+            const auto earlier =
+                std::find_if(m_result.items.rbegin(), m_result.items.rend(),
+                             [](const ComparisonItem& i) { return i.kind == Kind::NewRecords; });
+            if (earlier != m_result.items.rend() &&
+                earlier->current.first - 1 + earlier->current.count == currentBegin) {
+                earlier->current = RunOf(m_current, earlier->current.first - 1, currentEnd);
+                SetPeriod(*earlier, m_current, currentBegin, currentEnd);
+                m_result.records[static_cast<std::size_t>(kind)] += count;
+                return;
+            }
+        }
         ComparisonItem item;
         item.kind = kind;
         item.previous = RunOf(m_previous, previousBegin, previousEnd);

@@ -159,7 +159,12 @@ TEST_F(HistoryWindowTest, ListsEachUploadsVisitPackAndOpensIt) {
     // A path too long for its column keeps both ends, the whole of it in the cell's tooltip.
     EXPECT_EQ(uploads.textElideMode(), Qt::ElideMiddle);
     EXPECT_EQ(uploads.item(0, packColumn)->toolTip(), uploads.item(0, packColumn)->text());
-    const int archiveColumn = packColumn - 1;
+    int archiveColumn = 0;
+    while (archiveColumn < packColumn &&
+           uploads.horizontalHeaderItem(archiveColumn)->text() != QStringLiteral("Archive")) {
+        ++archiveColumn;
+    }
+    ASSERT_LT(archiveColumn, packColumn);
     EXPECT_EQ(uploads.item(0, archiveColumn)->toolTip(), uploads.item(0, archiveColumn)->text());
     EXPECT_TRUE(uploads.item(0, archiveColumn)->text().contains(QLatin1Char('/')));
 

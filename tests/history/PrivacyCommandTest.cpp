@@ -34,6 +34,14 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// These interlocks have no upload: their details are kept with --new, as an agent keeps those of
+// an interlock fitted before its first upload.
+QStringList NewInterlock(const QStringList& args) {
+    return args.contains(QStringLiteral("--set")) || args.contains(QStringLiteral("--set-from"))
+               ? QStringList{QStringLiteral("--new")}
+               : QStringList{};
+}
+
 class ClientAtOnce : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
@@ -45,7 +53,7 @@ protected:
     QStringList Client(const QStringList& args) {
         return QStringList{QStringLiteral("client"), QStringLiteral("--serial"),
                            QStringLiteral("RACE1")} +
-               args + m_database;
+               args + NewInterlock(args) + m_database;
     }
     std::string Show() {
         const ProgramRun shown = Pelmar41(m_folder.Path(), Client({QStringLiteral("--show")}));
@@ -118,7 +126,7 @@ protected:
         return Pelmar41(m_folder.Path(),
                         QStringList{QStringLiteral("client"), QStringLiteral("--serial"),
                                     QStringLiteral("F1")} +
-                            args);
+                            args + NewInterlock(args));
     }
     std::string Show() { return Client({QStringLiteral("--show")}).out; }
     DataFolderFixture m_folder;
@@ -135,9 +143,10 @@ TEST_F(ClientPrivacyCommand, DetailsAreReadFromAFileOrStandardInput) {
     EXPECT_EQ(Show(), "driver=Ann = Other\nlicence=\nvehicle=AB-12\nborn=\nfitted=\n"
                       "address=1 Long Road, Town\nagent=\n");
 
-    const auto program = StartPelmar41(
-        m_folder.Path(), {QStringLiteral("client"), QStringLiteral("--serial"),
-                          QStringLiteral("F1"), QStringLiteral("--set-from"), QStringLiteral("-")});
+    const auto program =
+        StartPelmar41(m_folder.Path(),
+                      {QStringLiteral("client"), QStringLiteral("--serial"), QStringLiteral("F1"),
+                       QStringLiteral("--set-from"), QStringLiteral("-"), QStringLiteral("--new")});
     program->write("vehicle=\nagent=Pat\n");
     program->closeWriteChannel();
     const ProgramRun fromInput = Finished(*program);
@@ -289,7 +298,7 @@ TEST(CoreDumps, ACrashWritesNoCoreFile) {
     // It waits for its details on standard input.
     program.start(QStringLiteral(PELMAR41_EXE),
                   {QStringLiteral("client"), QStringLiteral("--serial"), QStringLiteral("K1"),
-                   QStringLiteral("--set-from"), QStringLiteral("-")});
+                   QStringLiteral("--set-from"), QStringLiteral("-"), QStringLiteral("--new")});
     ASSERT_TRUE(program.waitForStarted());
     program.write("driver=Core Dump Name\n");
     const auto pid = static_cast<pid_t>(program.processId());

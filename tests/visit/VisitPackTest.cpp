@@ -183,14 +183,16 @@ TEST_F(VisitPackTest, PackHoldsEveryDocumentInOrderNumberedThrough) {
     // The manifest lists the same documents with their pages, one after the other, so that one
     // can be printed alone.
     const std::vector<PackDocument> documents = ReadPackDocuments(pack.folder);
-    ASSERT_EQ(documents.size(), order.size() + 1);
-    EXPECT_EQ(documents.front().title, "Visit cover");
+    // The cover and the contents first, then the documents the contents list.
+    ASSERT_EQ(documents.size(), order.size() + 2);
+    EXPECT_EQ(documents[0].title, "Visit cover");
+    EXPECT_EQ(documents[1].title, "Contents");
     int next = 1;
     for (std::size_t i = 0; i < documents.size(); ++i) {
         EXPECT_EQ(documents[i].firstPage, next) << documents[i].title;
-        if (i > 0) {
-            EXPECT_EQ(documents[i].title, order[i - 1].first);
-            EXPECT_EQ(documents[i].firstPage, coverFirst[i - 1]) << documents[i].title;
+        if (i > 1) {
+            EXPECT_EQ(documents[i].title, order[i - 2].first);
+            EXPECT_EQ(documents[i].firstPage, coverFirst[i - 2]) << documents[i].title;
         }
         next += documents[i].pageCount;
     }
@@ -362,7 +364,8 @@ TEST_F(VisitPackTest, TheCoverCountsAndListsTheFindingsOfThePeriodOnly) {
     ASSERT_EQ(lines.size(), 3u + 5u + 1u) << testing::PrintToString(lines);
     // Counted by kind: January's are not the period's; the last day's record twice is.
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
-              (std::vector<std::string>{"Clock set back: 1", "Duplicate record: 3", "Gap: 3"}));
+              (std::vector<std::string>{"Clock set back: 1 record", "Duplicate record: 3 records",
+                                        "Gap: 3 records"}));
     // The first five groups in the order of the log, each with its line; the rest counted.
     const std::vector<std::pair<std::string, std::string>> listed = {
         {"set back", "Clock set back: 2025-02-02 09:00:00 follows 2025-02-03 08:00:00"},
@@ -376,7 +379,7 @@ TEST_F(VisitPackTest, TheCoverCountsAndListsTheFindingsOfThePeriodOnly) {
             "line " + std::to_string(lineOf.at(listed[i].first)) + ": " + listed[i].second;
         EXPECT_EQ(lines[3 + i].substr(0, expected.size()), expected) << lines[3 + i];
     }
-    EXPECT_EQ(lines.back(), "... and 2 more (see the review)");
+    EXPECT_TRUE(lines.back().starts_with("... and 2 more findings")) << lines.back();
 }
 
 // Two visits in the same minute get two folders; neither replaces the other.

@@ -67,7 +67,7 @@ protected:
 // Each program sets a field of its own, all at once, round after round: every one says "kept"
 // and every field stays (a save that read, then deleted and wrote all fields lost some).
 TEST_P(ClientAtOnce, SavesOfDifferentFieldsAllStay) {
-    constexpr const char* kFields[] = {"driver", "licence", "vehicle", "fitted", "agent"};
+    constexpr const char* kFields[] = {"driver", "licence", "vehicle", "address", "agent"};
     for (int round = 0; round < 4; ++round) {
         std::vector<std::unique_ptr<QProcess>> programs;
         for (const char* field : kFields) {

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace pelmar41 {
 namespace {
@@ -202,6 +203,11 @@ struct DamageCase {
     bool detailsBack;
     const char* noticeSays;
 };
+
+// A case by its name, in a failure and in the list of tests.
+void PrintTo(const DamageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DamagedHistory : public ::testing::TestWithParam<DamageCase> {};
 

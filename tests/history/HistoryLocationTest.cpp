@@ -2,6 +2,7 @@
 #include "history/catalogue/HistoryLocation.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -66,6 +67,11 @@ struct TlsCase {
     const char* url;
     bool tls;
 };
+
+// A case by its name, in a failure and in the list of tests.
+void PrintTo(const TlsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TlsRule : public ::testing::TestWithParam<TlsCase> {};
 

@@ -3,6 +3,7 @@
 #include "upload/protocol/ShownText.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace pelmar41 {
 namespace {
@@ -13,6 +14,11 @@ struct ShownCase {
     std::string shown;
     bool valid = true; // valid UTF-8
 };
+
+// A case by its name, in a failure and in the list of tests.
+void PrintTo(const ShownCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TerminalUtf8Rule : public ::testing::TestWithParam<ShownCase> {};
 

@@ -1,6 +1,7 @@
 // A pack anyone can check: `pelmar41 verify` on an intact pack and on packs tampered with in each
 // way that matters, the signature checked by OpenSSL's own command line as an authority would,
 // and `pelmar41 key --show`.
+#include "tests/history/ProgramRun.h"
 #include "tests/visit/VisitTestSupport.h"
 #include "visit/pack/PackSigning.h"
 #include "visit/pack/VisitManifest.h"
@@ -18,29 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test::Pelmar41;
+using test::ProgramRun;
 
-ProgramRun RunIn(const fs::path& dataFolder, const QString& program, const QStringList& arguments) {
+// OpenSSL's own command line, as an authority would run it.
+ProgramRun Openssl(const QStringList& arguments) {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PELMAR41_DATA_DIR", QString::fromStdString(dataFolder.string()));
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((dataFolder / "config").string()));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000)) {
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
-}
-
-ProgramRun Pelmar41(const fs::path& dataFolder, const QStringList& arguments) {
-    return RunIn(dataFolder, QStringLiteral(PELMAR41_BIN_DIR "/pelmar41"), arguments);
+    process.start(QStringLiteral("openssl"), arguments);
+    return test::Finished(process);
 }
 
 void Append(const fs::path& file, std::string_view text) {
@@ -128,16 +114,14 @@ TEST_F(PackVerifyTest, EachTamperingIsFoundAndNamed) {
         {"the signature of another key",
          [&](const fs::path& pack) {
              const fs::path other = pack / "other-key.pem";
-             ASSERT_EQ(RunIn(Data(), "openssl",
-                             {"genpkey", "-algorithm", "ed25519", "-out",
-                              QString::fromStdString(other.string())})
+             ASSERT_EQ(Openssl({"genpkey", "-algorithm", "ed25519", "-out",
+                                QString::fromStdString(other.string())})
                            .exitCode,
                        0);
-             ASSERT_EQ(RunIn(Data(), "openssl",
-                             {"pkeyutl", "-sign", "-rawin", "-inkey",
-                              QString::fromStdString(other.string()), "-in",
-                              QString::fromStdString((pack / "manifest.json").string()), "-out",
-                              QString::fromStdString((pack / "manifest.sig").string())})
+             ASSERT_EQ(Openssl({"pkeyutl", "-sign", "-rawin", "-inkey",
+                                QString::fromStdString(other.string()), "-in",
+                                QString::fromStdString((pack / "manifest.json").string()), "-out",
+                                QString::fromStdString((pack / "manifest.sig").string())})
                            .exitCode,
                        0);
              fs::remove(other);
@@ -175,11 +159,10 @@ TEST_F(PackVerifyTest, TheSignatureChecksWithAnIndependentToolAndThePrintedKey) 
     std::ofstream(pem_file, std::ios::binary) << pem;
     EXPECT_NE(shown.out.find("Fingerprint (SHA-256): "), std::string::npos) << shown.out;
 
-    const ProgramRun openssl =
-        RunIn(Data(), "openssl",
-              {"pkeyutl", "-verify", "-pubin", "-inkey", QString::fromStdString(pem_file.string()),
-               "-rawin", "-in", QString::fromStdString((s_pack / "manifest.json").string()),
-               "-sigfile", QString::fromStdString((s_pack / "manifest.sig").string())});
+    const ProgramRun openssl = Openssl(
+        {"pkeyutl", "-verify", "-pubin", "-inkey", QString::fromStdString(pem_file.string()),
+         "-rawin", "-in", QString::fromStdString((s_pack / "manifest.json").string()), "-sigfile",
+         QString::fromStdString((s_pack / "manifest.sig").string())});
     EXPECT_EQ(openssl.exitCode, 0) << openssl.out << openssl.err;
     EXPECT_NE(openssl.out.find("Signature Verified Successfully"), std::string::npos)
         << openssl.out;

@@ -73,10 +73,8 @@ void LogDocument::Open(std::string_view text, std::string_view serialNo, LogTabl
 }
 
 LogDocument::TextAndSerialNo LogDocument::TakeText() const {
-    const std::lock_guard guard(m_lock);
-    std::string serialNo;
-    m_serialNo.m_text.AppendTo(serialNo);
-    return {m_text.m_text.Snapshot(), std::move(serialNo)};
+    Whole whole = Take();
+    return {std::move(whole.text), std::move(whole.serialNo)};
 }
 
 LogDocument::Whole LogDocument::Take() const {

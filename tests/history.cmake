@@ -32,7 +32,8 @@ add_executable(test_history_cli
   ${CMAKE_SOURCE_DIR}/tests/upload/SimProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/HistoryCommandTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/ClientCommandTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/history/PrivacyCommandTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/history/PrivacyCommandTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/ServerOfficesTest.cpp)
 target_link_libraries(test_history_cli PRIVATE pelmar41_history_test_support
                       pelmar41_xlsx_test_support GTest::gtest pelmar41_warnings)
 target_compile_definitions(test_history_cli PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>"

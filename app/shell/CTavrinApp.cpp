@@ -4,9 +4,10 @@
 #include "app/shell/CMainFrame.h"
 #include "app/shell/CTavrinDoc.h"
 #include "app/shell/CommandIds.h"
+#include "history/catalogue/ServerOutbox.h"
+#include "history/ui/StartupHistoryFill.h"
 #include "reports/engine/DesktopViewer.h"
 #include "reports/forms/ReportRegistry.h"
-#include "history/ui/StartupHistoryFill.h"
 #include "upload/link/LogFiles.h"
 
 #include <QApplication>
@@ -57,6 +58,11 @@ bool CTavrinApp::InitInstance() {
         m_pMainWnd->statusBar()->showMessage(
             QStringLiteral("The history of uploads was not brought up to date: %1")
                 .arg(fill.problem));
+    }
+    // What the history server could not take yet (it is sent at the next start or upload).
+    if (const std::string waiting = pelmar41::WaitingForHistoryServer(pelmar41::DataFolder());
+        !waiting.empty()) {
+        m_pMainWnd->statusBar()->showMessage(QString::fromStdString(waiting + "."));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // The table of headless subcommands of `pelmar41`.
 #include "app/shell/AppIdentity.h"
 #include "app/shell/CommandLine.h"
+#include "history/catalogue/AdminCommand.h"
 #include "history/catalogue/ClientCommand.h"
 #include "history/catalogue/ClientDetailsStore.h"
 #include "history/catalogue/HistoryCommand.h"
@@ -40,6 +41,12 @@ int RunHistory(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     SetApplicationIdentity(); // the settings may name the history database
     return RunHistoryCommand(argc, argv);
+}
+
+int RunAdmin(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    SetApplicationIdentity(); // the settings may name the history database
+    return RunAdminCommand(argc, argv);
 }
 
 int RunClient(int argc, char* argv[]) {
@@ -84,6 +91,7 @@ template <int (*Command)(int, char**)> int RunEvidence(int argc, char* argv[]) {
 std::span<const Subcommand> Subcommands() {
     // Each subcommand adds one line here: {"name", "synopsis", &RunFunction}.
     static const std::vector<Subcommand> table = {
+        {"admin", kAdminSynopsis, &RunAdmin},
         {"client", ClientSynopsis(), &RunClient},
         {"history", kHistorySynopsis, &RunHistory},
         {"key", kKeySynopsis, &RunEvidence<&RunKeyCommand>},

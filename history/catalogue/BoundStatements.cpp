@@ -64,6 +64,17 @@ std::optional<BoundRows> BoundStatements::Run(std::string_view statement,
     return m_postgres ? RunPostgres(statement, views) : RunSqlite(statement, views);
 }
 
+std::optional<BoundRows> BoundStatements::RunBytes(std::string_view statement,
+                                                   std::initializer_list<std::string_view> values) {
+    m_error.clear();
+    if (!m_postgres) {
+        m_error = "raw bytes are kept on a server only";
+        return std::nullopt;
+    }
+    return RunPostgres(statement, std::span<const std::string_view>(values.begin(), values.size()),
+                       true);
+}
+
 std::optional<BoundRows> BoundStatements::RunSqlite(std::string_view statement,
                                                     std::span<const std::string_view> values) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
@@ -95,7 +106,8 @@ std::optional<BoundRows> BoundStatements::RunSqlite(std::string_view statement,
 }
 
 std::optional<BoundRows> BoundStatements::RunPostgres(std::string_view statement,
-                                                      std::span<const std::string_view> values) {
+                                                      std::span<const std::string_view> values,
+                                                      bool asBytes) {
     PGconn* connection = NativeConnection(QSqlDatabase::database(m_connection, false));
     if (connection == nullptr) {
         m_error = "no connection to the database";
@@ -107,9 +119,17 @@ std::optional<BoundRows> BoundStatements::RunPostgres(std::string_view statement
     for (const std::string& text : texts) {
         pointers.push_back(text.c_str());
     }
+    // As bytes: each value's length given, and the results in the binary format (for TEXT and
+    // BYTEA, the bytes themselves).
+    std::vector<int> lengths;
+    for (const std::string& text : texts) {
+        lengths.push_back(static_cast<int>(text.size()));
+    }
+    const std::vector<int> formats(texts.size(), 1);
     const std::unique_ptr<PGresult, ResultFree> result(
         PQexecParams(connection, Numbered(statement).c_str(), static_cast<int>(pointers.size()),
-                     nullptr, pointers.data(), nullptr, nullptr, 0));
+                     nullptr, pointers.data(), asBytes ? lengths.data() : nullptr,
+                     asBytes ? formats.data() : nullptr, asBytes ? 1 : 0));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         // The primary message only: a detail line may quote the row ("Failing row contains").

@@ -30,13 +30,19 @@ public:
 
     std::optional<BoundRows> Run(std::string_view statement, std::span<const std::string> values);
 
+    // On PostgreSQL only: every value and every column as raw bytes, so that a value may hold
+    // any byte (BYTEA, or TEXT taken as it is). The columns must be TEXT or BYTEA.
+    std::optional<BoundRows> RunBytes(std::string_view statement,
+                                      std::initializer_list<std::string_view> values);
+
     const std::string& error() const { return m_error; }
 
 private:
     std::optional<BoundRows> RunSqlite(std::string_view statement,
                                        std::span<const std::string_view> values);
     std::optional<BoundRows> RunPostgres(std::string_view statement,
-                                         std::span<const std::string_view> values);
+                                         std::span<const std::string_view> values,
+                                         bool asBytes = false);
 
     QString m_connection;
     bool m_postgres;

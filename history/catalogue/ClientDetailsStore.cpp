@@ -112,6 +112,10 @@ bool HistoryDatabase::SaveClientDetails(const std::string& serialNo, const Clien
                             {std::to_string(InterlockLockKey(serialNo))})) {
             return failed();
         }
+        if (!ClaimInterlock(serialNo)) {
+            statements.Run("ROLLBACK", {});
+            return false;
+        }
     } else if (!statements.Run("BEGIN IMMEDIATE", {})) {
         return Fail(what, Text(statements.error()));
     }

@@ -20,7 +20,7 @@ namespace pelmar41 {
 namespace {
 
 struct HistoryRequest {
-    std::string action = "list"; // list, rebuild, compare
+    std::string action = "list"; // list, rebuild, compare, fetch
     std::vector<std::string> archives;
     std::optional<std::string> serialNo;
     std::optional<std::string> csvPath;
@@ -30,7 +30,8 @@ struct HistoryRequest {
 std::optional<std::string> Parse(int argc, char** argv, HistoryRequest& request) {
     int i = 1;
     if (i < argc &&
-        (std::string_view(argv[i]) == "rebuild" || std::string_view(argv[i]) == "compare")) {
+        (std::string_view(argv[i]) == "rebuild" || std::string_view(argv[i]) == "compare" ||
+         std::string_view(argv[i]) == "fetch")) {
         request.action = argv[i++];
     }
     for (; i < argc; ++i) {
@@ -51,7 +52,8 @@ std::optional<std::string> Parse(int argc, char** argv, HistoryRequest& request)
         if (!listOnly && name != "--database") {
             return "unknown argument: " + name;
         }
-        if (listOnly && request.action != "list") {
+        if (listOnly && request.action != "list" &&
+            !(name == "--serial" && request.action == "fetch")) {
             return name + " belongs to the list (pelmar41 history " + name + " ...)";
         }
         if (!value) {
@@ -162,6 +164,29 @@ bool WriteCsv(const std::filesystem::path& file, const std::string& text) {
     return true;
 }
 
+// The archives to compare that the data folder lacks, from the history server (when the history
+// is on one): "" or why one could not be fetched.
+std::string FetchForComparison(const HistoryRequest& request) {
+    const std::filesystem::path dataFolder = DataFolder();
+    auto location = ChooseHistoryLocation(dataFolder, request.database);
+    if (!std::holds_alternative<HistoryLocation>(location) ||
+        !std::holds_alternative<PostgresLocation>(std::get<HistoryLocation>(location))) {
+        return {};
+    }
+    UploadHistory history(std::get<HistoryLocation>(std::move(location)), dataFolder);
+    for (const std::string& archive : request.archives) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(archive, error))) {
+            continue;
+        }
+        const std::string inFolder = ArchivePathInFolder(dataFolder, dataFolder / archive);
+        if (const std::string problem = history.FetchArchiveCopy(inFolder); !problem.empty()) {
+            return problem;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int RunHistoryCommand(int argc, char** argv) {
@@ -172,7 +197,11 @@ int RunHistoryCommand(int argc, char** argv) {
         return 2;
     }
     if (request.action == "compare") {
-        // The archives as `pelmar41 history` prints them are found in the data folder.
+        // The archives as `pelmar41 history` prints them are found in the data folder; on a
+        // history server, one made on another computer is fetched into it first.
+        if (const std::string problem = FetchForComparison(request); !problem.empty()) {
+            Say(problem); // the comparison says what it cannot read
+        }
         return RunHistoryCompare(std::filesystem::path(request.archives[0]),
                                  std::filesystem::path(request.archives[1]), std::cout, std::cerr,
                                  DataFolder());
@@ -196,6 +225,9 @@ int RunHistoryCommand(int argc, char** argv) {
     const std::string where = history.Where();
     if (!history.Open()) {
         Say(history.error());
+        if (const std::string waiting = history.WaitingSummary(); !waiting.empty()) {
+            Say(waiting);
+        }
         return 1;
     }
     if (!history.notice().empty()) {
@@ -205,9 +237,22 @@ int RunHistoryCommand(int argc, char** argv) {
     const bool rebuild = request.action == "rebuild";
     const CatchUpResult caught = history.CatchUp(rebuild, StderrProgress());
     SayCatchUp(caught, where);
+    if (const std::string waiting = history.WaitingSummary(); !waiting.empty()) {
+        Say(waiting);
+    }
     if (!caught.ok) {
         Say(caught.error);
         return 1;
+    }
+    if (request.action == "fetch") {
+        const auto fetched = history.FetchCopies(request.serialNo.value_or(std::string()));
+        if (!fetched) {
+            Say(history.error());
+            return 1;
+        }
+        Say(std::to_string(*fetched) + (*fetched == 1 ? " archive or pack" : " archives or packs") +
+            " fetched from " + where + " into " + dataFolder.string());
+        return 0;
     }
     if (rebuild) {
         Say("history " + where + " rebuilt from " + dataFolder.string() + ": " +

@@ -2,6 +2,7 @@
 
 #include "history/catalogue/BoundStatements.h"
 #include "history/catalogue/PacksFoundAgain.h"
+#include "history/catalogue/ServerSchema.h"
 #include "upload/protocol/ShownText.h"
 
 #include <QRegularExpression>
@@ -222,10 +223,10 @@ std::atomic<int> g_connectionCount{0};
 
 } // namespace
 
-HistoryDatabase::HistoryDatabase(const HistoryLocation& location)
+HistoryDatabase::HistoryDatabase(const HistoryLocation& location, SchemaUse use)
     : m_connection(QStringLiteral("pelmar41-history-%1").arg(++g_connectionCount)),
       m_where(Describe(location)) {
-    m_ok = Connect(location) && PrepareSchema();
+    m_ok = Connect(location) && PrepareSchema(use);
     if (m_ok && m_damagedCopy) {
         CarryOverFrom(*m_damagedCopy);
     }
@@ -463,13 +464,24 @@ bool HistoryDatabase::ConnectPostgres(const PostgresLocation& location) {
     if (!db.open()) {
         return Fail("cannot reach the history database " + m_where, db.lastError().text());
     }
+    QSqlQuery role(db);
+    if (!role.exec(QStringLiteral("SELECT current_user")) || !role.next()) {
+        return Fail("the history database " + m_where + " did not answer", role.lastError().text());
+    }
+    m_role = role.value(0).toString().toStdString();
     return true;
 }
 
-bool HistoryDatabase::PrepareSchema() {
+bool HistoryDatabase::PrepareSchema(SchemaUse use) {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     const std::string where = "the history database " + m_where;
-    {
+    if (m_postgres && use == SchemaUse::Work) {
+        // The server's schema is its administrator's: checked, never changed here.
+        const std::string problem = CheckServerSchema(m_connection, m_where, m_schemaVersion);
+        return problem.empty() || Fail(problem, {});
+    }
+    const int target = m_postgres ? kServerSchemaVersion : kHistorySchemaVersion;
+    if (!m_postgres) {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && query.next() &&
             query.value(0).toInt() == kHistorySchemaVersion) {
@@ -500,10 +512,10 @@ bool HistoryDatabase::PrepareSchema() {
         return rollBack();
     }
     const int found = query.next() ? query.value(0).toInt() : 0;
-    if (found > kHistorySchemaVersion) {
+    if (found > target) {
         rollBack();
         return Fail(where + " was made by a newer Pelmar41 (schema " + std::to_string(found) +
-                        "; this one knows schema " + std::to_string(kHistorySchemaVersion) + ")",
+                        "; this one knows schema " + std::to_string(target) + ")",
                     {});
     }
     for (const SchemaStep& step : SchemaSteps()) {
@@ -516,11 +528,21 @@ bool HistoryDatabase::PrepareSchema() {
             }
         }
     }
+    if (m_postgres) {
+        for (const std::string& statement : ServerSchemaStatements(found)) {
+            if (!run(QString::fromStdString(statement))) {
+                return rollBack();
+            }
+        }
+    }
     if (!run(QStringLiteral("DELETE FROM schema_version"))) {
         return rollBack();
     }
-    query.prepare(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
-    query.addBindValue(kHistorySchemaVersion);
+    query.prepare(m_postgres ? QStringLiteral("INSERT INTO schema_version (version, oldest_client)"
+                                              " VALUES (?, %1)")
+                                   .arg(kOldestClientOfServerSchema)
+                             : QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"));
+    query.addBindValue(target);
     if (!query.exec()) {
         Fail("cannot set up " + where, query.lastError().text());
         return rollBack();
@@ -528,7 +550,7 @@ bool HistoryDatabase::PrepareSchema() {
     if (!run(QStringLiteral("COMMIT"))) {
         return rollBack();
     }
-    m_schemaVersion = kHistorySchemaVersion;
+    m_schemaVersion = target;
     return true;
 }
 
@@ -612,9 +634,34 @@ bool HistoryDatabase::Insert(const CatalogEntry& entry, bool fromUpload) {
                                  " (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
                                  " ON CONFLICT (archive_path) %2")
                       .arg(QLatin1String(kColumns), onConflict));
-    BindEntry(query, entry);
+    if (m_postgres) {
+        if (!ClaimInterlock(entry.serialNo)) {
+            return false;
+        }
+        // On a server, who recorded an upload is the session's role, which the server knows.
+        CatalogEntry recorded = entry;
+        recorded.login = m_role;
+        BindEntry(query, recorded);
+    } else {
+        BindEntry(query, entry);
+    }
     return query.exec() || Fail("the history database " + m_where + " did not take the upload",
                                 query.lastError().text());
+}
+
+bool HistoryDatabase::ClaimInterlock(const std::string& serialNo) {
+    if (!m_postgres) {
+        return true;
+    }
+    // A statement of its own: the row written next is checked against what it sees.
+    BoundStatements statements(m_connection, true);
+    return statements
+               .Run("INSERT INTO interlocks (serial_no, office) VALUES (?, pelmar41_office())"
+                    " ON CONFLICT (serial_no) DO NOTHING",
+                    {serialNo})
+               .has_value() ||
+           Fail("the history database " + m_where + " did not take the interlock",
+                QString::fromStdString(statements.error()));
 }
 
 std::optional<std::vector<CatalogEntry>> HistoryDatabase::Uploads(const std::string& serialNo) {

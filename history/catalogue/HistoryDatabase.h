@@ -16,14 +16,19 @@
 
 namespace pelmar41 {
 
-// The version of the schema this program writes.
+// The version of the schema this program writes (the SQLite history's; a server's is
+// kServerSchemaVersion).
 inline constexpr int kHistorySchemaVersion = 5;
+
+// What a connection may do to the schema: a program at work makes and upgrades its SQLite file,
+// but only checks a server's schema; the administrator makes and upgrades a server's.
+enum class SchemaUse { Work, Administer };
 
 class HistoryDatabase {
 public:
     // Connects (a SQLite file is created owner-only; a damaged one is kept aside under another
     // name and made anew) and upgrades the schema. ok() tells whether it worked.
-    explicit HistoryDatabase(const HistoryLocation& location);
+    explicit HistoryDatabase(const HistoryLocation& location, SchemaUse use = SchemaUse::Work);
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
@@ -34,6 +39,14 @@ public:
     // Said once on opening: a damaged SQLite file that was kept aside and made anew.
     const std::string& notice() const { return m_notice; }
     int schemaVersion() const { return m_schemaVersion; }
+    bool onServer() const { return m_postgres; }
+    // The session's role on a server ("" for SQLite): what the server records as who did it.
+    const std::string& role() const { return m_role; }
+    // On a server: gives a new interlock to the session's office (an interlock already known
+    // keeps its office), before a row of it is written. False on an error.
+    bool ClaimInterlock(const std::string& serialNo);
+    // Qt SQL's name of the connection (for statements of the server's own tables).
+    const QString& connectionName() const { return m_connection; }
 
     // Archive path -> SHA-256 of every catalogued upload; nothing when the query failed. With a
     // folder ("P41A00000012345"), only the uploads whose archives lie in that folder of the data
@@ -79,7 +92,7 @@ private:
     bool ConnectSqlite(const SqliteLocation& location);
     std::string SqliteName(const std::filesystem::path& file);
     bool ConnectPostgres(const PostgresLocation& location);
-    bool PrepareSchema();
+    bool PrepareSchema(SchemaUse use);
     // A damaged file set aside: what can still be read of it is copied into the new one, and the
     // notice says what was and what could not be.
     void CarryOverFrom(const std::filesystem::path& damaged);
@@ -95,6 +108,7 @@ private:
     std::optional<std::filesystem::path> m_damagedCopy;
     QString m_connection;
     std::string m_where; // the location, for messages
+    std::string m_role;
     bool m_postgres = false;
     bool m_ok = false;
     int m_schemaVersion = 0;

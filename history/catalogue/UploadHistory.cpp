@@ -1,7 +1,10 @@
 #include "history/catalogue/UploadHistory.h"
 
 #include "history/catalogue/ArchiveFacts.h"
+#include "history/catalogue/BoundStatements.h"
 #include "history/catalogue/PackFolders.h"
+#include "history/catalogue/ServerCopies.h"
+#include "history/catalogue/ServerOutbox.h"
 
 #include <algorithm>
 #include <ctime>
@@ -111,7 +114,7 @@ UploadHistory::CompareWithPrevious(const CatalogEntry& entry, std::string_view t
     if (lastRead.first == previous->archivePath) {
         return m_compare(lastRead.second, text);
     }
-    const ArchiveRead read = ReadArchive(m_dataFolder, previous->archivePath);
+    const ArchiveRead read = ReadWorkingCopy(previous->archivePath);
     if (!read.text) {
         result.summary = "the archive of the upload of " + since + " (" + previous->archivePath +
                          ") is not in this data folder";
@@ -155,6 +158,12 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
     if (!Open()) {
         return fail(m_error);
     }
+    // What waited for the server goes first, in the order it was made.
+    const std::size_t sentBefore = m_sentUploads;
+    if (const std::string waiting = SendWaiting(); !waiting.empty()) {
+        return fail(waiting);
+    }
+    result.added += m_sentUploads - sentBefore;
     const auto hashes = m_db->ArchiveHashes(folder);
     if (!hashes) {
         return fail(m_db->error());
@@ -206,8 +215,8 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
         if (!entry.comparison.differences.empty()) {
             m_differences[missing[i]] = entry.comparison.differences;
         }
-        if (!m_db->Insert(entry, upload != known.end())) {
-            return fail(m_db->error());
+        if (!InsertUpload(entry, upload != known.end(), *read.text)) {
+            return fail(m_error);
         }
         ++result.added;
         lastRead = {missing[i], std::move(*read.text)};
@@ -234,10 +243,35 @@ CatchUpResult UploadHistory::CatchUp(bool verify, const HistoryProgress& progres
     // Packs that could not be recorded when they were made (a pack is recorded once: those the
     // catalogue has stay as they are).
     if (!result.stopped) {
-        for (const VisitPackEntry& pack : PacksInDataFolder(m_dataFolder)) {
+        const std::vector<VisitPackEntry> packs = PacksInDataFolder(m_dataFolder);
+        for (const VisitPackEntry& pack : packs) {
             if (hashes->contains(pack.archivePath) ||
                 std::find(missing.begin(), missing.end(), pack.archivePath) != missing.end()) {
                 static_cast<void>(m_db->AddVisitPack(pack)); // a failure waits for the next time
+            }
+        }
+        // On a server, the bytes of archives and packs recorded before it kept them (or by a
+        // program that could not send them) go from the data folder that holds them.
+        if (OnServer()) {
+            if (const auto notSent = ArchivesNotOnServer(*m_db, folder)) {
+                for (const std::string& archive : *notSent) {
+                    const auto catalogued = hashes->find(archive);
+                    const ArchiveRead read = present.contains(archive)
+                                                 ? ReadArchive(m_dataFolder, archive)
+                                                 : ArchiveRead{};
+                    if (read.text && catalogued != hashes->end() &&
+                        Sha256Hex(*read.text) == catalogued->second) {
+                        static_cast<void>(StoreArchiveBytes(
+                            *m_db, EntryFromArchive(archive, *read.text).serialNo, *read.text));
+                    }
+                }
+            }
+            if (const auto notSent = PacksNotOnServer(*m_db)) {
+                for (const VisitPackEntry& pack : packs) {
+                    if (notSent->contains(pack.packPath)) {
+                        static_cast<void>(StorePackFiles(*m_db, m_dataFolder, pack.packPath));
+                    }
+                }
             }
         }
     }
@@ -248,6 +282,22 @@ RecordResult UploadHistory::Record(const CatalogEntry& upload) {
     const std::string folder = upload.archivePath.substr(0, upload.archivePath.find('/'));
     const CatchUpResult caught = CatchUp(false, {}, {{upload.archivePath, upload}}, {},
                                          folder == upload.archivePath ? std::string() : folder);
+    if (!caught.ok && OnServer()) {
+        // Kept in the data folder and sent, in order, when the server can be reached.
+        OutboxEntry waiting;
+        waiting.upload = upload;
+        const std::string kept = AddToOutbox(m_dataFolder, waiting);
+        std::string why = caught.error;
+        if (why.find("row-level security") != std::string::npos) {
+            why = "the interlock " + folder +
+                  " belongs to another office; the administrator gives it to this one with "
+                  "`pelmar41 admin interlock move " +
+                  folder + " --office OFFICE`";
+        }
+        return Said(false, "This upload was not recorded in the history (" + why +
+                               "); it is saved and archived. " +
+                               (kept.empty() ? WaitingSummary() : kept) + ".");
+    }
     if (!caught.ok) {
         return Said(false, NotRecordedLine(caught.error));
     }
@@ -340,14 +390,183 @@ std::optional<std::vector<CatalogEntry>> UploadHistory::Uploads(const std::strin
 }
 
 bool UploadHistory::RecordVisitPack(const VisitPackEntry& pack) {
-    if (!Open()) {
-        return false;
+    if (Open() && SendWaiting().empty() && SendPack(pack)) {
+        return true;
     }
-    if (!m_db->AddVisitPack(pack)) {
-        m_error = m_db->error();
+    if (OnServer()) {
+        OutboxEntry waiting;
+        waiting.isPack = true;
+        waiting.pack = pack;
+        const std::string kept = AddToOutbox(m_dataFolder, waiting);
+        m_error += "; " + (kept.empty() ? WaitingSummary() : kept);
+    }
+    return false;
+}
+
+bool UploadHistory::SendPack(const VisitPackEntry& pack) {
+    if (!OnServer()) {
+        return m_db->AddVisitPack(pack) || (m_error = m_db->error(), false);
+    }
+    BoundStatements transaction(m_db->connectionName(), true);
+    std::string problem;
+    if (!transaction.Run("BEGIN", {})) {
+        problem = transaction.error();
+    } else if (!m_db->AddVisitPack(pack)) {
+        problem = m_db->error();
+    } else {
+        problem = StorePackFiles(*m_db, m_dataFolder, pack.packPath);
+    }
+    if (problem.empty() && !transaction.Run("COMMIT", {})) {
+        problem = transaction.error();
+    }
+    if (!problem.empty()) {
+        static_cast<void>(transaction.Run("ROLLBACK", {}));
+        m_error = "the history database " + Where() + " did not take the visit pack: " + problem;
         return false;
     }
     return true;
+}
+
+bool UploadHistory::InsertUpload(const CatalogEntry& entry, bool fromUpload,
+                                 std::string_view bytes) {
+    if (!OnServer()) {
+        return m_db->Insert(entry, fromUpload) || (m_error = m_db->error(), false);
+    }
+    // The row and the archive's bytes together, or neither.
+    BoundStatements transaction(m_db->connectionName(), true);
+    std::string problem;
+    if (!transaction.Run("BEGIN", {})) {
+        problem = transaction.error();
+    } else if (problem = StoreArchiveBytes(*m_db, entry.serialNo, bytes); !problem.empty()) {
+        problem = "the history database " + Where() + " did not take the archive: " + problem;
+    } else if (!m_db->Insert(entry, fromUpload)) {
+        problem = m_db->error();
+    } else if (!transaction.Run("COMMIT", {})) {
+        problem = transaction.error();
+    }
+    if (!problem.empty()) {
+        static_cast<void>(transaction.Run("ROLLBACK", {}));
+        m_error = problem;
+        return false;
+    }
+    return true;
+}
+
+std::string UploadHistory::SendWaiting() {
+    if (!OnServer() || m_sending) {
+        return {};
+    }
+    const std::vector<OutboxEntry> entries = ReadOutbox(m_dataFolder);
+    if (entries.empty()) {
+        return {};
+    }
+    if (!Open()) {
+        return m_error;
+    }
+    m_sending = true;
+    // What only each upload knew, for the archives recorded together with an earlier one.
+    std::map<std::string, CatalogEntry> known;
+    for (const OutboxEntry& entry : entries) {
+        if (!entry.isPack) {
+            known.emplace(entry.upload.archivePath, entry.upload);
+        }
+    }
+    std::vector<std::string> sent;
+    std::string problem;
+    for (const OutboxEntry& entry : entries) {
+        if (entry.isPack) {
+            if (!SendPack(entry.pack)) {
+                problem = m_error;
+                break;
+            }
+        } else {
+            const std::string& path = entry.upload.archivePath;
+            const std::string folder = path.substr(0, path.find('/'));
+            const CatchUpResult caught =
+                CatchUp(false, {}, known, {}, folder == path ? std::string() : folder);
+            if (!caught.ok) {
+                problem = caught.error;
+                break;
+            }
+            m_sentUploads += caught.added;
+        }
+        sent.push_back(entry.Key());
+    }
+    m_sending = false;
+    const std::string kept = RemoveFromOutbox(m_dataFolder, sent);
+    return problem.empty() ? kept : problem;
+}
+
+std::string UploadHistory::WaitingSummary() const {
+    return OnServer() ? OutboxSummary(m_dataFolder, Where()) : std::string();
+}
+
+ArchiveRead UploadHistory::ReadWorkingCopy(const std::string& archivePath) {
+    ArchiveRead read = ReadArchive(m_dataFolder, archivePath);
+    if (!read.text && OnServer() && FetchArchiveCopy(archivePath).empty()) {
+        read = ReadArchive(m_dataFolder, archivePath);
+    }
+    return read;
+}
+
+namespace {
+
+bool InDataFolder(const std::filesystem::path& dataFolder, const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(dataFolder / path, error));
+}
+
+} // namespace
+
+std::string UploadHistory::FetchArchiveCopy(const std::string& archivePath) {
+    if (!OnServer() || InDataFolder(m_dataFolder, archivePath)) {
+        return {};
+    }
+    return Open() ? FetchArchive(*m_db, m_dataFolder, archivePath) : m_error;
+}
+
+std::string UploadHistory::FetchPackCopy(const std::string& packPath) {
+    if (!OnServer() || InDataFolder(m_dataFolder, packPath)) {
+        return {};
+    }
+    return Open() ? FetchPack(*m_db, m_dataFolder, packPath) : m_error;
+}
+
+std::optional<std::size_t> UploadHistory::FetchCopies(const std::string& serialNo) {
+    const auto uploads = Uploads(serialNo);
+    if (!uploads) {
+        return std::nullopt;
+    }
+    std::size_t fetched = 0;
+    std::set<std::string> serials;
+    for (const CatalogEntry& upload : *uploads) {
+        serials.insert(upload.serialNo);
+        if (!OnServer() || InDataFolder(m_dataFolder, upload.archivePath)) {
+            continue;
+        }
+        if (const std::string problem = FetchArchiveCopy(upload.archivePath); !problem.empty()) {
+            m_error = problem;
+            return std::nullopt;
+        }
+        ++fetched;
+    }
+    for (const std::string& serial : serials) {
+        const auto packs = VisitPacks(serial);
+        if (!packs) {
+            return std::nullopt;
+        }
+        for (const VisitPackEntry& pack : *packs) {
+            if (!OnServer() || InDataFolder(m_dataFolder, pack.packPath)) {
+                continue;
+            }
+            if (const std::string problem = FetchPackCopy(pack.packPath); !problem.empty()) {
+                m_error = problem;
+                return std::nullopt;
+            }
+            ++fetched;
+        }
+    }
+    return fetched;
 }
 
 std::optional<std::vector<VisitPackEntry>> UploadHistory::VisitPacks(const std::string& serialNo) {
@@ -367,7 +586,7 @@ PairComparison UploadHistory::Compare(const std::string& olderArchive,
     std::string texts[2];
     const std::string* archives[2] = {&olderArchive, &newerArchive};
     for (int i = 0; i < 2; ++i) {
-        ArchiveRead read = ReadArchive(m_dataFolder, *archives[i]);
+        ArchiveRead read = ReadWorkingCopy(*archives[i]);
         if (!read.text) {
             comparison.error = "The archive " + read.error + " cannot be read.";
             return comparison;

@@ -4,6 +4,7 @@
 // of its interlock before it.
 #pragma once
 
+#include "history/catalogue/ArchiveFacts.h"
 #include "history/catalogue/HistoryDatabase.h"
 #include "history/catalogue/HistoryLocation.h"
 #include "history/catalogue/HistoryTypes.h"
@@ -95,7 +96,31 @@ public:
     // Compares two archives of the data folder (the older first) through the hook.
     PairComparison Compare(const std::string& olderArchive, const std::string& newerArchive);
 
+    // On a history server: sends what waits in the data folder's outbox (uploads and packs that
+    // could not be sent when they were made), in order, each once. "" when nothing is left
+    // waiting, else why the rest waits. Nothing to do for a SQLite history.
+    std::string SendWaiting();
+    // What waits to be sent, as a line for the agent ("" when nothing does).
+    std::string WaitingSummary() const;
+    // On a history server: brings the server's copies of an archive, or of a pack's files, into
+    // the data folder when they are not there, checked against their SHA-256. "" when the copy
+    // is there (or nothing was to be fetched: a SQLite history, a file already there), else why
+    // not.
+    std::string FetchArchiveCopy(const std::string& archivePath);
+    std::string FetchPackCopy(const std::string& packPath);
+    // Every archive and pack of an interlock (of every interlock the agent may see, when empty)
+    // that the data folder lacks; the number of files fetched, or nothing with error().
+    std::optional<std::size_t> FetchCopies(const std::string& serialNo);
+    bool OnServer() const { return std::holds_alternative<PostgresLocation>(m_location); }
+
 private:
+    // Reads an archive of the data folder, fetching the server's copy first when it is missing.
+    ArchiveRead ReadWorkingCopy(const std::string& archivePath);
+    // Records a pack with its files on the server (one transaction); false with m_error.
+    bool SendPack(const VisitPackEntry& pack);
+    // Records an archive's row (and on a server its bytes, in one transaction).
+    bool InsertUpload(const CatalogEntry& entry, bool fromUpload, std::string_view bytes);
+
     ComparisonResult CompareWithPrevious(const CatalogEntry& entry, std::string_view text,
                                          const std::pair<std::string, std::string>& lastRead);
 
@@ -106,6 +131,8 @@ private:
     std::map<std::string, std::vector<DifferenceLine>> m_differences;
     std::unique_ptr<HistoryDatabase> m_db;
     std::string m_error;
+    bool m_sending = false;        // the outbox is being sent
+    std::size_t m_sentUploads = 0; // archives recorded from the outbox
 };
 
 // The relative path of an archive inside the data folder ('/' separated), or "" when it is not

@@ -4,6 +4,7 @@
 #include "history/catalogue/ArchiveFacts.h"
 #include "history/catalogue/HistoryDatabase.h"
 #include "history/catalogue/ProgramComparison.h"
+#include "history/catalogue/ServerSchema.h"
 #include "history/catalogue/UploadHistory.h"
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryBackends.h"
@@ -78,7 +79,8 @@ TEST_P(Catalogue, RecordsEachUploadAndComparesItWithThePreviousOneOfTheSameInter
     EXPECT_EQ(newest.lastRecord, "2025-01-03 10:30:00");
     EXPECT_EQ(newest.ended, "finished");
     EXPECT_EQ(newest.port, "COM1 (/dev/ttyUSB0)");
-    EXPECT_EQ(newest.login, "agent");
+    // On a server, the session's role is who recorded it, whatever the program said.
+    EXPECT_EQ(newest.login, GetParam() == Backend::Postgres ? "pelmar41" : "agent");
     EXPECT_EQ(newest.units, "%, C");
     EXPECT_EQ(newest.programVersion, "1.1.0");
     EXPECT_EQ(newest.sha256, Sha256Hex(LogText("A1", {"2025-01-01 08:00:00", "2025-01-02 09:00:00",
@@ -218,6 +220,7 @@ TEST_P(Catalogue, AnArchiveChangedAfterItWasRecordedIsReported) {
 
 // The catalogue as the first version of the program wrote it: no columns for the comparison.
 TEST_P(Catalogue, AnOlderSchemaIsUpgradedInPlaceKeepingItsRows) {
+    m_location = test::FreshLocation(GetParam(), m_folder.Path(), false);
     const std::string old = m_folder.Archive("OLD1", 0, LogText("OLD1", {"2024-05-05 05:05:05"}));
     {
         QSqlDatabase db = test::RawConnection(Location(), "v1");
@@ -247,7 +250,21 @@ TEST_P(Catalogue, AnOlderSchemaIsUpgradedInPlaceKeepingItsRows) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("v1"));
 
-    {
+    if (GetParam() == Backend::Postgres) {
+        // A server's schema is its administrator's: the program says so and changes nothing.
+        const HistoryDatabase refused(Location());
+        EXPECT_FALSE(refused.ok());
+        EXPECT_NE(refused.error().find("has an older schema than this Pelmar41 uses (6)"),
+                  std::string::npos)
+            << refused.error();
+        EXPECT_NE(refused.error().find("`pelmar41 admin migrate --database " +
+                                       Describe(Location()) + "`"),
+                  std::string::npos)
+            << refused.error();
+        const HistoryDatabase upgraded(Location(), SchemaUse::Administer);
+        ASSERT_TRUE(upgraded.ok()) << upgraded.error();
+        EXPECT_EQ(upgraded.schemaVersion(), kServerSchemaVersion);
+    } else {
         HistoryDatabase upgraded(Location());
         ASSERT_TRUE(upgraded.ok()) << upgraded.error();
         EXPECT_EQ(upgraded.schemaVersion(), kHistorySchemaVersion);
@@ -306,7 +323,12 @@ TEST_P(Catalogue, ACatalogueOfANewerProgramIsLeftAlone) {
     {
         QSqlDatabase db = test::RawConnection(Location(), "newer");
         ASSERT_TRUE(db.open());
-        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("UPDATE schema_version SET version = 99")));
+        // A server's schema also says which programs can still use it: none as old as this one.
+        ASSERT_TRUE(
+            QSqlQuery(db).exec(GetParam() == Backend::Postgres
+                                   ? QStringLiteral("UPDATE schema_version SET version = 99,"
+                                                    " oldest_client = 99")
+                                   : QStringLiteral("UPDATE schema_version SET version = 99")));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("newer"));

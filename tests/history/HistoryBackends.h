@@ -27,7 +27,9 @@ inline void PrintTo(Backend backend, std::ostream* out) {
 }
 
 // A fresh, empty catalogue for the running test; skips the test when PostgreSQL cannot run here.
-inline HistoryLocation FreshLocation(Backend backend, const std::filesystem::path& dataFolder) {
+// A PostgreSQL database has the schema its administrator makes, unless `migrated` is false.
+inline HistoryLocation FreshLocation(Backend backend, const std::filesystem::path& dataFolder,
+                                     bool migrated = true) {
     if (backend == Backend::Sqlite) {
         return SqliteLocation{dataFolder / "history.sqlite"};
     }
@@ -42,7 +44,7 @@ inline HistoryLocation FreshLocation(Backend backend, const std::filesystem::pat
         c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
     }
     name.resize(std::min<std::size_t>(name.size(), 60));
-    const ParsedLocation parsed = ParsePostgresUrl(server.NewDatabase(name));
+    const ParsedLocation parsed = ParsePostgresUrl(server.NewDatabase(name, migrated));
     EXPECT_TRUE(parsed.location) << parsed.error;
     return parsed.location ? HistoryLocation(*parsed.location)
                            : HistoryLocation(SqliteLocation{dataFolder / "history.sqlite"});

@@ -1,5 +1,7 @@
 #include "tests/history/PgServer.h"
 
+#include "history/catalogue/HistoryDatabase.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -106,7 +108,47 @@ std::string PgServer::Url(const std::string& database) const {
            "?host=" + m_folder;
 }
 
-std::string PgServer::NewDatabase(const std::string& name) {
+std::string PgServer::UrlAs(const std::string& role, const std::string& database) const {
+    return "postgresql://" + role + "@localhost:" + std::to_string(kPort) + "/" + database +
+           "?host=" + m_folder;
+}
+
+std::string PgServer::Administer(const std::string& database,
+                                 const std::vector<std::string>& statements) {
+    std::string error;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
+                                                       QStringLiteral("pelmar41-test-admin"));
+        admin.setHostName(QString::fromStdString(m_folder));
+        admin.setPort(kPort);
+        admin.setUserName(QStringLiteral("pelmar41"));
+        admin.setDatabaseName(QString::fromStdString(database));
+        if (!admin.open()) {
+            error = admin.lastError().text().toStdString();
+        }
+        QSqlQuery query(admin);
+        for (const std::string& statement : statements) {
+            if (error.empty() && !query.exec(QString::fromStdString(statement))) {
+                error = statement + ": " + query.lastError().text().toStdString();
+            }
+        }
+        query = QSqlQuery();
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pelmar41-test-admin"));
+    return error;
+}
+
+bool PgServer::SetPassword(const std::string& role, const std::string& password) {
+    // Test names and passwords only: letters, digits and '_'.
+    if (!Administer("postgres", {"ALTER ROLE " + role + " PASSWORD '" + password + "'"}).empty()) {
+        return false;
+    }
+    std::ofstream(m_passFile, std::ios::app) << "*:*:*:" << role << ':' << password << '\n';
+    return true;
+}
+
+std::string PgServer::NewDatabase(const std::string& name, bool migrated) {
     {
         QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
                                                        QStringLiteral("pelmar41-test-admin"));
@@ -121,6 +163,13 @@ std::string PgServer::NewDatabase(const std::string& name) {
         admin.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("pelmar41-test-admin"));
+    if (migrated) {
+        const ParsedLocation parsed = ParsePostgresUrl(Url(name));
+        const HistoryDatabase schema(*parsed.location, SchemaUse::Administer);
+        if (!schema.ok()) {
+            m_problem = "the history's schema could not be made: " + schema.error();
+        }
+    }
     return Url(name);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pelmar41::test {
 
@@ -21,8 +22,17 @@ public:
     bool Start();
     bool Stop();
 
-    // Creates a fresh database; returns its URL (the password is not in it).
-    std::string NewDatabase(const std::string& name);
+    // Creates a fresh database, with the history's schema made as its administrator would
+    // (`pelmar41 admin migrate`) unless `migrated` is false; returns its URL (the password is not
+    // in it).
+    std::string NewDatabase(const std::string& name, bool migrated = true);
+    // The URL of a database for another role (an agent's), as that agent's computer names it.
+    std::string UrlAs(const std::string& role, const std::string& database) const;
+    // Gives a role a password and writes it to the password file, as an agent's ~/.pgpass would
+    // hold it; false when the server refused.
+    bool SetPassword(const std::string& role, const std::string& password);
+    // Runs statements as the administrator on a database; "" or the error.
+    std::string Administer(const std::string& database, const std::vector<std::string>& statements);
     std::string Url(const std::string& database) const;
     // The password file clients use (PGPASSFILE is set to it for this process).
     const std::string& PassFile() const { return m_passFile; }

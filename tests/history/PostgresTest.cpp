@@ -1,9 +1,9 @@
 // The shared PostgreSQL catalogue: the password only from libpq's password file, a server that
 // is not there, and a server that stops in the middle (the upload is saved and archived, says it
 // was not recorded, and is recorded at the next start).
+#include "history/catalogue/UploadHistory.h"
 #include "tests/history/HistoryBackends.h"
 #include "tests/history/HistoryFixture.h"
-#include "history/catalogue/UploadHistory.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -69,8 +69,12 @@ TEST(PostgresCatalogue, AServerStoppedMidwayLeavesTheUploadArchivedAndRecordedAt
     EXPECT_FALSE(lost.recorded);
     EXPECT_NE(lost.line.find("This upload was not recorded in the history"), std::string::npos)
         << lost.line;
-    EXPECT_NE(lost.line.find("it is saved and archived, and will be recorded at the next start"),
-              std::string::npos);
+    EXPECT_NE(lost.line.find("it is saved and archived. 1 upload waits to be sent to the history " +
+                             url +
+                             "; kept in this data folder, sent at the next start or the "
+                             "next upload."),
+              std::string::npos)
+        << lost.line;
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / upload.archivePath));
     ASSERT_TRUE(restarted);
 

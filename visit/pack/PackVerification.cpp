@@ -23,12 +23,13 @@ namespace fs = std::filesystem;
 
 // The history's record of this pack's manifest, by the pack's folder in the data folder.
 std::optional<std::string> RecordedManifestHash(const fs::path& pack, const fs::path& dataFolder,
-                                                const std::string& serialNo) {
+                                                const std::string& serialNo,
+                                                const std::optional<std::string>& database) {
     const std::string inFolder = ArchivePathInFolder(dataFolder, pack);
     if (inFolder.empty()) {
         return std::nullopt;
     }
-    auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
+    auto location = ChooseHistoryLocation(dataFolder, database);
     if (const auto* sqlite = std::get_if<HistoryLocation>(&location)) {
         if (const auto* file = std::get_if<SqliteLocation>(sqlite)) {
             std::error_code error;
@@ -56,6 +57,24 @@ void Say(const std::string& message) {
     std::cerr << MessageLines(message);
 }
 
+// A pack of the data folder this computer does not hold, from the history server: "" when there
+// was nothing to fetch or it is fetched, else why not.
+std::string FetchMissingPack(const fs::path& pack, const fs::path& dataFolder,
+                             const std::optional<std::string>& database) {
+    std::error_code error;
+    const std::string inFolder = ArchivePathInFolder(dataFolder, pack);
+    if (inFolder.empty() || fs::exists(fs::symlink_status(pack, error))) {
+        return {};
+    }
+    auto location = ChooseHistoryLocation(dataFolder, database);
+    if (!std::holds_alternative<HistoryLocation>(location) ||
+        !std::holds_alternative<PostgresLocation>(std::get<HistoryLocation>(location))) {
+        return {};
+    }
+    UploadHistory history(std::get<HistoryLocation>(std::move(location)), dataFolder);
+    return history.FetchPackCopy(inFolder);
+}
+
 } // namespace
 
 bool PackVerification::Holds() const {
@@ -64,8 +83,14 @@ bool PackVerification::Holds() const {
 }
 
 PackVerification VerifyPack(const fs::path& pack, const std::optional<PublicKey>& key,
-                            const fs::path& dataFolder) {
+                            const fs::path& dataFolder,
+                            const std::optional<std::string>& database) {
     PackVerification result;
+    if (std::string fetched = FetchMissingPack(pack, dataFolder, database); !fetched.empty()) {
+        result.error =
+            pack.string() + " is not on this computer and could not be fetched: " + fetched;
+        return result;
+    }
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(pack, error))) {
         result.error = pack.string() + " is not a pack's folder";
@@ -79,7 +104,7 @@ PackVerification VerifyPack(const fs::path& pack, const std::optional<PublicKey>
     const std::string& manifestBytes = *files.manifestBytes;
     // The manifest as the history recorded it.
     const std::string manifestSha256 = Sha256Hex(manifestBytes);
-    if (const auto recorded = RecordedManifestHash(pack, dataFolder, files.serialNo)) {
+    if (const auto recorded = RecordedManifestHash(pack, dataFolder, files.serialNo, database)) {
         const bool same = *recorded == manifestSha256;
         result.checks.push_back(
             {kManifestFile, same,
@@ -113,12 +138,17 @@ PackVerification VerifyPack(const fs::path& pack, const std::optional<PublicKey>
 int RunVerifyCommand(int argc, char** argv) {
     std::optional<std::string> packArg;
     std::optional<std::string> keyArg;
+    std::optional<std::string> database;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--key" && i + 1 < argc) {
             keyArg = argv[++i];
         } else if (arg.rfind("--key=", 0) == 0) {
             keyArg = arg.substr(6);
+        } else if (arg == "--database" && i + 1 < argc) {
+            database = argv[++i];
+        } else if (arg.rfind("--database=", 0) == 0) {
+            database = arg.substr(11);
         } else if (arg.rfind("--", 0) != 0 && !packArg) {
             packArg = arg;
         } else {
@@ -153,7 +183,7 @@ int RunVerifyCommand(int argc, char** argv) {
             }
         }
     }
-    const PackVerification verification = VerifyPack(*packArg, key, dataFolder);
+    const PackVerification verification = VerifyPack(*packArg, key, dataFolder, database);
     if (!verification.error.empty()) {
         Say(verification.error);
         return 1;

@@ -23,10 +23,15 @@ struct PackVerification {
 // Checks the pack folder. key: the public key to check the signature with. dataFolder: whose
 // history may know the pack (its recorded manifest hash); a pack the history does not know is
 // checked by its files and signature alone (said in a check that holds).
+// database: the history's URL (--database), else the History/Database setting. On a history
+// server, a pack of the data folder that this computer does not hold is fetched from the server
+// first (its files checked against the SHA-256 they were kept with).
 PackVerification VerifyPack(const std::filesystem::path& pack, const std::optional<PublicKey>& key,
-                            const std::filesystem::path& dataFolder);
+                            const std::filesystem::path& dataFolder,
+                            const std::optional<std::string>& database = std::nullopt);
 
-inline constexpr char kVerifySynopsis[] = "verify PACK_FOLDER [--key PUBLIC_KEY.pem]";
+inline constexpr char kVerifySynopsis[] =
+    "verify PACK_FOLDER [--key PUBLIC_KEY.pem] [--database URL]";
 inline constexpr char kKeySynopsis[] = "key --show";
 
 // argv[0] is "verify": exit 0 when every check holds, 1 when one does not (each named on standard

@@ -5,6 +5,7 @@
 // is stopped and arrive once, in order, when it is back.
 #include "history/catalogue/ArchiveFacts.h"
 #include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/ServerCopies.h"
 #include "history/catalogue/ServerOutbox.h"
 #include "history/catalogue/ServerSchema.h"
 #include "history/catalogue/UploadHistory.h"
@@ -488,6 +489,30 @@ TEST_F(Provider, TwoComputersSendingAtOnceDoubleNothing) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM uploads"), 6);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM archives"), 6);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM uploads WHERE compare_status = 'first upload'"), 1);
+}
+
+// What a server names is made inside the data folder only as plain names, nothing hidden, no way
+// up.
+TEST(ServerPaths, OnlyPlainRelativePathsAreMadeInTheDataFolder) {
+    const struct {
+        const char* path;
+        bool plain;
+    } cases[] = {
+        {"P41N00000000001/P41N00000000001-20251103-100000.ch", true},
+        {"P41N00000000001/visits/2025-11-03-1100", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"../outside", false},
+        {"P41N/../../outside", false},
+        {"P41N/./x", false},
+        {".config/x", false},
+        {"P41N//x", false},
+        {"P41N/", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlainRelativePath(c.path), c.plain) << c.path;
+    }
+    EXPECT_FALSE(PlainRelativePath(std::string("P41N/a\0b", 8)));
 }
 
 } // namespace

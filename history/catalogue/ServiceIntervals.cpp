@@ -1,0 +1,70 @@
+// HistoryDatabase's service intervals and what the due list is worked out from.
+#include "history/catalogue/BoundStatements.h"
+#include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/UploadHistory.h"
+
+#include <QString>
+#include <charconv>
+
+namespace pelmar41 {
+
+std::optional<std::vector<ServiceFacts>> HistoryDatabase::AllServiceFacts() {
+    BoundStatements statements(m_connection, m_postgres);
+    // An interlock's visits are the packs made from its uploads.
+    const auto rows = statements.Run(
+        "SELECT u.serial_no, MIN(u.uploaded_utc),"
+        " (SELECT MAX(p.made_utc) FROM visit_packs p JOIN uploads v"
+        "  ON v.archive_path = p.archive_path WHERE v.serial_no = u.serial_no),"
+        " (SELECT CAST(s.days AS TEXT) FROM service_intervals s WHERE s.serial_no = u.serial_no),"
+        " (SELECT c.value FROM client_details c WHERE c.serial_no = u.serial_no"
+        "  AND c.field = 'driver')"
+        " FROM uploads u GROUP BY u.serial_no ORDER BY u.serial_no",
+        {});
+    if (!rows) {
+        Fail("the history database " + m_where + " did not answer",
+             QString::fromStdString(statements.error()));
+        return std::nullopt;
+    }
+    std::vector<ServiceFacts> interlocks;
+    for (const auto& row : *rows) {
+        if (row.size() != 5) {
+            continue;
+        }
+        const auto firstUpload = DayOfText(LocalTimeText(row[1], false));
+        if (!firstUpload) {
+            continue; // no upload time a day can be read from
+        }
+        ServiceFacts& facts = interlocks.emplace_back();
+        facts.serialNo = row[0];
+        facts.firstUpload = *firstUpload;
+        if (!row[2].empty()) {
+            facts.lastVisit = DayOfText(LocalTimeText(row[2], false));
+        }
+        int days = 0;
+        if (!row[3].empty() &&
+            std::from_chars(row[3].data(), row[3].data() + row[3].size(), days).ec == std::errc()) {
+            facts.intervalDays = days;
+        }
+        facts.driver = row[4];
+    }
+    return interlocks;
+}
+
+bool HistoryDatabase::SetServiceInterval(const std::string& serialNo, std::optional<int> days) {
+    if (days && (*days < kMinServiceDays || *days > kMaxServiceDays)) {
+        return Fail("a service interval is " + std::to_string(kMinServiceDays) + " to " +
+                        std::to_string(kMaxServiceDays) + " days",
+                    {});
+    }
+    BoundStatements statements(m_connection, m_postgres);
+    const auto done =
+        days ? statements.Run("INSERT INTO service_intervals (serial_no, days)"
+                              " VALUES (?, CAST(? AS INTEGER)) ON CONFLICT (serial_no)"
+                              " DO UPDATE SET days = excluded.days",
+                              {serialNo, std::to_string(*days)})
+             : statements.Run("DELETE FROM service_intervals WHERE serial_no = ?", {serialNo});
+    return done || Fail("the history database " + m_where + " did not keep the service interval",
+                        QString::fromStdString(statements.error()));
+}
+
+} // namespace pelmar41

@@ -122,21 +122,30 @@ std::optional<PostgresLocation> Catalogue(test::PgServer& server, const std::str
 
 void WindowFigures(const PostgresLocation& location, int runs) {
     test::DataFolderFixture folder;
-    std::vector<double> open, page, search, last, due;
+    std::vector<double> open, whole, page, search, last, due, catchUp;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
         HistoryWindow window(HistoryLocation(location), folder.Path(), &NotCompared);
+        // The first page is there when its rows are.
+        double firstPage = 0;
+        QObject::connect(window.Interlocks()->model(), &QAbstractItemModel::rowsInserted,
+                         [&] { firstPage = firstPage > 0 ? firstPage : Ms(timer); });
         window.show();
         window.Reload();
         QApplication::processEvents();
-        open.push_back(Ms(timer));
+        open.push_back(firstPage);
+        whole.push_back(Ms(timer));
         if (window.Interlocks()->rowCount() != 200) {
             std::fprintf(stderr, "the first page has %d rows: %s\n",
                          window.Interlocks()->rowCount(),
                          window.StatusText().toStdString().c_str());
         }
         UploadHistory history(location, folder.Path());
+        static_cast<void>(history.Open());
+        timer.restart();
+        const CatchUpResult caught = history.CatchUp(false);
+        catchUp.push_back(Ms(timer));
         timer.restart();
         const auto first = history.FindInterlocks({});
         page.push_back(Ms(timer));
@@ -153,16 +162,18 @@ void WindowFigures(const PostgresLocation& location, int runs) {
         const auto list = facts ? DueList(*facts, LocalToday(), kDefaultDueWithinDays)
                                 : std::vector<ServiceDue>{};
         due.push_back(Ms(timer));
-        if (!first || !found || found->total != 1 || !lastPage || !facts) {
+        if (!caught.ok || !first || !found || found->total != 1 || !lastPage || !facts) {
             std::fprintf(stderr, "a query failed: %s\n", history.error().c_str());
         }
     }
-    std::printf("History window over 100,000 uploads / 5,000 interlocks, opened to its first page "
-                "(with the due list): %.0f ms (goal 1,000 ms)\n",
-                Median(open));
-    std::printf("  first page of 200 alone %.1f ms; a driver found %.1f ms; the last page %.1f ms; "
+    std::printf("History window over 100,000 uploads / 5,000 interlocks, opened to its first page: "
+                "%.0f ms (goal 1,000 ms); with the due list and the data folder's archives "
+                "checked: %.0f ms\n",
+                Median(open), Median(whole));
+    std::printf("  its parts: the data folder's archives checked against the catalogue %.1f ms; "
+                "the first page of 200 %.1f ms; a driver found %.1f ms; the last page %.1f ms; "
                 "the due list of 5,000 interlocks %.1f ms\n",
-                Median(page), Median(search), Median(last), Median(due));
+                Median(catchUp), Median(page), Median(search), Median(last), Median(due));
 }
 
 // One upload recorded, again and again, for an interlock whose archives are in the data folder.

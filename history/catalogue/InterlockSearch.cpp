@@ -90,21 +90,23 @@ std::optional<InterlockPage> HistoryDatabase::FindInterlocks(const InterlockQuer
     InterlockPage page;
     page.offset = std::max<std::int64_t>(0, query.offset);
     page.total = Number(count->front().front());
-    // The page's serial numbers are chosen first, then summed up: only the page's uploads are read.
-    const std::string last = "(SELECT l.compare_%1 FROM uploads l WHERE l.serial_no = u.serial_no"
+    // The page's serial numbers are chosen first, then each summed up through the index of its
+    // uploads: only the page's uploads are read.
+    const std::string last = "(SELECT l.compare_%1 FROM uploads l WHERE l.serial_no = p.serial_no"
                              " ORDER BY l.uploaded_utc DESC, LENGTH(l.archive_path) DESC,"
                              " l.archive_path DESC LIMIT 1)";
     const auto lastOf = [&](const char* column) {
         return QString::fromStdString(last).arg(QLatin1String(column)).toStdString();
     };
     const std::string statement =
-        "SELECT u.serial_no, COUNT(*), MAX(u.uploaded_utc), " + lastOf("summary") + ", " +
-        lastOf("status") +
-        ", (SELECT d.value FROM client_details d WHERE d.serial_no = u.serial_no"
-        " AND d.field = 'driver') FROM uploads u WHERE u.serial_no IN (SELECT i.serial_no FROM " +
+        "SELECT p.serial_no, (SELECT COUNT(*) FROM uploads n WHERE n.serial_no = p.serial_no),"
+        " (SELECT MAX(m.uploaded_utc) FROM uploads m WHERE m.serial_no = p.serial_no), " +
+        lastOf("summary") + ", " + lastOf("status") +
+        ", (SELECT d.value FROM client_details d WHERE d.serial_no = p.serial_no"
+        " AND d.field = 'driver') FROM (SELECT i.serial_no FROM " +
         std::string(kInterlockSet) + condition +
-        " ORDER BY i.serial_no LIMIT CAST(? AS INTEGER) OFFSET CAST(? AS INTEGER))"
-        " GROUP BY u.serial_no ORDER BY u.serial_no";
+        " ORDER BY i.serial_no LIMIT CAST(? AS INTEGER) OFFSET CAST(? AS INTEGER)) p"
+        " ORDER BY p.serial_no";
     values.push_back(std::to_string(std::max<std::int64_t>(0, query.limit)));
     values.push_back(std::to_string(page.offset));
     const auto rows = statements.Run(statement, values);

@@ -11,14 +11,18 @@ namespace pelmar41 {
 std::optional<std::vector<ServiceFacts>> HistoryDatabase::AllServiceFacts() {
     BoundStatements statements(m_connection, m_postgres);
     // An interlock's visits are the packs made from its uploads.
+    // Summed up once per table and joined (not asked again for each interlock): with thousands
+    // of interlocks the list stays one pass over the uploads.
     const auto rows = statements.Run(
-        "SELECT u.serial_no, MIN(u.uploaded_utc),"
-        " (SELECT MAX(p.made_utc) FROM visit_packs p JOIN uploads v"
-        "  ON v.archive_path = p.archive_path WHERE v.serial_no = u.serial_no),"
-        " (SELECT CAST(s.days AS TEXT) FROM service_intervals s WHERE s.serial_no = u.serial_no),"
-        " (SELECT c.value FROM client_details c WHERE c.serial_no = u.serial_no"
-        "  AND c.field = 'driver')"
-        " FROM uploads u GROUP BY u.serial_no ORDER BY u.serial_no",
+        "SELECT u.serial_no, u.first_upload, v.last_visit, CAST(s.days AS TEXT), c.value"
+        " FROM (SELECT serial_no, MIN(uploaded_utc) AS first_upload FROM uploads"
+        "  GROUP BY serial_no) u"
+        " LEFT JOIN (SELECT up.serial_no, MAX(p.made_utc) AS last_visit FROM visit_packs p"
+        "  JOIN uploads up ON up.archive_path = p.archive_path GROUP BY up.serial_no) v"
+        "  ON v.serial_no = u.serial_no"
+        " LEFT JOIN service_intervals s ON s.serial_no = u.serial_no"
+        " LEFT JOIN client_details c ON c.serial_no = u.serial_no AND c.field = 'driver'"
+        " ORDER BY u.serial_no",
         {});
     if (!rows) {
         Fail("the history database " + m_where + " did not answer",

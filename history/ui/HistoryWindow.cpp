@@ -248,6 +248,9 @@ void HistoryWindow::Reload() {
     if (!m_history) {
         return;
     }
+    // What the catalogue holds shows at once (a shared one may hold many uploads); the archives
+    // of this data folder that it lacks are recorded next, and shown when there were any.
+    ShowInterlocks();
     // A progress dialog appears only when recording takes a while (a first start).
     QProgressDialog progress(QStringLiteral("Recording the archives in the history..."), QString(),
                              0, 0, this);
@@ -272,7 +275,9 @@ void HistoryWindow::Reload() {
         status << QStringLiteral("%1 archives recorded in the history.").arg(caught.added);
     }
     m_status->setText(status.join(QLatin1Char('\n')));
-    ShowInterlocks();
+    if (caught.added > 0) {
+        ShowInterlocks();
+    }
 }
 
 void HistoryWindow::ShowInterlocks() {

@@ -19,7 +19,8 @@ add_executable(test_history
   ${CMAKE_CURRENT_LIST_DIR}/history/ClientDetailsPrivacyTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/UploadOrderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/ServiceDueTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/history/CatalogueFindTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/history/CatalogueFindTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/TableTextTest.cpp)
 target_link_libraries(test_history PRIVATE pelmar41_history_test_support GTest::gtest pelmar41_warnings)
 target_compile_definitions(test_history PRIVATE
   PELMAR41_HISTORY_PROBE="$<TARGET_FILE:history_probe>")

@@ -50,7 +50,7 @@ public:
     QTableWidget* Uploads() const { return m_uploads; }
     // Finds interlocks by the text typed, in the field chosen beside it (any of them at first).
     QLineEdit* Filter() const { return m_filter; }
-    QComboBox* SearchField() const { return m_searchField; }
+    QComboBox* FindIn() const { return m_searchField; }
     // The interlocks come a page at a time: "Rows 201-400 of 1,234".
     QString PageText() const;
     void ShowNextPage();

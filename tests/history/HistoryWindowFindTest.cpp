@@ -97,7 +97,7 @@ TEST_F(HistoryWindowFind, FindsInterlocksByTheFieldChosenAndTakesAQueryAsWritten
           Case{"Driver", "o'brien", {"H1"}}, Case{"Driver", "K2", {}},
           Case{"Vehicle", "AB_12", {"H1"}}, Case{"Vehicle", "ab", {"H1", "M3"}},
           Case{"Serial number", "%", {}}, Case{"Any field", "", {"H1", "K2", "M3"}}}) {
-        window.SearchField()->setCurrentText(QString::fromUtf8(c.field));
+        window.FindIn()->setCurrentText(QString::fromUtf8(c.field));
         window.Filter()->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(Column(interlocks, 0), c.found) << c.field << ": " << c.text;
         EXPECT_EQ(window.PageText(), c.found.isEmpty()

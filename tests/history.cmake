@@ -17,7 +17,10 @@ add_executable(test_history
   ${CMAKE_CURRENT_LIST_DIR}/history/PostgresTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/ClientDetailsStoreTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/ClientDetailsPrivacyTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/history/UploadOrderTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/history/UploadOrderTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/ServiceDueTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/CatalogueFindTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/TableTextTest.cpp)
 target_link_libraries(test_history PRIVATE pelmar41_history_test_support GTest::gtest pelmar41_warnings)
 target_compile_definitions(test_history PRIVATE
   PELMAR41_HISTORY_PROBE="$<TARGET_FILE:history_probe>")
@@ -34,6 +37,7 @@ add_executable(test_history_cli
   ${CMAKE_CURRENT_LIST_DIR}/history/ClientCommandTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/PrivacyCommandTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/ServerOfficesTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/history/DueCommandTest.cpp)
 target_link_libraries(test_history_cli PRIVATE pelmar41_history_test_support
                       pelmar41_xlsx_test_support GTest::gtest pelmar41_warnings)
 target_compile_definitions(test_history_cli PRIVATE PELMAR41_SIM="$<TARGET_FILE:interlock-sim>"
@@ -44,7 +48,8 @@ gtest_discover_tests(test_history_cli PROPERTIES LABELS history TIMEOUT 180 DISC
 add_executable(test_history_gui ${CMAKE_CURRENT_LIST_DIR}/history/HistoryWindowTest.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/history/ReviewComparisonWindowTest.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/history/StartupFillTest.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/history/ClientDetailsWindowTest.cpp)
+                                ${CMAKE_CURRENT_LIST_DIR}/history/ClientDetailsWindowTest.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/history/HistoryWindowFindTest.cpp)
 target_link_libraries(test_history_gui PRIVATE pelmar41_gui_test_support
                                                pelmar41_history_test_support pelmar41_warnings)
 gtest_discover_tests(test_history_gui DISCOVERY_MODE PRE_TEST

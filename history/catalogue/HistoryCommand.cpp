@@ -1,5 +1,6 @@
 #include "history/catalogue/HistoryCommand.h"
 
+#include "history/catalogue/DueTable.h"
 #include "history/catalogue/HistoryColumns.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
@@ -11,6 +12,7 @@
 #include "upload/protocol/ShownText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -20,12 +22,45 @@ namespace pelmar41 {
 namespace {
 
 struct HistoryRequest {
-    std::string action = "list"; // list, rebuild, compare, fetch
+    std::string action = "list"; // list, rebuild, compare, fetch, due, set-interval
     std::vector<std::string> archives;
     std::optional<std::string> serialNo;
     std::optional<std::string> csvPath;
     std::optional<std::string> database;
+    std::optional<std::string> within; // --due: how many days ahead
+    std::optional<std::string> asOf;   // --due: the day it is worked out for
+    std::string intervalDays;          // --set-interval: days or "default"
 };
+
+// A whole number from..to, or nothing.
+std::optional<int> NumberIn(const std::string& text, int from, int to) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < from || value > to) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// --due and --set-interval make the list another one; --within and --as-of belong to --due.
+std::optional<std::string> ParseDueArgument(int argc, char** argv, int& i,
+                                            HistoryRequest& request) {
+    const std::string name = argv[i];
+    if (request.action != "list") {
+        return name + " cannot go with " + request.action;
+    }
+    if (name == "--due") {
+        request.action = "due";
+        return std::nullopt;
+    }
+    if (i + 2 >= argc) {
+        return "--set-interval needs a serial number and a number of days (or default)";
+    }
+    request.action = "set-interval";
+    request.serialNo = argv[++i];
+    request.intervalDays = argv[++i];
+    return std::nullopt;
+}
 
 std::optional<std::string> Parse(int argc, char** argv, HistoryRequest& request) {
     int i = 1;
@@ -41,6 +76,12 @@ std::optional<std::string> Parse(int argc, char** argv, HistoryRequest& request)
             value = name.substr(eq + 1);
             name.resize(eq);
         }
+        if ((name == "--due" || name == "--set-interval") && !value) {
+            if (auto error = ParseDueArgument(argc, argv, i, request)) {
+                return error;
+            }
+            continue;
+        }
         if (name.rfind("--", 0) != 0) {
             if (request.action != "compare") {
                 return "unexpected argument: " + name;
@@ -49,11 +90,13 @@ std::optional<std::string> Parse(int argc, char** argv, HistoryRequest& request)
             continue;
         }
         const bool listOnly = name == "--serial" || name == "--csv";
-        if (!listOnly && name != "--database") {
+        const bool dueOnly = name == "--within" || name == "--as-of";
+        if (!listOnly && !dueOnly && name != "--database") {
             return "unknown argument: " + name;
         }
         if (listOnly && request.action != "list" &&
-            !(name == "--serial" && request.action == "fetch")) {
+            !(name == "--serial" && request.action == "fetch") &&
+            !(name == "--csv" && request.action == "due")) {
             return name + " belongs to the list (pelmar41 history " + name + " ...)";
         }
         if (!value) {
@@ -62,12 +105,31 @@ std::optional<std::string> Parse(int argc, char** argv, HistoryRequest& request)
             }
             value = argv[++i];
         }
-        (name == "--serial" ? request.serialNo
-         : name == "--csv"  ? request.csvPath
-                            : request.database) = *value;
+        (name == "--serial"   ? request.serialNo
+         : name == "--csv"    ? request.csvPath
+         : name == "--within" ? request.within
+         : name == "--as-of"  ? request.asOf
+                              : request.database) = *value;
     }
     if (request.action == "compare" && request.archives.size() != 2) {
         return "history compare needs two archives";
+    }
+    if ((request.within || request.asOf) && request.action != "due") {
+        return std::string(request.within ? "--within" : "--as-of") + " belongs to --due";
+    }
+    if (request.action == "due" && request.serialNo) {
+        return "--serial belongs to the list of uploads";
+    }
+    if (request.within && !NumberIn(*request.within, 0, kMaxServiceDays)) {
+        return "--within takes a number of days from 0 to " + std::to_string(kMaxServiceDays);
+    }
+    if (request.asOf && !DayOfText(*request.asOf)) {
+        return "--as-of takes a date, YYYY-MM-DD";
+    }
+    if (request.action == "set-interval" && request.intervalDays != "default" &&
+        !NumberIn(request.intervalDays, kMinServiceDays, kMaxServiceDays)) {
+        return "a service interval is " + std::to_string(kMinServiceDays) + " to " +
+               std::to_string(kMaxServiceDays) + " days (or default)";
     }
     return std::nullopt;
 }
@@ -100,36 +162,17 @@ void SayCatchUp(const CatchUpResult& caught, const std::string& where) {
 }
 
 std::string TextTable(const std::vector<CatalogEntry>& entries) {
-    const auto columns = HistoryColumns();
-    std::vector<std::vector<std::string>> cells;
-    std::vector<std::size_t> widths;
-    for (const HistoryColumn& column : columns) {
-        widths.push_back(column.title.size());
+    TextRows table;
+    for (const HistoryColumn& column : HistoryColumns()) {
+        table.titles.emplace_back(column.title);
     }
     for (const CatalogEntry& entry : entries) {
-        auto& row = cells.emplace_back();
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            // What an archive or another program put in the catalogue may hold escapes.
-            row.push_back(TerminalUtf8(columns[c].text(entry)));
-            widths[c] = std::max(widths[c], row.back().size());
+        auto& row = table.rows.emplace_back();
+        for (const HistoryColumn& column : HistoryColumns()) {
+            row.push_back(column.text(entry));
         }
     }
-    std::string text;
-    const auto line = [&](const auto& field) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::string value(field(c));
-            text += value;
-            if (c + 1 < columns.size()) {
-                text.append(widths[c] - value.size() + 2, ' ');
-            }
-        }
-        text += '\n';
-    };
-    line([&](std::size_t c) { return columns[c].title; });
-    for (const auto& row : cells) {
-        line([&](std::size_t c) { return row[c]; });
-    }
-    return text;
+    return ColumnText(table);
 }
 
 std::string CsvTable(const std::vector<CatalogEntry>& entries) {
@@ -147,7 +190,8 @@ std::string CsvTable(const std::vector<CatalogEntry>& entries) {
     return csv.Take();
 }
 
-bool WriteCsv(const std::filesystem::path& file, const std::string& text) {
+bool WriteCsv(const std::filesystem::path& file, const std::string& text,
+              const std::string& what = "history") {
     if (IsStandardOutput(file)) {
         std::cout << text << std::flush;
         return static_cast<bool>(std::cout);
@@ -160,7 +204,7 @@ bool WriteCsv(const std::filesystem::path& file, const std::string& text) {
         Say("cannot write " + file.string() + ": " + written.error);
         return false;
     }
-    Say("history written to " + file.string());
+    Say(what + " written to " + file.string());
     return true;
 }
 
@@ -185,6 +229,61 @@ std::string FetchForComparison(const HistoryRequest& request) {
         }
     }
     return {};
+}
+
+// A serial number as a message may show it: one with control characters is not repeated.
+std::string Shown(const std::string& serialNo) {
+    const bool printable = std::none_of(serialNo.begin(), serialNo.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    return printable ? serialNo : std::string("the serial number given");
+}
+
+int SetInterval(UploadHistory& history, const std::string& where, const HistoryRequest& request) {
+    const std::string& serialNo = *request.serialNo;
+    const auto uploads = history.Uploads(serialNo);
+    if (!uploads) {
+        Say(history.error());
+        return 1;
+    }
+    if (uploads->empty()) {
+        Say("the history " + where + " has no upload of " + Shown(serialNo) +
+            "; its service interval is not set");
+        return 1;
+    }
+    const std::optional<int> days =
+        request.intervalDays == "default"
+            ? std::nullopt
+            : NumberIn(request.intervalDays, kMinServiceDays, kMaxServiceDays);
+    if (!history.SetServiceInterval(serialNo, days)) {
+        Say(history.error());
+        return 1;
+    }
+    Say("the service interval of " + Shown(serialNo) + " is " +
+        (days ? std::to_string(*days) + " days"
+              : "the default again (" + std::to_string(kDefaultServiceDays) + " days)"));
+    return 0;
+}
+
+int ListDue(UploadHistory& history, const HistoryRequest& request) {
+    const auto facts = history.AllServiceFacts();
+    if (!facts) {
+        Say(history.error());
+        return 1;
+    }
+    const int within =
+        request.within ? *NumberIn(*request.within, 0, kMaxServiceDays) : kDefaultDueWithinDays;
+    const auto today = request.asOf ? *DayOfText(*request.asOf) : LocalToday();
+    const TextRows table = DueTable(DueList(*facts, today, within));
+    if (request.csvPath) {
+        return WriteCsv(*request.csvPath, CsvText(table), "the due list") ? 0 : 1;
+    }
+    if (table.rows.empty()) {
+        Say("no interlock is overdue or due within " + std::to_string(within) + " days of " +
+            DayText(today));
+    }
+    std::cout << ColumnText(table) << std::flush;
+    return std::cout ? 0 : 1;
 }
 
 } // namespace
@@ -267,6 +366,12 @@ int RunHistoryCommand(int argc, char** argv) {
         }
         return 0;
     }
+    if (request.action == "due") {
+        return ListDue(history, request);
+    }
+    if (request.action == "set-interval") {
+        return SetInterval(history, where, request);
+    }
     const auto uploads = history.Uploads(request.serialNo.value_or(std::string()));
     if (!uploads) {
         Say(history.error());
@@ -274,11 +379,7 @@ int RunHistoryCommand(int argc, char** argv) {
     }
     if (request.serialNo && uploads->empty()) {
         // A mistyped serial number is said, not answered with an empty list.
-        const bool printable =
-            std::none_of(request.serialNo->begin(), request.serialNo->end(),
-                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-        Say("the history " + where + " has no upload of " +
-            (printable ? *request.serialNo : std::string("the serial number given")) +
+        Say("the history " + where + " has no upload of " + Shown(*request.serialNo) +
             " (pelmar41 history lists every upload)");
         return 1;
     }

@@ -78,6 +78,8 @@ const std::vector<SchemaStep>& SchemaSteps() {
          {"CREATE TABLE integrity_marks ("
           " path TEXT PRIMARY KEY,"
           " what TEXT NOT NULL)"}},
+        // Each interlock's own service interval, where it is not the default.
+        {6, {"CREATE TABLE service_intervals (serial_no TEXT PRIMARY KEY, days INTEGER NOT NULL)"}},
     };
     return steps;
 }

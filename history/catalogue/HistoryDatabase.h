@@ -5,6 +5,8 @@
 
 #include "history/catalogue/HistoryLocation.h"
 #include "history/catalogue/HistoryTypes.h"
+#include "history/catalogue/InterlockSearch.h"
+#include "history/catalogue/ServiceDue.h"
 #include "platform/PosixFiles.h"
 #include "reports/engine/ClientDetails.h"
 
@@ -17,8 +19,8 @@
 namespace pelmar41 {
 
 // The version of the schema this program writes (the SQLite history's; a server's is
-// kServerSchemaVersion).
-inline constexpr int kHistorySchemaVersion = 5;
+// kServerSchemaVersion, which takes the same steps first).
+inline constexpr int kHistorySchemaVersion = 6;
 
 // What a connection may do to the schema: a program at work makes and upgrades its SQLite file,
 // but only checks a server's schema; the administrator makes and upgrades a server's.
@@ -86,6 +88,16 @@ public:
                            const std::optional<ClientDetails>& before = std::nullopt);
     // Forgets the interlock's details; its uploads stay.
     bool DeleteClientDetails(const std::string& serialNo);
+
+    // One page of the interlocks whose serial number or client's details hold the query's text,
+    // by serial number, and how many match in all. Defined in InterlockSearch.cpp.
+    std::optional<InterlockPage> FindInterlocks(const InterlockQuery& query);
+    // What each interlock's next service is worked out from: its first upload, its newest visit
+    // pack, its own interval and its driver. Defined in ServiceIntervals.cpp.
+    std::optional<std::vector<ServiceFacts>> AllServiceFacts();
+    // Gives the interlock its own service interval (kMinServiceDays..kMaxServiceDays); nothing
+    // takes it away (the default applies again). False on an error.
+    bool SetServiceInterval(const std::string& serialNo, std::optional<int> days);
 
 private:
     bool Connect(const HistoryLocation& location);

@@ -31,6 +31,7 @@ constexpr OfficeTable kOfficeTables[] = {
     {"uploads", kOfInterlock, true, kWrittenOfInterlock},
     {"client_details", kOfInterlock, true, kWrittenOfInterlock},
     {"archives", kOfInterlock, true, kWrittenOfInterlock},
+    {"service_intervals", kOfInterlock, true, kWrittenOfInterlock},
     {"visit_packs", "archive_path IN (SELECT archive_path FROM uploads)", false},
     {"pack_files", "pack_path IN (SELECT pack_path FROM visit_packs)", false},
     {"integrity_marks",

@@ -339,6 +339,39 @@ RecordResult UploadHistory::Record(const CatalogEntry& upload) {
     return result;
 }
 
+namespace {
+
+// Asks the database once it is open; its error becomes the history's.
+template <class Ask>
+auto AskDatabase(UploadHistory& history, std::unique_ptr<HistoryDatabase>& db, std::string& error,
+                 Ask ask) -> decltype(ask(*db)) {
+    if (!history.Open()) {
+        return {};
+    }
+    auto answer = ask(*db);
+    if (!answer) {
+        error = db->error();
+    }
+    return answer;
+}
+
+} // namespace
+
+std::optional<InterlockPage> UploadHistory::FindInterlocks(const InterlockQuery& query) {
+    return AskDatabase(*this, m_db, m_error,
+                       [&](HistoryDatabase& db) { return db.FindInterlocks(query); });
+}
+
+std::optional<std::vector<ServiceFacts>> UploadHistory::AllServiceFacts() {
+    return AskDatabase(*this, m_db, m_error,
+                       [](HistoryDatabase& db) { return db.AllServiceFacts(); });
+}
+
+bool UploadHistory::SetServiceInterval(const std::string& serialNo, std::optional<int> days) {
+    return AskDatabase(*this, m_db, m_error,
+                       [&](HistoryDatabase& db) { return db.SetServiceInterval(serialNo, days); });
+}
+
 std::optional<std::vector<InterlockSummary>> UploadHistory::Interlocks() {
     if (!Open()) {
         return std::nullopt;

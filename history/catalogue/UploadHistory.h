@@ -86,6 +86,11 @@ public:
 
     std::optional<std::vector<InterlockSummary>> Interlocks();
     std::optional<std::vector<CatalogEntry>> Uploads(const std::string& serialNo);
+    // A page of the interlocks found (see HistoryDatabase::FindInterlocks).
+    std::optional<InterlockPage> FindInterlocks(const InterlockQuery& query);
+    // What the due list is worked out from, and an interlock's own service interval.
+    std::optional<std::vector<ServiceFacts>> AllServiceFacts();
+    bool SetServiceInterval(const std::string& serialNo, std::optional<int> days);
 
     // Records the pack of a visit (its folder inside the data folder) made from the upload of an
     // archive; false with error() when it could not be.

@@ -1,24 +1,33 @@
 #include "history/ui/HistoryWindow.h"
 
 #include "history/catalogue/ClientDetailsStore.h"
+#include "history/catalogue/DueTable.h"
 #include "history/catalogue/HistoryColumns.h"
 #include "history/ui/ClientDetailsDialog.h"
+#include "platform/SafeWrite.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace pelmar41 {
 namespace {
@@ -54,6 +63,36 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells) {
 // The upload list shows every column of the list but the serial number (the interlock chosen).
 constexpr std::size_t kFirstUploadColumn = 1;
 
+// The search field choices, in the order of the box beside the search text.
+constexpr std::array kSearchFields = {
+    std::pair{SearchField::Any, "Any field"},   std::pair{SearchField::SerialNo, "Serial number"},
+    std::pair{SearchField::Driver, "Driver"},   std::pair{SearchField::Licence, "Licence"},
+    std::pair{SearchField::Vehicle, "Vehicle"},
+};
+
+QStringList Titles(const std::vector<std::string>& titles) {
+    QStringList list;
+    for (const std::string& title : titles) {
+        list << Q(title);
+    }
+    return list;
+}
+
+TextRows TableRows(const QTableWidget& table) {
+    TextRows rows;
+    for (int column = 0; column < table.columnCount(); ++column) {
+        rows.titles.push_back(table.horizontalHeaderItem(column)->text().toStdString());
+    }
+    for (int row = 0; row < table.rowCount(); ++row) {
+        auto& cells = rows.rows.emplace_back();
+        for (int column = 0; column < table.columnCount(); ++column) {
+            const QTableWidgetItem* item = table.item(row, column);
+            cells.push_back(item ? item->text().toStdString() : std::string());
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location,
@@ -70,10 +109,16 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     m_status = new QLabel(this);
     m_status->setWordWrap(true);
     m_filter = new QLineEdit(this);
-    m_filter->setPlaceholderText(QStringLiteral("Filter by serial number"));
+    m_filter->setPlaceholderText(
+        QStringLiteral("Find by serial number, driver, licence or vehicle"));
     m_filter->setClearButtonEnabled(true);
+    m_searchField = new QComboBox(this);
+    for (const auto& [field, title] : kSearchFields) {
+        m_searchField->addItem(QString::fromLatin1(title));
+    }
     m_interlocks = MakeTable({QStringLiteral("Serial number"), QStringLiteral("Uploads"),
-                              QStringLiteral("Last upload"), QStringLiteral("Last comparison")},
+                              QStringLiteral("Last upload"), QStringLiteral("Last comparison"),
+                              QStringLiteral("Driver")},
                              this);
     m_interlocks->setSelectionMode(QAbstractItemView::SingleSelection);
     QStringList uploadTitles;
@@ -96,22 +141,57 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     m_client = new QPushButton(QStringLiteral("Client &Details..."), this);
     m_openPack = new QPushButton(QStringLiteral("Open &Pack"), this);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* exportCsv = new QPushButton(QStringLiteral("E&xport CSV..."), this);
+    m_page = new QLabel(this);
+    m_previous = new QPushButton(QStringLiteral("P&revious"), this);
+    m_next = new QPushButton(QStringLiteral("&Next"), this);
+    m_due = MakeTable(Titles(DueTable({}).titles), this);
+    m_due->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_dueWithin = new QSpinBox(this);
+    m_dueWithin->setRange(0, kMaxServiceDays);
+    m_dueWithin->setValue(kDefaultDueWithinDays);
+    m_dueWithin->setSuffix(QStringLiteral(" days"));
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(m_interlocks);
     splitter->addWidget(m_uploads);
+    auto* search = new QHBoxLayout;
+    search->addWidget(m_filter, 1);
+    search->addWidget(m_searchField);
+    auto* paging = new QHBoxLayout;
+    paging->addWidget(m_page, 1);
+    paging->addWidget(m_previous);
+    paging->addWidget(m_next);
+    auto* catalogue = new QWidget(this);
+    auto* catalogueLayout = new QVBoxLayout(catalogue);
+    catalogueLayout->setContentsMargins(0, 0, 0, 0);
+    catalogueLayout->addLayout(search);
+    catalogueLayout->addWidget(splitter, 1);
+    catalogueLayout->addLayout(paging);
+    auto* dueView = new QWidget(this);
+    auto* dueLayout = new QVBoxLayout(dueView);
+    dueLayout->setContentsMargins(0, 0, 0, 0);
+    auto* within = new QHBoxLayout;
+    within->addWidget(new QLabel(QStringLiteral("Overdue, and due within"), dueView));
+    within->addWidget(m_dueWithin);
+    within->addStretch();
+    dueLayout->addLayout(within);
+    dueLayout->addWidget(m_due, 1);
+    m_views = new QTabWidget(this);
+    m_views->addTab(catalogue, QStringLiteral("&Interlocks"));
+    m_views->addTab(dueView, QStringLiteral("D&ue for Service"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_open);
     buttons->addWidget(m_compare);
     buttons->addWidget(m_show);
     buttons->addWidget(m_client);
     buttons->addWidget(m_openPack);
+    buttons->addWidget(exportCsv);
     buttons->addStretch();
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_filter);
     layout->addWidget(m_status);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(m_views, 1);
     layout->addWidget(m_comparison);
     layout->addWidget(m_differences);
     layout->addLayout(buttons);
@@ -125,6 +205,11 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
         m_status->setText(Q(std::get<std::string>(location)));
     }
     connect(m_filter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
+    connect(m_searchField, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+    connect(m_previous, &QPushButton::clicked, this, [this] { ShowPreviousPage(); });
+    connect(m_next, &QPushButton::clicked, this, [this] { ShowNextPage(); });
+    connect(m_dueWithin, &QSpinBox::valueChanged, this, [this] { ShowDue(); });
+    connect(exportCsv, &QPushButton::clicked, this, [this] { ChooseExportFile(); });
     connect(m_interlocks, &QTableWidget::itemSelectionChanged, this, [this] { ShowUploads(); });
     connect(m_uploads, &QTableWidget::itemDoubleClicked, this, [this] { OpenChosen(); });
     connect(m_open, &QPushButton::clicked, this, [this] { OpenChosen(); });
@@ -163,6 +248,9 @@ void HistoryWindow::Reload() {
     if (!m_history) {
         return;
     }
+    // What the catalogue holds shows at once (a shared one may hold many uploads); the archives
+    // of this data folder that it lacks are recorded next, and shown when there were any.
+    ShowInterlocks();
     // A progress dialog appears only when recording takes a while (a first start).
     QProgressDialog progress(QStringLiteral("Recording the archives in the history..."), QString(),
                              0, 0, this);
@@ -187,31 +275,130 @@ void HistoryWindow::Reload() {
         status << QStringLiteral("%1 archives recorded in the history.").arg(caught.added);
     }
     m_status->setText(status.join(QLatin1Char('\n')));
-    ShowInterlocks();
+    if (caught.added > 0) {
+        ShowInterlocks();
+    }
 }
 
 void HistoryWindow::ShowInterlocks() {
-    const auto interlocks = m_history->Interlocks();
-    if (!interlocks) {
-        m_status->setText(Q(m_history->error()));
-        return;
-    }
-    m_interlocks->setRowCount(static_cast<int>(interlocks->size()));
-    for (std::size_t i = 0; i < interlocks->size(); ++i) {
-        const InterlockSummary& interlock = (*interlocks)[i];
-        SetRow(m_interlocks, static_cast<int>(i),
-               {Q(interlock.serialNo), QString::number(interlock.uploads),
-                Q(LocalTimeText(interlock.lastUploadUtc, true)), Q(interlock.lastComparison)});
-    }
-    m_interlocks->resizeColumnsToContents();
-    ApplyFilter();
+    ShowPage(m_offset);
+    ShowDue();
 }
 
 void HistoryWindow::ApplyFilter() {
-    const QString wanted = m_filter->text().trimmed();
-    for (int row = 0; row < m_interlocks->rowCount(); ++row) {
-        m_interlocks->setRowHidden(
-            row, !m_interlocks->item(row, 0)->text().contains(wanted, Qt::CaseInsensitive));
+    ShowPage(0);
+}
+
+void HistoryWindow::ShowPage(std::int64_t offset) {
+    if (!m_history) {
+        return;
+    }
+    InterlockQuery query;
+    query.text = m_filter->text().trimmed().toStdString();
+    query.field =
+        kSearchFields[static_cast<std::size_t>(std::max(0, m_searchField->currentIndex()))].first;
+    query.offset = std::max<std::int64_t>(0, offset);
+    const auto page = m_history->FindInterlocks(query);
+    if (!page) {
+        m_status->setText(Q(m_history->error()));
+        return;
+    }
+    m_offset = page->offset;
+    m_total = page->total;
+    m_interlocks->clearSelection();
+    m_interlocks->setRowCount(static_cast<int>(page->rows.size()));
+    for (std::size_t i = 0; i < page->rows.size(); ++i) {
+        const InterlockSummary& interlock = page->rows[i].summary;
+        SetRow(m_interlocks, static_cast<int>(i),
+               {Q(interlock.serialNo), QString::number(interlock.uploads),
+                Q(LocalTimeText(interlock.lastUploadUtc, true)), Q(interlock.lastComparison),
+                Q(page->rows[i].driver)});
+    }
+    m_interlocks->resizeColumnsToContents();
+    const QLocale english(QLocale::English);
+    const auto number = [&](std::int64_t n) { return english.toString(static_cast<qlonglong>(n)); };
+    const auto shown = static_cast<std::int64_t>(page->rows.size());
+    m_page->setText(
+        page->rows.empty()
+            ? (m_total == 0 ? QStringLiteral("No interlock found")
+                            : QStringLiteral("No rows here; %1 in all").arg(number(m_total)))
+            : QStringLiteral("Rows %1-%2 of %3")
+                  .arg(number(m_offset + 1), number(m_offset + shown), number(m_total)));
+    m_previous->setEnabled(m_offset > 0);
+    m_next->setEnabled(m_offset + shown < m_total);
+    ShowUploads();
+}
+
+QString HistoryWindow::PageText() const {
+    return m_page->text();
+}
+
+void HistoryWindow::ShowNextPage() {
+    if (m_offset + kInterlockPageSize < m_total) {
+        ShowPage(m_offset + kInterlockPageSize);
+    }
+}
+
+void HistoryWindow::ShowPreviousPage() {
+    ShowPage(std::max<std::int64_t>(0, m_offset - kInterlockPageSize));
+}
+
+void HistoryWindow::ShowFirstPage() {
+    ShowPage(0);
+}
+
+void HistoryWindow::ShowLastPage() {
+    ShowPage(m_total == 0 ? 0 : (m_total - 1) / kInterlockPageSize * kInterlockPageSize);
+}
+
+void HistoryWindow::SetToday(std::optional<std::chrono::sys_days> today) {
+    m_today = today;
+    ShowDue();
+}
+
+void HistoryWindow::ShowDue() {
+    if (!m_history) {
+        return;
+    }
+    const auto facts = m_history->AllServiceFacts();
+    if (!facts) {
+        m_status->setText(Q(m_history->error()));
+        return;
+    }
+    const TextRows table =
+        DueTable(DueList(*facts, m_today.value_or(LocalToday()), m_dueWithin->value()));
+    m_due->setRowCount(static_cast<int>(table.rows.size()));
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        QStringList cells;
+        for (const std::string& cell : table.rows[row]) {
+            cells << Q(cell);
+        }
+        SetRow(m_due, static_cast<int>(row), cells);
+    }
+    m_due->resizeColumnsToContents();
+}
+
+TextRows HistoryWindow::ShownTable() const {
+    return TableRows(m_views->currentIndex() == 1 ? *m_due : *m_interlocks);
+}
+
+QString HistoryWindow::ExportShown(const QString& file) {
+    const ReplaceResult written =
+        ReplaceFileWithBytes(std::filesystem::path(file.toStdString()), CsvText(ShownTable()));
+    const QString said = written.ok()
+                             ? QStringLiteral("Written to %1.").arg(file)
+                             : QStringLiteral("Cannot write %1: %2").arg(file, Q(written.error));
+    m_comparison->setText(said);
+    return written.ok() ? QString() : said;
+}
+
+void HistoryWindow::ChooseExportFile() {
+    const QString file = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export CSV"),
+        Q((m_dataFolder / (m_views->currentIndex() == 1 ? "due.csv" : "interlocks.csv")).string()),
+        QStringLiteral("CSV files (*.csv)"));
+    if (!file.isEmpty()) {
+        static_cast<void>(ExportShown(file));
     }
 }
 

@@ -4,6 +4,8 @@
 // UploadHistory.
 #pragma once
 
+#include "history/catalogue/ServiceDue.h"
+#include "history/catalogue/TableText.h"
 #include "history/catalogue/UploadHistory.h"
 #include "history/ui/ClientDetailsDialog.h"
 
@@ -16,10 +18,13 @@
 #include <string>
 #include <variant>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
+class QTabWidget;
 class QTableWidget;
 
 namespace pelmar41 {
@@ -43,7 +48,24 @@ public:
 
     QTableWidget* Interlocks() const { return m_interlocks; }
     QTableWidget* Uploads() const { return m_uploads; }
+    // Finds interlocks by the text typed, in the field chosen beside it (any of them at first).
     QLineEdit* Filter() const { return m_filter; }
+    QComboBox* FindIn() const { return m_searchField; }
+    // The interlocks come a page at a time: "Rows 201-400 of 1,234".
+    QString PageText() const;
+    void ShowNextPage();
+    void ShowPreviousPage();
+    void ShowFirstPage();
+    void ShowLastPage();
+    // The Due view: the interlocks overdue or due within the days chosen, the most overdue first.
+    QTabWidget* Views() const { return m_views; }
+    QTableWidget* Due() const { return m_due; }
+    QSpinBox* DueWithin() const { return m_dueWithin; }
+    // The day the Due view is worked out for (today when none is set).
+    void SetToday(std::optional<std::chrono::sys_days> today);
+    // Writes what the current view shows (the page of interlocks, or the due list) as CSV;
+    // returns what went wrong ("" when it is written).
+    QString ExportShown(const QString& file);
     QString StatusText() const;
     QString ComparisonText() const;
     // The records the last Compare found missing, changed, inserted or dated back, one an item;
@@ -71,6 +93,10 @@ private:
     void ShowInterlocks();
     void ShowUploads();
     void ApplyFilter();
+    void ShowPage(std::int64_t offset);
+    void ShowDue();
+    void ChooseExportFile();
+    TextRows ShownTable() const;
     std::vector<std::string> ChosenArchives() const; // newest first
     std::string ChosenSerialNo() const;              // "" when no interlock is chosen
     void KeepClientDetails(const std::string& serialNo, int outcome, const ClientDetails& before,
@@ -86,6 +112,16 @@ private:
     std::vector<CatalogEntry> m_shown;                       // the uploads in m_uploads, row by row
     std::map<std::string, std::vector<std::string>> m_packs; // archive -> its packs, newest first
     QLineEdit* m_filter = nullptr;
+    QComboBox* m_searchField = nullptr;
+    QLabel* m_page = nullptr;
+    QPushButton* m_previous = nullptr;
+    QPushButton* m_next = nullptr;
+    std::int64_t m_offset = 0;
+    std::int64_t m_total = 0;
+    QTabWidget* m_views = nullptr;
+    QTableWidget* m_due = nullptr;
+    QSpinBox* m_dueWithin = nullptr;
+    std::optional<std::chrono::sys_days> m_today;
     QTableWidget* m_interlocks = nullptr;
     QTableWidget* m_uploads = nullptr;
     QLabel* m_status = nullptr;

@@ -44,25 +44,42 @@ bool StartsLikeAFormula(std::string_view text) {
 } // namespace
 
 void CsvWriter::Field(std::string_view latin1, CsvColumn column) {
+    Write(latin1,
+          StartsLikeAFormula(latin1) && !(column == CsvColumn::Numeric && IsNumberWithUnit(latin1)),
+          true);
+}
+
+void CsvWriter::FieldUtf8(std::string_view utf8) {
+    Write(utf8, StartsLikeAFormula(utf8), false);
+}
+
+void CsvWriter::Write(std::string_view text, bool defuse, bool latin1) {
     if (m_rowStarted) {
         m_text.push_back(',');
     }
     m_rowStarted = true;
-    const bool quoted = latin1.find_first_of(",\"\r\n") != std::string_view::npos;
+    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
     if (quoted) {
         m_text.push_back('"');
     }
-    if (StartsLikeAFormula(latin1) && !(column == CsvColumn::Numeric && IsNumberWithUnit(latin1))) {
+    if (defuse) {
         m_text.push_back('\'');
     }
+    const auto append = [&](std::string_view part) {
+        if (latin1) {
+            AppendLatin1AsUtf8(part, m_text);
+        } else {
+            m_text.append(part);
+        }
+    };
     std::size_t start = 0;
-    for (std::size_t quote = latin1.find('"'); quote != std::string_view::npos;
-         quote = latin1.find('"', start)) {
-        AppendLatin1AsUtf8(latin1.substr(start, quote + 1 - start), m_text);
+    for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
+         quote = text.find('"', start)) {
+        append(text.substr(start, quote + 1 - start));
         m_text.push_back('"');
         start = quote + 1;
     }
-    AppendLatin1AsUtf8(latin1.substr(start), m_text);
+    append(text.substr(start));
     if (quoted) {
         m_text.push_back('"');
     }

@@ -19,6 +19,8 @@ enum class CsvColumn { Text, Numeric };
 class CsvWriter {
 public:
     void Field(std::string_view latin1, CsvColumn column = CsvColumn::Text);
+    // A text field already in UTF-8 (what a database gives), quoted and defused the same way.
+    void FieldUtf8(std::string_view utf8);
     void EndRow();
     std::string Take() { return std::move(m_text); }
     // What is written so far, and forgetting it (a long table goes out in pieces).
@@ -26,6 +28,8 @@ public:
     void Clear() { m_text.clear(); }
 
 private:
+    void Write(std::string_view text, bool defuse, bool latin1);
+
     std::string m_text;
     bool m_rowStarted = false;
 };

@@ -61,8 +61,8 @@ TEST_F(HistoryWindowTest, ListsInterlocksAndTheChosenOnesUploadsNewestFirstAndFi
     EXPECT_EQ(uploads.item(0, 5)->text(), QString::fromStdString(m_a3));
 
     window.Filter()->setText(QStringLiteral("zb"));
-    EXPECT_TRUE(interlocks.isRowHidden(0));
-    EXPECT_FALSE(interlocks.isRowHidden(1));
+    ASSERT_EQ(interlocks.rowCount(), 1);
+    EXPECT_EQ(interlocks.item(0, 0)->text(), QStringLiteral("ZB9"));
 }
 
 TEST_F(HistoryWindowTest, ComparesOpensAndShowsTheChosenUploads) {

@@ -36,7 +36,7 @@ add_executable(test_history_cli
   ${CMAKE_CURRENT_LIST_DIR}/history/HistoryCommandTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/ClientCommandTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/PrivacyCommandTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/history/ServerOfficesTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/history/ServerOfficesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/DueCommandTest.cpp)
 target_link_libraries(test_history_cli PRIVATE pelmar41_history_test_support
                       pelmar41_xlsx_test_support GTest::gtest pelmar41_warnings)

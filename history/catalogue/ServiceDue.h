@@ -24,8 +24,8 @@ struct ServiceFacts {
     std::chrono::sys_days firstUpload{};            // the day of its first upload
     std::optional<std::chrono::sys_days> lastVisit; // the day of its newest visit pack
     std::optional<int> intervalDays;                // set for this interlock
-    std::optional<int> officeIntervalDays;          // set for the interlock's office
     std::string driver;                             // "" when not known
+    std::optional<int> officeIntervalDays;          // set for the interlock's office
 };
 
 enum class DueState { Overdue, DueToday, DueSoon };

@@ -8,6 +8,7 @@
 #include "history/catalogue/ServerCopies.h"
 #include "history/catalogue/ServerOutbox.h"
 #include "history/catalogue/ServerSchema.h"
+#include "history/catalogue/ServiceDue.h"
 #include "history/catalogue/UploadHistory.h"
 #include "tests/TestFiles.h"
 #include "tests/history/HistoryFixture.h"
@@ -255,6 +256,49 @@ TEST_F(Provider, EachAgentChangesOnlyItsOfficesRowsAndTheSupervisorNoneItDidNotM
     EXPECT_EQ(Count("SELECT COUNT(*) FROM uploads"), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM client_details"), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM interlocks WHERE office = 'North'"), 1);
+}
+
+// The due list of an agent: its office's interlocks only, each with the interval that applies
+// (its own, else its office's, else the default).
+TEST_F(Provider, TheDueListTakesTheOfficesIntervalAndShowsOnlyTheOfficesInterlocks) {
+    DataFolderFixture northComputer;
+    DataFolderFixture southComputer;
+    Upload("north1", northComputer, kNorthSerial, 0, {"2025-01-01 08:00:00"});
+    Upload("south1", southComputer, kSouthSerial, 0, {"2025-01-01 08:00:00"});
+    ASSERT_EQ(Count("UPDATE offices SET service_interval_days = 14 WHERE name = 'North'"
+                    " RETURNING service_interval_days"),
+              14);
+    const QStringList due = {"history",  "--due", "--as-of", "2026-06-01",
+                             "--within", "3650",  "--csv",   "-"};
+    const auto intervalOf = [](const std::string& csv, const std::string& serial) {
+        const std::size_t at = csv.find(serial);
+        if (at == std::string::npos) {
+            return std::string("not listed");
+        }
+        const std::string line = csv.substr(at, csv.find('\n', at) - at);
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (std::size_t comma = line.find(','); comma != std::string::npos;
+             comma = line.find(',', from)) {
+            cells.push_back(line.substr(from, comma - from));
+            from = comma + 1;
+        }
+        return cells.size() > 3 ? cells[3] : std::string("no interval");
+    };
+    ProgramRun run = As("north1", northComputer, due);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(intervalOf(run.out, kNorthSerial), "14") << run.out;
+    EXPECT_EQ(intervalOf(run.out, kSouthSerial), "not listed") << run.out;
+
+    // The interlock's own interval comes before its office's; another office cannot set it.
+    run = As("north1", northComputer, {"history", "--set-interval", kNorthSerial, "45"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = As("south1", southComputer, {"history", "--set-interval", kNorthSerial, "5"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    run = As("boss", m_adminFolder, due);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(intervalOf(run.out, kNorthSerial), "45") << run.out;
+    EXPECT_EQ(intervalOf(run.out, kSouthSerial), std::to_string(kDefaultServiceDays)) << run.out;
 }
 
 TEST_F(Provider, ASecondComputerOfTheOfficeComparesOpensAndVerifiesWhatTheFirstMade) {

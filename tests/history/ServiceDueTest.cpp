@@ -200,8 +200,8 @@ INSTANTIATE_TEST_SUITE_P(History, DueListWithin, ::testing::ValuesIn(kWithinCase
 
 // Interlocks due on the same day are listed by serial number, whatever order they come in.
 TEST(DueList, TiesGoBySerialNumber) {
-    ServiceFacts b{"B2", Day("2026-02-01"), std::nullopt, std::nullopt, "Bea"};
-    ServiceFacts a{"A9", Day("2026-02-01"), std::nullopt, std::nullopt, ""};
+    ServiceFacts b{"B2", Day("2026-02-01"), std::nullopt, std::nullopt, "Bea", std::nullopt};
+    ServiceFacts a{"A9", Day("2026-02-01"), std::nullopt, std::nullopt, "", std::nullopt};
     const auto list = DueList({b, a}, kToday, kDefaultDueWithinDays);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].serialNo, "A9");

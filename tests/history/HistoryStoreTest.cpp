@@ -14,6 +14,7 @@
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace pelmar41 {
 namespace {
@@ -65,6 +66,11 @@ struct Change {
     int opened; // connections the second operation opens
     int added;  // archives it records (a catalogue made anew lacks the one recorded before)
 };
+
+// A case by its name in a failure.
+void PrintTo(const Change& change, std::ostream* out) {
+    *out << change.name;
+}
 
 void RemoveCatalogue(const std::filesystem::path& data) {
     for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm"}) {

@@ -18,7 +18,7 @@ PACKAGES=(
   libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev libzip-dev
   clang libclang-rt-14-dev
   python3 python3-openpyxl
-  libqt6sql6-sqlite libqt6sql6-psql postgresql libpq-dev
+  libqt6sql6-sqlite libqt6sql6-psql postgresql libpq-dev libsqlite3-dev
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito poppler-utils
   libreoffice-calc fonts-wqy-microhei libqpdf-dev libssl-dev openssl
   qt6-pdf-dev libqt6pdf6 libqt6pdfwidgets6

@@ -1,21 +1,28 @@
 // The history of uploads: the History window opened on 200 interlocks with 2,000 uploads,
 // `history rebuild` of 1,000 archives, recording one upload in PostgreSQL over a local socket, and
-// recording one upload in catalogues of 2,000 and 20,000 uploads (SQLite and PostgreSQL).
+// recording one upload in catalogues of 2,000 and 20,000 uploads (SQLite and PostgreSQL), and
+// a visit's database round trips (connections and statements) with a connection per operation
+// and with the one connection a thread keeps.
 // Prints each figure (median of several runs) beside its goal.
-//   bench_history [--runs N]
+//   bench_history [--runs N] [--visit]   (--visit: only the visit's round trips)
 #include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/HistoryStore.h"
 #include "history/catalogue/UploadHistory.h"
 #include "history/ui/HistoryWindow.h"
 #include "tests/history/HistoryFixture.h"
 #include "tests/history/PgServer.h"
+#include "tests/history/VisitRoundTrips.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pelmar41;
@@ -132,6 +139,7 @@ void PostgresRecord(int runs, double& open, double& connecting) {
             [[maybe_unused]] const RecordResult recorded = history.Record(upload);
             onOpen.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         } else {
+            CloseHistoryConnection(); // a new program: no connection kept from before
             UploadHistory fresh(location, folder.Path());
             [[maybe_unused]] const RecordResult recorded = fresh.Record(upload);
             withConnect.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
@@ -201,15 +209,111 @@ void RecordingAgainstCatalogueSize(int runs) {
     }
 }
 
+// SQLite's own count of the connections opened and the statements run in this process: every new
+// SQLite connection gets a hook that counts it and each statement it runs.
+std::atomic<int> g_sqliteConnections{0};
+std::atomic<long> g_sqliteStatements{0};
+
+int CountStatement(unsigned, void*, void*, void*) {
+    ++g_sqliteStatements;
+    return 0;
+}
+
+int CountConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
+    ++g_sqliteConnections;
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &CountStatement, nullptr);
+    return SQLITE_OK;
+}
+
+struct RoundTrips {
+    int connections = 0; // opened by the history (each checks the schema)
+    int sqliteConnections = 0;
+    long statements = 0; // SQLite's statements; PostgreSQL's are not counted here
+    double ms = 0;
+    std::string failed;
+};
+
+// One visit's history steps: on a thread that keeps no connection, each operation opens its own
+// (as every operation did before the history kept one per thread); on the application's thread,
+// the visit opens one.
+RoundTrips OneVisit(const HistoryLocation& location, test::DataFolderFixture& folder, int minute,
+                    bool connectionPerOperation) {
+    CloseHistoryConnection();
+    RoundTrips trips;
+    const int connections = HistoryDatabase::ConnectionsOpened();
+    const int sqliteConnections = g_sqliteConnections.load();
+    const long statements = g_sqliteStatements.load();
+    QElapsedTimer timer;
+    timer.start();
+    if (connectionPerOperation) {
+        std::thread([&] {
+            trips.failed = test::RunVisitHistorySteps(location, folder, "P41V00000000001", minute);
+        }).join();
+    } else {
+        trips.failed = test::RunVisitHistorySteps(location, folder, "P41V00000000001", minute);
+    }
+    trips.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    trips.connections = HistoryDatabase::ConnectionsOpened() - connections;
+    trips.sqliteConnections = g_sqliteConnections.load() - sqliteConnections;
+    trips.statements = g_sqliteStatements.load() - statements;
+    return trips;
+}
+
+void VisitRoundTrips(const char* name, const HistoryLocation& location) {
+    test::DataFolderFixture folder;
+    if (const RoundTrips first = OneVisit(location, folder, 0, false); !first.failed.empty()) {
+        std::fprintf(stderr, "%s visit: %s\n", name, first.failed.c_str());
+        return;
+    }
+    const RoundTrips before = OneVisit(location, folder, 60, true);
+    const RoundTrips now = OneVisit(location, folder, 120, false);
+    for (const RoundTrips* trips : {&before, &now}) {
+        if (!trips->failed.empty()) {
+            std::fprintf(stderr, "%s visit: %s\n", name, trips->failed.c_str());
+        }
+    }
+    const bool sqlite = std::holds_alternative<SqliteLocation>(location);
+    std::printf("a visit's database round trips, %s: a connection per operation %d connections%s "
+                "(%.1f ms); one per thread %d connection%s (%.1f ms)\n",
+                name, before.connections,
+                sqlite ? (", " + std::to_string(before.statements) + " statements").c_str() : "",
+                before.ms, now.connections,
+                sqlite ? (", " + std::to_string(now.statements) + " statements").c_str() : "",
+                now.ms);
+    if (sqlite && (before.sqliteConnections != before.connections ||
+                   now.sqliteConnections != now.connections)) {
+        std::fprintf(stderr, "SQLite counted %d and %d connections\n", before.sqliteConnections,
+                     now.sqliteConnections);
+    }
+}
+
+void VisitRoundTripsOnBoth() {
+    {
+        test::DataFolderFixture folder;
+        VisitRoundTrips("SQLite", SqliteLocation{folder.Path() / "history.sqlite"});
+    }
+    if (test::PgServer& server = test::PgServer::Shared(); server.problem().empty()) {
+        VisitRoundTrips("PostgreSQL",
+                        *ParsePostgresUrl(server.NewDatabase("bench_visit")).location);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&CountConnection));
     QApplication application(argc, argv);
     int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0) {
+    bool visitOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[i + 1]));
         }
+        visitOnly = visitOnly || std::strcmp(argv[i], "--visit") == 0;
+    }
+    if (visitOnly) {
+        VisitRoundTripsOnBoth();
+        return 0;
     }
     std::printf(
         "History window, 200 interlocks / 2,000 uploads, open and list: %.1f ms (goal 300 ms)\n",
@@ -225,5 +329,6 @@ int main(int argc, char** argv) {
                 "connection, %.1f ms connecting first (goal 50 ms)\n",
                 open, connecting);
     RecordingAgainstCatalogueSize(runs);
+    VisitRoundTripsOnBoth();
     return 0;
 }

@@ -2,7 +2,8 @@
 # the tests start themselves, its faults, and `pelmar41 history` / `pelmar41 upload` recording.
 add_library(pelmar41_history_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/history/PgServer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/history/HistoryFixture.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/history/HistoryFixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/VisitRoundTrips.cpp)
 target_include_directories(pelmar41_history_test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(pelmar41_history_test_support PUBLIC pelmar41_history PRIVATE pelmar41_warnings)
 
@@ -20,7 +21,8 @@ add_executable(test_history
   ${CMAKE_CURRENT_LIST_DIR}/history/UploadOrderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/ServiceDueTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/history/CatalogueFindTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/history/TableTextTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/history/TableTextTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/history/HistoryStoreTest.cpp)
 target_link_libraries(test_history PRIVATE pelmar41_history_test_support GTest::gtest pelmar41_warnings)
 target_compile_definitions(test_history PRIVATE
   PELMAR41_HISTORY_PROBE="$<TARGET_FILE:history_probe>")

@@ -23,6 +23,7 @@ class IViewPresenter;
 enum class ReportKind;
 class UploadController;
 struct UploadOutcome;
+struct UploadRecordNote;
 struct FileResult;
 namespace review {
 class ReviewWindow;
@@ -137,6 +138,10 @@ private:
     void StartNewLog();
     void AppendLogText(const QString& text);
     void OnUploadFinished(const pelmar41::UploadOutcome& outcome);
+    // The end of an upload once the history has recorded it: the message, then a visit's pack.
+    void OnUploadRecorded(const pelmar41::UploadOutcome& outcome, const std::string& message,
+                          const QString& savedNote, bool visit,
+                          const pelmar41::UploadRecordNote& history);
     // After a visit's upload: saves the log and makes the pack in the Service Visit dialog.
     void MakeVisitPack(const pelmar41::UploadOutcome& outcome);
     // The file commands' message for a saved log; says how much it holds while an upload runs.

@@ -4,6 +4,7 @@
 #include "app/shell/CommandIds.h"
 #include "app/shell/ViewPresenter.h"
 #include "app/shell/ViewSettings.h"
+#include "history/catalogue/HistoryThread.h"
 #include "history/catalogue/UploadRecording.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/PortNames.h"
@@ -14,15 +15,15 @@
 #include "upload/ui/PortChoiceDlg.h"
 #include "upload/ui/UploadController.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
@@ -195,14 +196,28 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
         }
         return;
     }
-    const bool worthSaying = outcome.DeviceFound();
-    std::string told = message;
-    // The history records the archived upload; its line ends the message.
+    // The history records the archived upload on its own thread; its line ends the message, which
+    // is said when the recording is done.
     UploadOptions recorded;
     recorded.archiveFolder = DataFolder();
     recorded.units = ParseDisplayUnits(g_strShowUnit, g_strTempUnit);
-    const UploadRecordNote history = RecordUploadInHistory(
-        outcome, recorded, QCoreApplication::applicationVersion().toStdString());
+    const std::string version = QCoreApplication::applicationVersion().toStdString();
+    const auto finished = std::make_shared<const UploadOutcome>(outcome);
+    HistoryThread::Post(
+        this,
+        [finished, recorded, version] {
+            return RecordUploadInHistory(*finished, recorded, version);
+        },
+        [this, finished, message, savedNote, visit](const UploadRecordNote& history) {
+            OnUploadRecorded(*finished, message, savedNote, visit, history);
+        });
+}
+
+void CTavrinView::OnUploadRecorded(const UploadOutcome& outcome, const std::string& message,
+                                   const QString& savedNote, bool visit,
+                                   const UploadRecordNote& history) {
+    const bool worthSaying = outcome.DeviceFound();
+    std::string told = message;
     if (!history.text.empty()) {
         told += "\n" + history.text;
         // Now that the history knows the upload, an open review shows the comparison.

@@ -1,5 +1,7 @@
 #include "history/catalogue/ArchiveFacts.h"
 
+#include "platform/CalendarTime.h"
+#include "platform/FileSystemCalls.h"
 #include "upload/protocol/LogLines.h"
 #include "upload/protocol/RecordLayout.h"
 
@@ -8,10 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <tuple>
-#include <unistd.h>
 
 namespace pelmar41 {
 namespace {
@@ -119,7 +118,7 @@ std::string UploadTimeFromName(std::string_view archivePath) {
         local.tm_isdst = -1;
         const std::time_t when = std::mktime(&local);
         std::tm utc{};
-        if (when == -1 || gmtime_r(&when, &utc) == nullptr) {
+        if (when == -1 || !UtcCalendarTime(when, utc)) {
             return {};
         }
         char text[32];
@@ -132,34 +131,21 @@ std::string UploadTimeFromName(std::string_view archivePath) {
 ArchiveRead ReadArchive(const std::filesystem::path& dataFolder, const std::string& archivePath) {
     ArchiveRead read;
     const std::filesystem::path file = dataFolder / archivePath;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        read.error = file.string() + ": " + std::strerror(errno);
-        return read;
-    }
-    struct stat status {};
-    std::string text;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    RegularFileRead bytes = ReadRegularFile(file, kLargestArchive);
+    switch (bytes.problem) {
+    case RegularFileRead::Problem::Open:
+        read.error = file.string() + ": " + std::strerror(bytes.error);
+        break;
+    case RegularFileRead::Problem::NotRegular:
         read.error = file.string() + ": not a regular file";
-    } else if (static_cast<std::uintmax_t>(status.st_size) > kLargestArchive) {
+        break;
+    case RegularFileRead::Problem::TooLarge:
         read.error = file.string() + ": larger than an archive can be";
-    } else {
-        text.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        text.resize(done);
-        read.text = std::move(text);
+        break;
+    case RegularFileRead::Problem::None:
+        read.text = std::move(bytes.text);
+        break;
     }
-    ::close(fd);
     return read;
 }
 

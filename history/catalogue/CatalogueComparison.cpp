@@ -2,6 +2,7 @@
 
 #include "history/catalogue/ArchiveFacts.h"
 #include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/HistoryStore.h"
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
 #include "history/compare/ComparisonText.h"
@@ -69,7 +70,8 @@ CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
             return {};
         }
     }
-    HistoryDatabase db(location);
+    const std::shared_ptr<HistoryDatabase> connection = ConnectToHistory(location).db;
+    HistoryDatabase& db = *connection;
     if (!db.ok()) {
         return NotMade(db.error());
     }

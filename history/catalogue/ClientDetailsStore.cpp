@@ -2,6 +2,7 @@
 
 #include "history/catalogue/BoundStatements.h"
 #include "history/catalogue/HistoryDatabase.h"
+#include "history/catalogue/HistoryStore.h"
 #include "upload/protocol/ShownText.h"
 
 #include <cstdint>
@@ -176,7 +177,8 @@ ClientDetailsRead LoadClientDetails(const HistoryLocation& location, const std::
     if (IsMissingFile(location)) {
         return {ClientDetails{}, {}};
     }
-    HistoryDatabase db(location);
+    const std::shared_ptr<HistoryDatabase> connection = ConnectToHistory(location).db;
+    HistoryDatabase& db = *connection;
     if (!db.ok()) {
         return {std::nullopt, WhyNot(db)};
     }
@@ -187,7 +189,8 @@ ClientDetailsRead LoadClientDetails(const HistoryLocation& location, const std::
 
 std::string SaveClientDetails(const HistoryLocation& location, const std::string& serialNo,
                               const ClientDetails& details) {
-    HistoryDatabase db(location);
+    const std::shared_ptr<HistoryDatabase> connection = ConnectToHistory(location).db;
+    HistoryDatabase& db = *connection;
     return db.ok() && db.SaveClientDetails(Interlock(serialNo), details, std::nullopt)
                ? std::string()
                : WhyNot(db);
@@ -195,7 +198,8 @@ std::string SaveClientDetails(const HistoryLocation& location, const std::string
 
 std::string SaveClientDetails(const HistoryLocation& location, const std::string& serialNo,
                               const ClientDetails& before, const ClientDetails& details) {
-    HistoryDatabase db(location);
+    const std::shared_ptr<HistoryDatabase> connection = ConnectToHistory(location).db;
+    HistoryDatabase& db = *connection;
     return db.ok() && db.SaveClientDetails(Interlock(serialNo), details, before) ? std::string()
                                                                                  : WhyNot(db);
 }
@@ -204,7 +208,8 @@ std::string DeleteClientDetails(const HistoryLocation& location, const std::stri
     if (IsMissingFile(location)) {
         return {};
     }
-    HistoryDatabase db(location);
+    const std::shared_ptr<HistoryDatabase> connection = ConnectToHistory(location).db;
+    HistoryDatabase& db = *connection;
     return db.ok() && db.DeleteClientDetails(Interlock(serialNo)) ? std::string() : WhyNot(db);
 }
 

@@ -3,6 +3,8 @@
 #include "history/catalogue/BoundStatements.h"
 #include "history/catalogue/PacksFoundAgain.h"
 #include "history/catalogue/ServerSchema.h"
+#include "platform/CalendarTime.h"
+#include "platform/FileSystemCalls.h"
 #include "upload/protocol/ShownText.h"
 
 #include <QRegularExpression>
@@ -17,10 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace pelmar41 {
 namespace {
@@ -146,35 +145,8 @@ CatalogEntry ReadEntry(const QSqlQuery& q) {
     return e;
 }
 
-enum class FileState { Ready, Link, NotAFile, Failed };
-
-// Creates the SQLite file owner-only, or takes an existing one back to owner-only.
-FileState PrepareSqliteFile(const std::filesystem::path& file, int& error) {
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
-    const int fd =
-        ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        error = errno;
-        return error == ELOOP    ? FileState::Link
-               : error == EISDIR ? FileState::NotAFile
-                                 : FileState::Failed;
-    }
-    struct stat status {};
-    FileState state = FileState::Ready;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        state = FileState::NotAFile;
-    } else if ((status.st_mode & 077) != 0) {
-        ::fchmod(fd, status.st_mode & 0700);
-    }
-    ::close(fd);
-    return state;
-}
-
 std::string LocalStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalCalendarTime(std::time(nullptr));
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
@@ -321,6 +293,18 @@ HistoryDatabase::~HistoryDatabase() {
     Disconnect();
 }
 
+bool HistoryDatabase::StillConnected() {
+    if (!m_ok || !m_postgres) {
+        return m_ok;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    return query.exec(QStringLiteral("SELECT 1")) && query.next();
+}
+
+int HistoryDatabase::ConnectionsOpened() {
+    return g_connectionCount.load();
+}
+
 void HistoryDatabase::Disconnect() {
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -368,6 +352,9 @@ void HistoryDatabase::WipeFreedSpace() {
     // of a read is waited for up to the busy timeout.
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (m_afterOwnCheckpoint) {
+        m_afterOwnCheckpoint();
+    }
 }
 
 bool HistoryDatabase::Connect(const HistoryLocation& location) {
@@ -392,15 +379,16 @@ std::string HistoryDatabase::SqliteName(const std::filesystem::path& file) {
 bool HistoryDatabase::ConnectSqlite(const SqliteLocation& location) {
     const std::string where = "the history file " + location.file.string();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int error = 0;
-        const FileState state = PrepareSqliteFile(location.file, error);
-        if (state == FileState::Link) {
+        const OwnerOnlyFile prepared = PrepareOwnerOnlyFile(location.file);
+        const OwnerOnlyFileState state = prepared.state;
+        if (state == OwnerOnlyFileState::Link) {
             return Fail(where + " is a symbolic link; the history is not written through it", {});
         }
-        if (state == FileState::Failed) {
-            return Fail("cannot open " + where, QString::fromLocal8Bit(std::strerror(error)));
+        if (state == OwnerOnlyFileState::Failed) {
+            return Fail("cannot open " + where,
+                        QString::fromLocal8Bit(std::strerror(prepared.error)));
         }
-        bool damaged = state == FileState::NotAFile;
+        bool damaged = state == OwnerOnlyFileState::NotAFile;
         if (!damaged) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
             db.setDatabaseName(QString::fromStdString(SqliteName(location.file)));

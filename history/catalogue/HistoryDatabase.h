@@ -11,6 +11,7 @@
 #include "reports/engine/ClientDetails.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,14 @@ public:
     bool ClaimInterlock(const std::string& serialNo);
     // Qt SQL's name of the connection (for statements of the server's own tables).
     const QString& connectionName() const { return m_connection; }
+    // Whether the connection still answers (a PostgreSQL server may have gone or restarted since
+    // it was opened; a SQLite file is always at hand). Says nothing in error().
+    [[nodiscard]] bool StillConnected();
+    // Called each time this connection has written its journal into the SQLite file itself (after
+    // a deletion): the file changed, by this connection's own hand.
+    void AfterOwnCheckpoint(std::function<void()> call) { m_afterOwnCheckpoint = std::move(call); }
+    // How many connections this process has opened so far (each one checks the schema).
+    [[nodiscard]] static int ConnectionsOpened();
 
     // Archive path -> SHA-256 of every catalogued upload; nothing when the query failed. With a
     // folder ("P41A00000012345"), only the uploads whose archives lie in that folder of the data
@@ -124,6 +133,7 @@ private:
     bool m_postgres = false;
     bool m_ok = false;
     int m_schemaVersion = 0;
+    std::function<void()> m_afterOwnCheckpoint;
     std::string m_error;
     std::string m_notice;
 };

@@ -1,6 +1,7 @@
 #include "history/catalogue/PacksFoundAgain.h"
 
 #include "history/catalogue/ArchiveFacts.h"
+#include "platform/CalendarTime.h"
 #include "platform/LogFileBytes.h"
 
 #include <QJsonArray>
@@ -32,7 +33,7 @@ std::string UtcText(std::filesystem::file_time_type when) {
         std::chrono::file_clock::to_sys(when));
     const std::time_t seconds = std::chrono::system_clock::to_time_t(system);
     std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    static_cast<void>(UtcCalendarTime(seconds, utc));
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;

@@ -2,9 +2,11 @@
 
 #include "history/catalogue/ArchiveFacts.h"
 #include "history/catalogue/BoundStatements.h"
+#include "history/catalogue/HistoryStore.h"
 #include "history/catalogue/PackFolders.h"
 #include "history/catalogue/ServerCopies.h"
 #include "history/catalogue/ServerOutbox.h"
+#include "platform/CalendarTime.h"
 
 #include <algorithm>
 #include <ctime>
@@ -52,9 +54,7 @@ std::string LocalTimeText(const std::string& utc, bool withTime) {
     }
     parts.tm_year -= 1900;
     parts.tm_mon -= 1;
-    const std::time_t when = timegm(&parts);
-    std::tm local{};
-    localtime_r(&when, &local);
+    const std::tm local = LocalCalendarTime(TimeFromUtcParts(parts));
     char text[32];
     std::strftime(text, sizeof text, withTime ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d", &local);
     return text;
@@ -85,7 +85,9 @@ bool UploadHistory::Open() {
         return true;
     }
     m_db.reset();
-    m_db = std::make_unique<HistoryDatabase>(m_location);
+    HistoryConnection connection = ConnectToHistory(m_location);
+    m_db = std::move(connection.db);
+    m_openedHere = connection.opened;
     if (!m_db->ok()) {
         m_error = m_db->error();
         return false;
@@ -94,7 +96,7 @@ bool UploadHistory::Open() {
 }
 
 std::string UploadHistory::notice() const {
-    return m_db ? m_db->notice() : std::string();
+    return m_db && m_openedHere ? m_db->notice() : std::string();
 }
 
 ComparisonResult
@@ -343,7 +345,7 @@ namespace {
 
 // Asks the database once it is open; its error becomes the history's.
 template <class Ask>
-auto AskDatabase(UploadHistory& history, std::unique_ptr<HistoryDatabase>& db, std::string& error,
+auto AskDatabase(UploadHistory& history, std::shared_ptr<HistoryDatabase>& db, std::string& error,
                  Ask ask) -> decltype(ask(*db)) {
     if (!history.Open()) {
         return {};

@@ -60,7 +60,8 @@ public:
                   CompareHook compare = &NotCompared);
     ~UploadHistory();
 
-    // Connects; false with error() when the database cannot be reached or set up.
+    // Connects (this thread's connection to the catalogue, kept from an earlier operation when it
+    // can be: HistoryStore); false with error() when the database cannot be reached or set up.
     bool Open();
     const std::string& error() const { return m_error; }
     // A damaged SQLite file that was set aside on opening ("" when none).
@@ -134,7 +135,8 @@ private:
     CompareHook m_compare;
     // The records named by the comparisons of this session's recordings, by archive.
     std::map<std::string, std::vector<DifferenceLine>> m_differences;
-    std::unique_ptr<HistoryDatabase> m_db;
+    std::shared_ptr<HistoryDatabase> m_db; // this thread's connection (HistoryStore)
+    bool m_openedHere = false;             // opened by this history: its notice is new
     std::string m_error;
     bool m_sending = false;        // the outbox is being sent
     std::size_t m_sentUploads = 0; // archives recorded from the outbox

@@ -2,25 +2,15 @@
 
 #include "history/catalogue/ProgramComparison.h"
 #include "history/catalogue/UploadHistory.h"
+#include "platform/UserIdentity.h"
 #include "upload/protocol/ShownText.h"
 
-#include <cstdlib>
 #include <new>
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
 
 namespace pelmar41 {
 
 std::string LoginName() {
-    std::vector<char> buffer(4096);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-        return found->pw_name;
-    }
-    const char* user = std::getenv("USER");
-    return user ? user : "";
+    return CurrentLoginName();
 }
 
 std::string EndName(UploadEnd end) {

@@ -3,7 +3,9 @@
 #include "history/catalogue/ClientDetailsStore.h"
 #include "history/catalogue/DueTable.h"
 #include "history/catalogue/HistoryColumns.h"
+#include "history/catalogue/HistoryThread.h"
 #include "history/ui/ClientDetailsDialog.h"
+#include "history/ui/HistoryProgress.h"
 #include "platform/SafeWrite.h"
 
 #include <QApplication>
@@ -226,7 +228,15 @@ HistoryWindow::HistoryWindow(std::variant<HistoryLocation, std::string> location
     });
 }
 
-HistoryWindow::~HistoryWindow() = default;
+HistoryWindow::~HistoryWindow() {
+    // Its connection belongs to the history's thread: the history is let go there.
+    if (m_history && QCoreApplication::instance() != nullptr) {
+        static_cast<void>(HistoryThread::Run([history = std::move(m_history)]() mutable {
+            history.reset();
+            return true;
+        }));
+    }
+}
 
 void HistoryWindow::SetFolderOpener(std::function<void(const QString&)> opener) {
     m_openFolder = std::move(opener);
@@ -256,11 +266,9 @@ void HistoryWindow::Reload() {
                              0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const CatchUpResult caught =
-        m_history->CatchUp(false, [&progress](std::size_t done, std::size_t total) {
-            progress.setMaximum(static_cast<int>(total));
-            progress.setValue(static_cast<int>(done));
-        });
+    // The database work runs on the history's thread; this one shows it.
+    const CatchUpResult caught = HistoryThread::Await(
+        [this, report = ProgressShownBy(&progress)] { return m_history->CatchUp(false, report); });
     QStringList status;
     if (!m_history->notice().empty()) {
         status << Q(m_history->notice());
@@ -298,7 +306,8 @@ void HistoryWindow::ShowPage(std::int64_t offset) {
     query.field =
         kSearchFields[static_cast<std::size_t>(std::max(0, m_searchField->currentIndex()))].first;
     query.offset = std::max<std::int64_t>(0, offset);
-    const auto page = m_history->FindInterlocks(query);
+    const auto page =
+        HistoryThread::Await([this, query] { return m_history->FindInterlocks(query); });
     if (!page) {
         m_status->setText(Q(m_history->error()));
         return;
@@ -360,7 +369,7 @@ void HistoryWindow::ShowDue() {
     if (!m_history) {
         return;
     }
-    const auto facts = m_history->AllServiceFacts();
+    const auto facts = HistoryThread::Await([this] { return m_history->AllServiceFacts(); });
     if (!facts) {
         m_status->setText(Q(m_history->error()));
         return;
@@ -409,12 +418,16 @@ void HistoryWindow::ShowUploads() {
     if (!chosen.isEmpty()) {
         const std::string serialNo =
             m_interlocks->item(chosen.front()->row(), 0)->text().toStdString();
-        if (auto uploads = m_history->Uploads(serialNo)) {
+        auto [uploads, packs] = HistoryThread::Await([this, serialNo] {
+            auto listed = m_history->Uploads(serialNo);
+            return std::make_pair(std::move(listed), m_history->VisitPacks(serialNo));
+        });
+        if (uploads) {
             m_shown = std::move(*uploads);
         } else {
             m_status->setText(Q(m_history->error()));
         }
-        if (const auto packs = m_history->VisitPacks(serialNo)) {
+        if (packs) {
             for (const VisitPackEntry& pack : *packs) {
                 m_packs[pack.archivePath].push_back(pack.packPath);
             }
@@ -477,7 +490,8 @@ void HistoryWindow::CompareChosen() {
         return;
     }
     // The list is newest first: the second is the older.
-    const PairComparison pair = m_history->Compare(chosen[1], chosen[0]);
+    const PairComparison pair =
+        HistoryThread::Await([this, chosen] { return m_history->Compare(chosen[1], chosen[0]); });
     m_differences->clear();
     for (const DifferenceLine& difference : pair.result.differences) {
         auto* item = new QListWidgetItem(Q(difference.text), m_differences);
@@ -524,7 +538,8 @@ void HistoryWindow::EditClientDetails() {
         m_comparison->setText(QStringLiteral("Choose an interlock to edit its client's details."));
         return;
     }
-    const ClientDetailsRead read = LoadClientDetails(*m_location, serialNo);
+    const ClientDetailsRead read = HistoryThread::Await(
+        [location = *m_location, serialNo] { return LoadClientDetails(location, serialNo); });
     if (!read.details) {
         m_status->setText(Q(read.error));
         return;
@@ -543,9 +558,12 @@ void HistoryWindow::KeepClientDetails(const std::string& serialNo, int outcome,
                                       const ClientDetails& before, const ClientDetails& details) {
     std::string error;
     if (outcome == ClientDetailsDialog::Save) {
-        error = SaveClientDetails(*m_location, serialNo, before, details);
+        error = HistoryThread::Await([location = *m_location, serialNo, before, details] {
+            return SaveClientDetails(location, serialNo, before, details);
+        });
     } else if (outcome == ClientDetailsDialog::Delete) {
-        error = DeleteClientDetails(*m_location, serialNo);
+        error = HistoryThread::Await(
+            [location = *m_location, serialNo] { return DeleteClientDetails(location, serialNo); });
     } else {
         return;
     }

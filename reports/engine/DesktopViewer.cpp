@@ -1,7 +1,8 @@
 #include "reports/engine/DesktopViewer.h"
 
+#include "platform/FileSystemCalls.h"
+#include "platform/SessionProcess.h"
 #include "reports/engine/XlsxExport.h"
-#include "platform/PosixFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,19 +12,10 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace pelmar41 {
 namespace {
@@ -39,16 +31,8 @@ constexpr std::array kViewers = {
 };
 
 // The most of a viewer's standard error that is read for the message.
-constexpr off_t kErrorTailBytes = 4096;
+constexpr std::size_t kErrorTailBytes = 4096;
 constexpr std::size_t kErrorLineLength = 200;
-
-// An unnamed file beside the report for a viewer's standard error, else /dev/null.
-int OpenErrorFile(const std::string& reportPath) {
-    const std::string folder = std::filesystem::path(reportPath).parent_path().string();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
-    return fd >= 0 ? fd : ::open("/dev/null", O_RDWR | O_CLOEXEC);
-}
 
 // The last line a viewer wrote, printable, cut to a message's length.
 std::string LastLine(std::string text) {
@@ -140,7 +124,7 @@ ViewerLaunch::ViewerLaunch(std::string path) : m_path(std::move(path)) {
 ViewerLaunch::~ViewerLaunch() = default;
 
 int ViewerLaunch::EndDescriptor() const {
-    return m_settled || !m_pidDescriptor ? -1 : m_pidDescriptor->Get();
+    return m_settled || !m_process ? -1 : m_process->EndDescriptor();
 }
 
 void ViewerLaunch::StartNext() {
@@ -174,38 +158,16 @@ bool ViewerLaunch::Start(const std::string& program, const std::string& executab
         arguments.emplace_back("-n");
     }
     arguments.push_back(m_path);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    m_errors = std::make_unique<FileDescriptor>(OpenErrorFile(m_path));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (m_errors->Get() >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, m_errors->Get(), STDERR_FILENO);
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
     // A session of its own: the viewer stays when the program (or its terminal) goes.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const int error =
-        posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
+    auto process = std::make_unique<SessionProcess>(executable, arguments,
+                                                    std::filesystem::path(m_path).parent_path());
+    if (const int error = process->startError(); error != 0) {
         m_problems.push_back("cannot start " + program + ": " + std::strerror(error));
         return false;
     }
-    m_pid = pid;
+    m_process = std::move(process);
     m_running = program;
-    m_pidDescriptor =
-        std::make_unique<FileDescriptor>(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (m_pidDescriptor->Get() < 0) {
+    if (m_process->EndDescriptor() < 0) {
         // Nothing to watch its end with: take it as shown, as a started viewer is.
         m_settled = true;
         m_outcome.shown = true;
@@ -217,46 +179,34 @@ void ViewerLaunch::ViewerEnded() {
     if (m_settled) {
         return;
     }
-    int status = 0;
-    const pid_t ended = ::waitpid(m_pid, &status, WNOHANG);
-    if (ended == 0 || (ended < 0 && errno == EINTR)) {
+    const std::optional<ProcessEnd> end = m_process->TakeEnd();
+    if (!end) {
         return; // not yet
     }
-    m_pidDescriptor.reset();
-    if (ended == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    if (end->how == ProcessEnd::How::Exited && end->code == 0) {
         m_settled = true;
         m_outcome.shown = true;
         return;
     }
     std::string problem = m_running;
-    if (ended != m_pid) {
+    if (end->how == ProcessEnd::How::Unknown) {
         problem += " ended, and its exit status is unknown";
-    } else if (WIFSIGNALED(status)) {
-        problem += " was ended by signal " + std::to_string(WTERMSIG(status));
+    } else if (end->how == ProcessEnd::How::Signalled) {
+        problem += " was ended by signal " + std::to_string(end->code);
     } else {
-        problem += " ended with exit status " + std::to_string(WEXITSTATUS(status));
+        problem += " ended with exit status " + std::to_string(end->code);
     }
     if (const std::string said = ErrorTail(); !said.empty()) {
         problem += " (\"" + said + "\")";
     }
     m_problems.push_back(std::move(problem));
-    m_errors.reset();
+    m_process.reset();
     StartNext();
 }
 
 std::string ViewerLaunch::ErrorTail() const {
-    if (!m_errors || m_errors->Get() < 0) {
-        return {};
-    }
-    struct stat info {};
-    if (::fstat(m_errors->Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
-        return {};
-    }
-    const off_t start = std::max<off_t>(0, info.st_size - kErrorTailBytes);
-    std::string text(static_cast<std::size_t>(info.st_size - start), '\0');
-    const ssize_t got = ::pread(m_errors->Get(), text.data(), text.size(), start);
-    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return LastLine(std::move(text));
+    const std::string said = m_process ? m_process->ErrorTail(kErrorTailBytes) : std::string();
+    return said.empty() ? said : LastLine(said);
 }
 
 namespace {
@@ -324,14 +274,14 @@ std::size_t WatchedViewerLaunches() {
 void RemoveShownWorkbooks() {
     const std::lock_guard guard(g_shownLock);
     for (const std::string& path : ShownFiles()) {
-        ::unlink(path.c_str());
+        std::error_code error;
+        std::filesystem::remove(path, error);
     }
     ShownFiles().clear();
 }
 
 int RemoveStaleWorkbooks(const std::string& workFolder, std::span<const std::string_view> baseNames,
                          std::chrono::system_clock::time_point before) {
-    const auto limit = std::chrono::system_clock::to_time_t(before);
     std::error_code error;
     int removed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(workFolder, error)) {
@@ -341,10 +291,7 @@ int RemoveStaleWorkbooks(const std::string& workFolder, std::span<const std::str
             })) {
             continue;
         }
-        struct stat info {};
-        if (::lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::getuid() && info.st_mtime < limit &&
-            ::unlink(entry.path().c_str()) == 0) {
+        if (RemoveOwnFileChangedBefore(entry.path(), before)) {
             ++removed;
         }
     }

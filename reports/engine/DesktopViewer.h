@@ -12,12 +12,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace pelmar41 {
 
-class FileDescriptor;
+class SessionProcess;
 
 // The viewers tried in turn on one file: LibreOffice ("soffice -n FILE", then "libreoffice -n
 // FILE": the file opens as a new, untitled document), then the desktop's opener ("xdg-open
@@ -48,11 +47,9 @@ private:
     std::string ErrorTail() const;
 
     std::string m_path;
-    std::size_t m_next = 0;                          // the next viewer to try
-    std::string m_running;                           // the name of the viewer running now
-    pid_t m_pid = -1;                                // its process
-    std::unique_ptr<FileDescriptor> m_pidDescriptor; // readable when it ends
-    std::unique_ptr<FileDescriptor> m_errors;        // its standard error (an unnamed file)
+    std::size_t m_next = 0;                    // the next viewer to try
+    std::string m_running;                     // the name of the viewer running now
+    std::unique_ptr<SessionProcess> m_process; // its process
     std::vector<std::string> m_problems;
     bool m_anyInstalled = false;
     bool m_settled = false;

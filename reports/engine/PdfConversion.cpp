@@ -1,6 +1,7 @@
 #include "reports/engine/PdfConversion.h"
 
 #include "platform/PrivateTemp.h"
+#include "platform/ProcessGroups.h"
 #include "platform/SafeWrite.h"
 
 #include <QDir>
@@ -9,9 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-#include <csignal>
 #include <filesystem>
-#include <unistd.h>
 
 namespace pelmar41 {
 namespace {
@@ -106,17 +105,17 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     process.setProcessEnvironment(environment);
     // Its own process group, so that the helpers LibreOffice starts end with it: the group is
     // killed when the conversion ends (a timeout too) and when the program is interrupted.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.setChildProcessModifier([] { LeadOwnProcessGroup(); });
     process.start();
     if (!process.waitForStarted()) {
         return {"cannot start LibreOffice (" + office.toStdString() +
                 "): " + process.errorString().toStdString()};
     }
     const auto group = static_cast<pid_t>(process.processId());
-    ::setpgid(group, group); // the same as the child does: whichever comes first
+    MakeProcessGroupLeader(group); // the same as the child does: whichever comes first
     const ProcessGroupEnder ender(group);
     if (!process.waitForFinished(kConversionTimeoutMs)) {
-        ::kill(-group, SIGKILL);
+        KillProcessGroup(group);
         process.waitForFinished();
         return {"LibreOffice did not finish converting to PDF within 10 minutes"};
     }

@@ -3,6 +3,7 @@
 #include "platform/LogFileBytes.h"
 #include "platform/OutputTarget.h"
 #include "platform/PrivateTemp.h"
+#include "platform/QuietStandardError.h"
 #include "platform/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
 #include "reports/engine/XlsxExport.h"
@@ -16,11 +17,9 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 namespace pelmar41 {
 namespace {
@@ -29,33 +28,6 @@ namespace {
 void Say(std::string_view message) {
     std::cerr << MessageLines(message);
 }
-
-// While it lives, what the spreadsheet writer prints itself ("[ERROR] workbook_close(): ...")
-// goes nowhere: its failures reach the user as our own message, in plain words.
-class QuietLibraryOutput {
-public:
-    QuietLibraryOutput() {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
-    ~QuietLibraryOutput() {
-        std::fflush(stderr);
-        if (m_saved >= 0) {
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
-        }
-    }
-    QuietLibraryOutput(const QuietLibraryOutput&) = delete;
-    QuietLibraryOutput& operator=(const QuietLibraryOutput&) = delete;
-
-private:
-    int m_saved = -1;
-};
 
 // Why the workbook cannot be written to `path`, in plain words; nothing when it may be. Paths are
 // the bytes of the command line, as they are.
@@ -98,7 +70,9 @@ public:
         }
         ExportResult result;
         {
-            const QuietLibraryOutput quiet;
+            // What the spreadsheet writer prints itself ("[ERROR] workbook_close(): ...") goes
+            // nowhere: its failures reach the user as our own message, in plain words.
+            const QuietStandardError quiet;
             result = WriteWorkbookFile(workbook, m_outPath);
         }
         if (!result.ok()) {

@@ -5,6 +5,7 @@
 #include "tests/history/HistoryFixture.h"
 #include "history/catalogue/UploadHistory.h"
 #include "history/catalogue/ArchiveFacts.h"
+#include "history/catalogue/HistoryStore.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -129,7 +130,8 @@ TEST(SqliteCatalogue, ADeletedOrDamagedFileIsMadeAgainFromTheArchivesWithNothing
         RecordThree(folder);
         const fs::path file = folder.Path() / "history.sqlite";
         ASSERT_EQ(Catalogued(folder.Path()), 3u);
-        // The catalogue is closed (its WAL folded back) before the damage.
+        // The catalogue is closed (its WAL folded back) before the damage, as at the program's end.
+        CloseHistoryConnection();
         const std::string journal = damage.damage(file);
 
         UploadHistory history(SqliteLocation{file}, folder.Path());

@@ -1,5 +1,6 @@
 #include "upload/link/LogFiles.h"
 
+#include "platform/CalendarTime.h"
 #include "platform/LogFileBytes.h"
 #include "platform/SafeWrite.h"
 #include "upload/link/UploadGlobals.h"
@@ -48,8 +49,7 @@ FileResult WriteLogText(const OpenFolder& folder, const std::string& name, FileP
 
 std::string Timestamp(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = LocalCalendarTime(seconds);
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;

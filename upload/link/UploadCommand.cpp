@@ -1,5 +1,7 @@
 #include "upload/link/UploadCommand.h"
 
+#include "platform/FileSystemCalls.h"
+#include "platform/StopSignals.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/PortNames.h"
 #include "upload/link/UploadGlobals.h"
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace pelmar41 {
@@ -140,13 +140,9 @@ std::optional<std::string> OutFolderProblem(const std::filesystem::path& folder)
                     : " (" + existing.string() + " is a file)");
     }
     // Permissions alone do not tell (a read-only file system, the super-user): try a file.
-    std::string probe = (existing / ".pelmar41-XXXXXX").string();
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
-        return named + ": cannot write in " + existing.string() + ": " + std::strerror(errno);
+    if (const int refused = ProbeFileCreation(existing); refused != 0) {
+        return named + ": cannot write in " + existing.string() + ": " + std::strerror(refused);
     }
-    ::close(fd);
-    ::unlink(probe.c_str());
     return std::nullopt;
 }
 
@@ -195,15 +191,6 @@ void Say(const std::string& message) {
 }
 
 } // namespace
-
-sigset_t StopSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    return signals;
-}
 
 const std::string& UploadSynopsis() {
     static const std::string synopsis = "upload [--port DEVICE]... " + UnitOptions() +
@@ -263,22 +250,19 @@ int RunUploadCommand(int argc, char** argv, const UploadRecorder& record,
     // Ctrl+C, a termination request or a closed terminal (a lost SSH session) stops the upload;
     // the end steps still run and what arrived is saved. The worker inherits the blocked signals,
     // so only this thread takes them.
-    const sigset_t stopSignals = StopSignals();
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    StopSignalWait stopSignals;
 
     ConsoleObserver observer(extension && extension->quietLog);
     UploadSession session(SerialPortOpener(), SteadyClock()); // the serial port g_hComm
     session.Start(args.options, observer);
-    const timespec tick{0, 100'000'000};
     while (session.Running()) {
-        if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+        if (stopSignals.Wait(std::chrono::milliseconds(100))) {
             Say("stopping the upload");
             session.Stop();
         }
     }
     session.Wait();
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    stopSignals.Release();
 
     const UploadOutcome outcome = observer.Outcome();
     Say(outcome.Message());

@@ -2,7 +2,6 @@
 // arrives, progress and messages to standard error.
 #pragma once
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,10 +16,6 @@ struct FileResult;
 
 // Records an upload whose archive was written; returns the line for standard error ("" for none).
 using UploadRecorder = std::function<std::string(const UploadOutcome&, const UploadOptions&)>;
-
-// SIGINT, SIGTERM and SIGHUP: Ctrl+C, a termination request or a closed terminal, which stop a
-// command cleanly.
-sigset_t StopSignals();
 
 // "upload [--port DEVICE]... [--unit %|g/L|mg/L|mg/100mL] [--temp C|F] [--out DIR] ...", the
 // units from their tables.

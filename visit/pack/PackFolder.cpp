@@ -1,13 +1,12 @@
 #include "visit/pack/PackFolder.h"
 
 #include "platform/FileModes.h"
+#include "platform/FileSystemCalls.h"
 #include "platform/SafeWrite.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace pelmar41 {
 namespace {
@@ -41,13 +40,14 @@ PartialPack::PartialPack(const std::filesystem::path& visitsFolder) : m_visits(v
         }
     }
     RemoveAbandoned(visitsFolder);
-    std::string pattern = (visitsFolder / (std::string(kPartialPrefix) + "XXXXXX")).native();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    const NewFolder made =
+        MakeUniqueFolder(visitsFolder / (std::string(kPartialPrefix) + "XXXXXX"));
+    if (made.path.empty()) {
         m_error =
-            "cannot make a folder in \"" + visitsFolder.native() + "\": " + SystemError(errno);
+            "cannot make a folder in \"" + visitsFolder.native() + "\": " + SystemError(made.error);
         return;
     }
-    m_path = pattern;
+    m_path = made.path;
 }
 
 PartialPack::~PartialPack() {
@@ -58,18 +58,18 @@ PartialPack::~PartialPack() {
 }
 
 std::filesystem::path PartialPack::Place(const std::string& name) {
-    ::chmod(m_path.c_str(), NewFolderMode());
+    static_cast<void>(SetNewFolderMode(m_path));
     for (int n = 1; n < 1000; ++n) {
         const std::filesystem::path target =
             m_visits / (n == 1 ? name : name + "-" + std::to_string(n));
-        if (::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        const int error = RenameWithoutReplacing(m_path, target);
+        if (error == 0) {
             m_placed = true;
             return target;
         }
-        if (errno != EEXIST) {
+        if (error != EEXIST) {
             m_error = "cannot put the pack in place as \"" + target.native() +
-                      "\": " + SystemError(errno);
+                      "\": " + SystemError(error);
             return {};
         }
     }

@@ -1,6 +1,7 @@
 #include "visit/pack/VisitCommand.h"
 
 #include "history/catalogue/UploadRecording.h"
+#include "platform/StopSignals.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadCommand.h"
 #include "upload/link/UploadSession.h"
@@ -10,7 +11,6 @@
 #include "visit/pack/VisitPeriod.h"
 
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -31,15 +31,12 @@ struct VisitArguments {
 // the application's thread) while a watcher thread waits for SIGINT, SIGTERM or SIGHUP, which stop
 // the pack at its next step.
 VisitPackResult BuildStoppably(const VisitPackRequest& request) {
-    const sigset_t stopSignals = StopSignals();
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    StopSignalWait stopSignals;
     std::atomic<bool> stop = false;
     std::atomic<bool> done = false;
     std::thread watcher([&] {
-        const timespec tick{0, 50'000'000};
         while (!done.load()) {
-            if (sigtimedwait(&stopSignals, nullptr, &tick) > 0 && !stop.exchange(true)) {
+            if (stopSignals.Wait(std::chrono::milliseconds(50)) && !stop.exchange(true)) {
                 Say("stopping the visit");
             }
         }
@@ -53,7 +50,7 @@ VisitPackResult BuildStoppably(const VisitPackRequest& request) {
         stop);
     done = true;
     watcher.join();
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    stopSignals.Release();
     return result;
 }
 

@@ -1,0 +1,2 @@
+// The platform may include what it needs.
+#include <unistd.h>

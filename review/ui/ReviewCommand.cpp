@@ -169,7 +169,7 @@ int Review(const ReviewRequest& request) {
         return Usage(*problem);
     }
     // The one reader of saved logs: a FIFO, a device or a huge file is refused without waiting.
-    const LogFileBytes log = ReadLogFileBytes(request.logPath);
+    LogFileBytes log = ReadLogFileBytes(request.logPath);
     if (!log.ok()) {
         Say("cannot read the log \"" + request.logPath.native() + "\": " + log.error);
         return 1;
@@ -180,14 +180,16 @@ int Review(const ReviewRequest& request) {
         Say("\"" + request.logPath.native() + "\" holds no event record of an interlock log");
         return 1;
     }
+    // A log the history knows is compared with the interlock's previous upload, with the findings.
+    const std::string comparison =
+        CatalogueComparisonText(CompareWithCatalogue(DataFolder(), request.logPath, log.bytes));
+    // The tables hold all the review reads of the log: its bytes go before the model is built.
+    std::string().swap(log.bytes);
     const review::ReviewModel model =
         review::BuildReview(std::make_shared<const ReportTables>(std::move(contents.tables)),
                             review::ReviewSettingsForToday(contents.uploadFirstLine - 1));
     // With the CSV on standard output, the review's text goes to standard error.
     const bool csvToOutput = request.csvPath && IsStandardOutput(*request.csvPath);
-    // A log the history knows is compared with the interlock's previous upload, with the findings.
-    const std::string comparison =
-        CatalogueComparisonText(CompareWithCatalogue(DataFolder(), request.logPath, log.bytes));
     (csvToOutput ? std::cerr : std::cout)
         << review::ReviewText(model, contents.serialNo) << TerminalText(comparison) << std::flush;
 

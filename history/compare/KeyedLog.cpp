@@ -1,8 +1,14 @@
 #include "history/compare/KeyedLog.h"
 
+#include "platform/LogFileBytes.h"
 #include "upload/protocol/UploadLines.h"
 
+#include <limits>
+
 namespace pelmar41 {
+
+// A key holds its line's offset in 32 bits: every log the program reads is far shorter.
+static_assert(kLargestLogFile <= std::numeric_limits<std::uint32_t>::max());
 
 std::string_view KeyedLog::LineOf(std::int32_t index) const {
     const std::size_t offset = records[static_cast<std::size_t>(index)].offset;

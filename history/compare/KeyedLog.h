@@ -38,8 +38,8 @@ struct KeyedLog {
     EventRecord RecordAt(std::int32_t index) const;
 };
 
-// The records of the text's last upload, as ParseLogText finds them. The text must outlive the
-// result.
+// The records of the text's last upload, as ParseLogText finds them. The text (of a log's size,
+// kLargestLogFile at most) must outlive the result.
 KeyedLog KeyLogText(std::string_view text);
 
 // What the comparison reads of an upload's records, whether it holds them whole or keyed: their

@@ -9,11 +9,23 @@
 namespace pelmar41 {
 namespace {
 
+// A log read and keyed where it stays: its keys point into its text, so it is never moved.
 struct LoadedLog {
+    explicit LoadedLog(const std::filesystem::path& found) : file(found) {
+        LogFileBytes read = ReadLogFileBytes(file);
+        text = std::move(read.bytes);
+        error = std::move(read.error);
+        if (error.empty()) {
+            log = KeyLogText(text);
+        }
+    }
+    LoadedLog(const LoadedLog&) = delete;
+    LoadedLog& operator=(const LoadedLog&) = delete;
+
     std::filesystem::path file; // as found
     std::string text;
-    ParsedLog log;
     std::string error;
+    KeyedLog log;
 };
 
 // The file as given, else (a path as `pelmar41 history` prints it) inside the data folder.
@@ -29,32 +41,21 @@ std::filesystem::path Found(const std::filesystem::path& file,
                                                                                      : file;
 }
 
-LoadedLog Load(const std::filesystem::path& file) {
-    LogFileBytes read = ReadLogFileBytes(file);
-    if (!read.ok()) {
-        return {file, {}, {}, read.error};
-    }
-    LoadedLog loaded{file, std::move(read.bytes), {}, {}};
-    loaded.log = ParseLogText(loaded.text);
-    return loaded;
-}
-
-std::optional<std::int64_t> LastDated(const ParsedLog& log) {
+std::optional<RecordDateTime> LastDated(const KeyedLog& log) {
     const auto last = std::find_if(log.records.rbegin(), log.records.rend(),
-                                   [](const EventRecord& r) { return r.DateTimeValid(); });
+                                   [](const RecordKey& r) { return r.dateTimeValid; });
     if (last == log.records.rend()) {
         return std::nullopt;
     }
-    return last->when.Key();
+    return last->When();
 }
 
 // The day of the previous upload: its archive's name, else its last dated record.
-std::string PreviousUploadDay(const std::filesystem::path& archive, const ParsedLog& log) {
+std::string PreviousUploadDay(const std::filesystem::path& archive, const KeyedLog& log) {
     std::string day = ArchiveDay(archive);
     if (day.empty()) {
-        const auto last = std::find_if(log.records.rbegin(), log.records.rend(),
-                                       [](const EventRecord& r) { return r.DateTimeValid(); });
-        day = last != log.records.rend() ? last->when.DateText() : "an unknown day";
+        const auto last = LastDated(log);
+        day = last ? last->DateText() : "an unknown day";
     }
     return day;
 }
@@ -69,10 +70,10 @@ bool NewerThan(const LoadedLog& first, const LoadedLog& second) {
     }
     const auto lastA = LastDated(first.log);
     const auto lastB = LastDated(second.log);
-    return lastA && lastB && *lastA > *lastB;
+    return lastA && lastB && lastA->Key() > lastB->Key();
 }
 
-std::string Described(const std::filesystem::path& file, const ParsedLog& log) {
+std::string Described(const std::filesystem::path& file, const KeyedLog& log) {
     return file.string() + " (serial number \"" + TerminalText(log.serialNo) + "\", " +
            GroupedNumber(static_cast<std::int64_t>(log.records.size())) +
            (log.records.size() == 1 ? " record)" : " records)");
@@ -108,22 +109,24 @@ std::string ArchiveStamp(const std::filesystem::path& archive) {
 int RunHistoryCompare(const std::filesystem::path& previousArchive,
                       const std::filesystem::path& currentArchive, std::ostream& out,
                       std::ostream& err, const std::filesystem::path& dataFolder) {
-    LoadedLog previous = Load(Found(previousArchive, dataFolder));
-    LoadedLog current = Load(Found(currentArchive, dataFolder));
-    for (const LoadedLog* loaded : {&previous, &current}) {
+    const LoadedLog first(Found(previousArchive, dataFolder));
+    const LoadedLog second(Found(currentArchive, dataFolder));
+    for (const LoadedLog* loaded : {&first, &second}) {
         if (!loaded->error.empty()) {
             err << "pelmar41: cannot read " << loaded->file.string() << ": " << loaded->error
                 << "\n";
             return 1;
         }
     }
-    if (NewerThan(previous, current)) {
-        err << "pelmar41: " << current.file.string() << " is the older upload: compared in "
-            << "their recorded order, " << current.file.string() << " then "
-            << previous.file.string() << "\n";
-        std::swap(previous, current);
+    const bool swapped = NewerThan(first, second);
+    if (swapped) {
+        err << "pelmar41: " << second.file.string() << " is the older upload: compared in "
+            << "their recorded order, " << second.file.string() << " then " << first.file.string()
+            << "\n";
     }
-    const UploadComparison comparison = CompareUploads(previous.log.records, current.log.records);
+    const LoadedLog& previous = swapped ? second : first;
+    const LoadedLog& current = swapped ? first : second;
+    const UploadComparison comparison = CompareUploads(previous.log, current.log);
     const std::string summary =
         ComparisonSummary(comparison, PreviousUploadDay(previous.file, previous.log));
     out << "Previous upload: " << Described(previous.file, previous.log) << "\n"
@@ -132,8 +135,8 @@ int RunHistoryCompare(const std::filesystem::path& previousArchive,
         out << "The two logs name different serial numbers.\n";
     }
     out << summary << "\n"
-        << DescribeComparison(comparison, {previous.text, previous.log.records},
-                              {current.text, current.log.records});
+        << DescribeComparison(comparison, ComparedUpload(previous.log),
+                              ComparedUpload(current.log));
     out.flush();
     if (!out) {
         err << "pelmar41: cannot write the comparison\n";

@@ -1,46 +1,48 @@
 #include "history/compare/RecordDiff.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace pelmar41 {
 namespace {
-
-using Records = std::vector<EventRecord>;
 
 // A run of records equal in both: previous[x, x + length) and current[y, y + length).
 struct Snake {
     std::int32_t x = 0, y = 0, length = 0;
 };
 
+template <typename Records>
 bool Same(const Records& previous, std::int32_t x, const Records& current, std::int32_t y) {
-    return SameEvent(previous[static_cast<std::size_t>(x)], current[static_cast<std::size_t>(y)]);
+    return previous.Same(x, current, y);
 }
 
 // Records sorted by date, time and code, with their index, to find a record's like quickly.
 using Key = std::pair<std::int64_t, std::int32_t>;
 using KeyedIndex = std::pair<Key, std::int32_t>;
 
-Key KeyOf(const EventRecord& r) {
-    const auto letter = [&](std::size_t i) { return static_cast<unsigned char>(r.code[i]); };
-    return {r.when.Key(), (letter(0) << 8) | letter(1)};
+template <typename Records> Key KeyOf(const Records& records, std::int32_t i) {
+    const std::array<char, 2> code = records.Code(i);
+    const auto letter = [&](std::size_t k) { return static_cast<unsigned char>(code[k]); };
+    return {records.When(i).Key(), (letter(0) << 8) | letter(1)};
 }
 
+template <typename Records>
 std::vector<KeyedIndex> SortedKeys(const Records& records, std::int32_t begin, std::int32_t end) {
     std::vector<KeyedIndex> sorted;
     sorted.reserve(static_cast<std::size_t>(end - begin));
     for (std::int32_t i = begin; i < end; ++i) {
-        sorted.emplace_back(KeyOf(records[static_cast<std::size_t>(i)]), i);
+        sorted.emplace_back(KeyOf(records, i), i);
     }
     std::sort(sorted.begin(), sorted.end());
     return sorted;
 }
 
 // Whether any record of the one is a record of the other.
-bool AnyInCommon(const Records& previous, const Records& current) {
-    const std::vector<KeyedIndex> sorted =
-        SortedKeys(previous, 0, static_cast<std::int32_t>(previous.size()));
-    for (std::int32_t y = 0; y < static_cast<std::int32_t>(current.size()); ++y) {
-        const Key key = KeyOf(current[static_cast<std::size_t>(y)]);
+template <typename Records> bool AnyInCommon(const Records& previous, const Records& current) {
+    const std::vector<KeyedIndex> sorted = SortedKeys(previous, 0, previous.Count());
+    for (std::int32_t y = 0; y < current.Count(); ++y) {
+        const Key key = KeyOf(current, y);
         const auto first = std::lower_bound(sorted.begin(), sorted.end(), KeyedIndex(key, 0));
         for (auto it = first; it != sorted.end() && it->first == key; ++it) {
             if (Same(previous, it->second, current, y)) {
@@ -53,6 +55,7 @@ bool AnyInCommon(const Records& previous, const Records& current) {
 
 // The records of previous[x0, x1) and current[y0, y1) whose date, time and code stand once in
 // each, equal, and the longest chain of them in the same order in both (patience sorting).
+template <typename Records>
 std::vector<Snake> UniqueAnchors(const Records& previous, std::int32_t x0, std::int32_t x1,
                                  const Records& current, std::int32_t y0, std::int32_t y1) {
     const std::vector<KeyedIndex> p = SortedKeys(previous, x0, x1);
@@ -102,6 +105,7 @@ std::vector<Snake> UniqueAnchors(const Records& previous, std::int32_t x0, std::
 // Myers' greedy O(ND) search over previous[x0, x1) and current[y0, y1), keeping the furthest
 // reach of every diagonal at every edit count for the way back. Returns the snakes in order, or
 // nothing when more than kLargestEditCount edits would be needed.
+template <typename Records>
 std::optional<std::vector<Snake>> ShortestEdit(const Records& previous, std::int32_t x0,
                                                std::int32_t x1, const Records& current,
                                                std::int32_t y0, std::int32_t y1) {
@@ -172,6 +176,7 @@ std::optional<std::vector<Snake>> ShortestEdit(const Records& previous, std::int
 // kLargestEditCount edits; else the shortest edits between records that stand once in each and
 // agree (the way patience diff anchors); a stretch between two anchors that still differs too
 // much stays a gap, its start added to unpaired.
+template <typename Records>
 std::vector<Snake> MiddleSnakes(const Records& previous, std::int32_t x0, std::int32_t x1,
                                 const Records& current, std::int32_t y0, std::int32_t y1,
                                 std::vector<std::pair<std::int32_t, std::int32_t>>& unpaired) {
@@ -213,9 +218,10 @@ std::vector<Snake> MiddleSnakes(const Records& previous, std::int32_t x0, std::i
 
 } // namespace
 
+template <typename Records>
 Alignment AlignRecords(const Records& previous, const Records& current) {
-    const auto n = static_cast<std::int32_t>(previous.size());
-    const auto m = static_cast<std::int32_t>(current.size());
+    const std::int32_t n = previous.Count();
+    const std::int32_t m = current.Count();
     std::vector<Snake> snakes;
 
     // The common start and end; the search runs between them.
@@ -265,5 +271,8 @@ Alignment AlignRecords(const Records& previous, const Records& current) {
     gapUpTo(n, m);
     return alignment;
 }
+
+template Alignment AlignRecords(const WholeRecords&, const WholeRecords&);
+template Alignment AlignRecords(const KeyedRecords&, const KeyedRecords&);
 
 } // namespace pelmar41

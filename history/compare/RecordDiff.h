@@ -3,7 +3,7 @@
 // between them.
 #pragma once
 
-#include "upload/protocol/EventRecord.h"
+#include "history/compare/KeyedLog.h"
 
 #include <cstdint>
 #include <vector>
@@ -34,8 +34,7 @@ struct Alignment {
 // date, time and code) then anchor the alignment, and the search runs between them.
 inline constexpr std::int32_t kLargestEditCount = 2000;
 
-// Records equal as SameEvent says.
-Alignment AlignRecords(const std::vector<EventRecord>& previous,
-                       const std::vector<EventRecord>& current);
+// Records equal as SameEvent says (WholeRecords or KeyedRecords).
+template <typename Records> Alignment AlignRecords(const Records& previous, const Records& current);
 
 } // namespace pelmar41

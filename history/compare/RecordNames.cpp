@@ -41,13 +41,17 @@ std::string EventNameOf(const EventRecord& record) {
     return "unknown event code \"" + TerminalText({record.code.data(), record.code.size()}) + "\"";
 }
 
-NamedRecord Named(const std::vector<EventRecord>& records, std::int32_t index,
-                  std::string_view text) {
-    const EventRecord& record = records[static_cast<std::size_t>(index)];
-    return {index + 1, record.line, RecordText(record, text)};
+NamedRecord Named(const ComparedUpload& upload, std::int32_t index) {
+    const EventRecord record = upload.RecordAt(index);
+    return {index + 1, record.line, RecordText(record, upload.Text())};
 }
 
 } // namespace
+
+EventRecord ComparedUpload::RecordAt(std::int32_t index) const {
+    return m_keyed != nullptr ? m_keyed->RecordAt(index)
+                              : (*m_records)[static_cast<std::size_t>(index)];
+}
 
 std::string RecordText(const EventRecord& record, std::string_view logText) {
     const std::string_view line = record.line > 0 ? LineAt(logText, record.offset) : "";
@@ -90,12 +94,10 @@ NamedDifferences NameDifferences(const UploadComparison& comparison, const Compa
             RecordDifference difference;
             difference.kind = item.kind;
             if (item.kind == Kind::Missing || item.kind == Kind::Changed) {
-                difference.previous =
-                    Named(previous.records, item.previous.first - 1 + i, previous.text);
+                difference.previous = Named(previous, item.previous.first - 1 + i);
             }
             if (item.kind != Kind::Missing) {
-                difference.current =
-                    Named(current.records, item.current.first - 1 + i, current.text);
+                difference.current = Named(current, item.current.first - 1 + i);
             }
             difference.before = item.current.first;
             named.differences.push_back(std::move(difference));

@@ -3,6 +3,7 @@
 // its record and line number in the upload it belongs to.
 #pragma once
 
+#include "history/compare/KeyedLog.h"
 #include "history/compare/UploadComparison.h"
 #include "upload/protocol/EventRecord.h"
 
@@ -16,10 +17,21 @@
 namespace pelmar41 {
 
 // One upload as the comparison names its records: the log's bytes and the records parsed from
-// them (each knows the offset of its line).
-struct ComparedUpload {
-    std::string_view text;
-    const std::vector<EventRecord>& records;
+// them (each knows the offset of its line), or the log held keyed.
+class ComparedUpload {
+public:
+    ComparedUpload(std::string_view text, const std::vector<EventRecord>& records)
+        : m_text(text), m_records(&records) {}
+    explicit ComparedUpload(const KeyedLog& keyed) : m_text(keyed.text), m_keyed(&keyed) {}
+
+    std::string_view Text() const { return m_text; }
+    // The record at index (from 0), whole.
+    EventRecord RecordAt(std::int32_t index) const;
+
+private:
+    std::string_view m_text;
+    const std::vector<EventRecord>* m_records = nullptr;
+    const KeyedLog* m_keyed = nullptr;
 };
 
 // "2026-01-31 21:06:27 Lockout 0.000% +23.5C": the record's line read back from the log (the date

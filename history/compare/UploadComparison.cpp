@@ -8,37 +8,33 @@
 namespace pelmar41 {
 namespace {
 
-using Records = std::vector<EventRecord>;
 using Kind = ComparisonItemKind;
 
-const EventRecord& At(const Records& records, std::int32_t index) {
-    return records[static_cast<std::size_t>(index)];
-}
-
 // Records [begin, end) of one upload; an empty run names the record it stands before.
+template <typename Records>
 RecordRun RunOf(const Records& records, std::int32_t begin, std::int32_t end) {
     RecordRun run{begin + 1, end - begin, 0, 0};
-    const auto size = static_cast<std::int32_t>(records.size());
     if (end > begin) {
-        run.firstLine = At(records, begin).line;
-        run.lastLine = At(records, end - 1).line;
-    } else if (begin < size) {
-        run.firstLine = run.lastLine = At(records, begin).line;
+        run.firstLine = records.Line(begin);
+        run.lastLine = records.Line(end - 1);
+    } else if (begin < records.Count()) {
+        run.firstLine = run.lastLine = records.Line(begin);
     }
     return run;
 }
 
-class Classifier {
+template <typename Records> class Classifier {
 public:
     Classifier(const Records& previous, const Records& current)
         : m_previous(previous), m_current(current) {
-        m_result.previousCount = static_cast<std::int32_t>(previous.size());
-        m_result.currentCount = static_cast<std::int32_t>(current.size());
-        const auto last = std::find_if(previous.rbegin(), previous.rend(),
-                                       [](const EventRecord& r) { return r.DateTimeValid(); });
-        if (last != previous.rend()) {
-            m_result.previousEnd = last->when;
-            m_result.previousEndDated = true;
+        m_result.previousCount = previous.Count();
+        m_result.currentCount = current.Count();
+        for (std::int32_t i = previous.Count() - 1; i >= 0; --i) {
+            if (previous.DateTimeValid(i)) {
+                m_result.previousEnd = previous.When(i);
+                m_result.previousEndDated = true;
+                break;
+            }
         }
     }
 
@@ -82,7 +78,7 @@ private:
         if (trailing) {
             // Only the records dated up to the previous upload's end can face its records.
             currentEnd = g.currentBegin;
-            while (currentEnd < g.currentEnd && !DatedAfterPreviousEnd(At(m_current, currentEnd))) {
+            while (currentEnd < g.currentEnd && !DatedAfterPreviousEnd(m_current, currentEnd)) {
                 ++currentEnd;
             }
         }
@@ -112,11 +108,11 @@ private:
                 m_lastChanged == std::make_pair(pairedI - 1, pairedJ - 1)) {
                 ComparisonItem& run = m_result.items.back();
                 ++run.previous.count;
-                run.previous.lastLine = At(m_previous, pairedI).line;
+                run.previous.lastLine = m_previous.Line(pairedI);
                 ++run.current.count;
-                run.current.lastLine = At(m_current, pairedJ).line;
+                run.current.lastLine = m_current.Line(pairedJ);
                 ++m_result.records[static_cast<std::size_t>(Kind::Changed)];
-                ExtendPeriod(run, At(m_current, pairedJ));
+                ExtendPeriod(run, m_current, pairedJ);
             } else {
                 AddItem(Kind::Changed, pairedI, pairedI + 1, pairedJ, pairedJ + 1);
             }
@@ -136,9 +132,9 @@ private:
         std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
         std::int32_t from = cb;
         for (std::int32_t i = pb; i < pe && from < ce; ++i) {
-            const RecordDateTime& when = At(m_previous, i).when;
+            const RecordDateTime when = m_previous.When(i);
             for (std::int32_t j = from; j < ce; ++j) {
-                if (At(m_current, j).when == when) {
+                if (m_current.When(j) == when) {
                     pairs.emplace_back(i, j);
                     from = j + 1;
                     break;
@@ -148,15 +144,16 @@ private:
         return pairs;
     }
 
-    static void ExtendPeriod(ComparisonItem& item, const EventRecord& record) {
-        if (!record.DateTimeValid()) {
+    static void ExtendPeriod(ComparisonItem& item, const Records& records, std::int32_t i) {
+        if (!records.DateTimeValid(i)) {
             return;
         }
-        if (!item.dated || record.when.Key() < item.from.Key()) {
-            item.from = record.when;
+        const RecordDateTime when = records.When(i);
+        if (!item.dated || when.Key() < item.from.Key()) {
+            item.from = when;
         }
-        if (!item.dated || record.when.Key() > item.to.Key()) {
-            item.to = record.when;
+        if (!item.dated || when.Key() > item.to.Key()) {
+            item.to = when;
         }
         item.dated = true;
     }
@@ -219,20 +216,18 @@ private:
         using Key = std::pair<std::int64_t, std::array<char, 2>>;
         std::map<Key, std::vector<std::int32_t>> waiting; // this upload's records by their key
         for (std::int32_t j = g.currentEnd - 1; j >= g.currentBegin; --j) {
-            const EventRecord& r = At(m_current, j);
-            waiting[{r.when.Key(), r.code}].push_back(j); // the earliest last
+            waiting[{m_current.When(j).Key(), m_current.Code(j)}].push_back(j); // the earliest last
         }
         m_currentFound.assign(static_cast<std::size_t>(g.CurrentCount()), false);
         std::vector<bool> found(static_cast<std::size_t>(g.PreviousCount()), false);
         for (std::int32_t i = g.previousBegin; i < g.previousEnd; ++i) {
-            const EventRecord& r = At(m_previous, i);
-            const auto bucket = waiting.find({r.when.Key(), r.code});
+            const auto bucket = waiting.find({m_previous.When(i).Key(), m_previous.Code(i)});
             if (bucket == waiting.end()) {
                 continue;
             }
             std::vector<std::int32_t>& candidates = bucket->second;
             for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-                if (SameEvent(r, At(m_current, *it))) {
+                if (m_previous.Same(i, m_current, *it)) {
                     m_currentFound[static_cast<std::size_t>(*it - g.currentBegin)] = true;
                     found[static_cast<std::size_t>(i - g.previousBegin)] = true;
                     candidates.erase(std::next(it).base());
@@ -251,7 +246,7 @@ private:
         }
         std::int32_t runBegin = begin;
         for (std::int32_t i = begin; i <= end; ++i) {
-            const bool setBack = i < end && DatedBeforePreviousEnd(At(m_current, i));
+            const bool setBack = i < end && DatedBeforePreviousEnd(m_current, i);
             if (!setBack) {
                 AddItem(Kind::ClockSetBack, m_result.previousCount, m_result.previousCount,
                         runBegin, i);
@@ -300,28 +295,31 @@ private:
     static void SetPeriod(ComparisonItem& item, const Records& records, std::int32_t begin,
                           std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
-            ExtendPeriod(item, At(records, i));
+            ExtendPeriod(item, records, i);
         }
     }
 
-    bool DatedAfterPreviousEnd(const EventRecord& record) const {
-        return m_result.previousEndDated && record.DateTimeValid() &&
-               record.when.Key() > m_result.previousEnd.Key();
+    bool DatedAfterPreviousEnd(const Records& records, std::int32_t i) const {
+        return m_result.previousEndDated && records.DateTimeValid(i) &&
+               records.When(i).Key() > m_result.previousEnd.Key();
     }
-    bool DatedBeforePreviousEnd(const EventRecord& record) const {
-        return m_result.previousEndDated && record.DateTimeValid() &&
-               record.when.Key() < m_result.previousEnd.Key();
+    bool DatedBeforePreviousEnd(const Records& records, std::int32_t i) const {
+        return m_result.previousEndDated && records.DateTimeValid(i) &&
+               records.When(i).Key() < m_result.previousEnd.Key();
     }
 
     // Whether this upload begins (its first dated record) after the previous upload's end; an
     // empty upload begins nowhere before it.
     bool BeginsAfterPreviousEnd() const {
-        const auto first = std::find_if(m_current.begin(), m_current.end(),
-                                        [](const EventRecord& r) { return r.DateTimeValid(); });
-        if (m_current.empty()) {
+        if (m_current.Count() == 0) {
             return true;
         }
-        return first != m_current.end() && DatedAfterPreviousEnd(*first);
+        for (std::int32_t i = 0; i < m_current.Count(); ++i) {
+            if (m_current.DateTimeValid(i)) {
+                return DatedAfterPreviousEnd(m_current, i);
+            }
+        }
+        return false;
     }
 
     const Records& m_previous;
@@ -364,7 +362,15 @@ bool UploadComparison::HasFindings() const {
 
 UploadComparison CompareUploads(const std::vector<EventRecord>& previous,
                                 const std::vector<EventRecord>& current) {
-    return Classifier(previous, current).Run();
+    const WholeRecords a(previous);
+    const WholeRecords b(current);
+    return Classifier<WholeRecords>(a, b).Run();
+}
+
+UploadComparison CompareUploads(const KeyedLog& previous, const KeyedLog& current) {
+    const KeyedRecords a(previous);
+    const KeyedRecords b(current);
+    return Classifier<KeyedRecords>(a, b).Run();
 }
 
 } // namespace pelmar41

@@ -4,6 +4,7 @@
 // records dropped by a full memory are not.
 #pragma once
 
+#include "history/compare/KeyedLog.h"
 #include "upload/protocol/EventRecord.h"
 
 #include <array>
@@ -89,5 +90,8 @@ struct UploadComparison {
 // sequences, records equal as SameEvent says) and names what differs.
 UploadComparison CompareUploads(const std::vector<EventRecord>& previous,
                                 const std::vector<EventRecord>& current);
+// The same of two logs held keyed (each record read back from its line where the keys cannot
+// tell): the same result as CompareUploads of their parsed records.
+UploadComparison CompareUploads(const KeyedLog& previous, const KeyedLog& current);
 
 } // namespace pelmar41

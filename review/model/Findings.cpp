@@ -180,25 +180,23 @@ private:
             }
         }
         m_previous = &event;
-        m_timed.push_back({time, index});
+        m_timed.push_back(TimedRecord(time, index));
     }
 
 public:
     // Records with the same date and time, in log order, each compared with those before it:
     // a record twice has one time, so only runs of equal times need comparing.
     void Duplicates() {
-        std::stable_sort(
-            m_timed.begin(), m_timed.end(),
-            [](const TimedRecord& a, const TimedRecord& b) { return a.time < b.time; });
+        std::sort(m_timed.begin(), m_timed.end());
         for (std::size_t run = 0; run < m_timed.size();) {
             std::size_t end = run + 1;
-            while (end < m_timed.size() && m_timed[end].time == m_timed[run].time) {
+            while (end < m_timed.size() && TimeOf(m_timed[end]) == TimeOf(m_timed[run])) {
                 ++end;
             }
             for (std::size_t i = run + 1; i < end; ++i) {
-                const LoggedEvent& event = m_log.events[m_timed[i].index];
+                const LoggedEvent& event = m_log.events[IndexOf(m_timed[i])];
                 for (std::size_t j = run; j < i; ++j) {
-                    const LoggedEvent& earlier = m_log.events[m_timed[j].index];
+                    const LoggedEvent& earlier = m_log.events[IndexOf(m_timed[j])];
                     if (SameRecord(m_log, earlier, event)) {
                         Add(FindingKind::Duplicate, event.line,
                             "the same record as line " +
@@ -235,12 +233,21 @@ private:
 
     const EventLog& m_log;
     const FindingRules& m_rules;
-    struct TimedRecord {
-        std::int64_t time;
-        std::size_t index;
-    };
+    // A record with a plausible time as one number: the time (seconds from 1970, the device's
+    // years take 33 bits) above the record's index in the event log (31 bits), so that sorting
+    // the numbers sorts by time and keeps the log's order within a second.
+    static constexpr int kIndexBits = 31;
+    static std::uint64_t TimedRecord(std::int64_t time, std::size_t index) {
+        return static_cast<std::uint64_t>(time) << kIndexBits | index;
+    }
+    static std::int64_t TimeOf(std::uint64_t timed) {
+        return static_cast<std::int64_t>(timed >> kIndexBits);
+    }
+    static std::size_t IndexOf(std::uint64_t timed) {
+        return static_cast<std::size_t>(timed & ((std::uint64_t{1} << kIndexBits) - 1));
+    }
     const LoggedEvent* m_previous = nullptr;
-    std::vector<TimedRecord> m_timed; // records with a plausible time
+    std::vector<std::uint64_t> m_timed; // records with a plausible time (TimedRecord)
 
     std::vector<Finding> m_findings;
     static constexpr std::size_t kKindCount = static_cast<std::size_t>(FindingKind::OutOfRange) + 1;

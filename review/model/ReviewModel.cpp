@@ -3,6 +3,7 @@
 #include "upload/protocol/DateText.h"
 #include "upload/protocol/EventLogBuilder.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace pelmar41::review {
@@ -33,9 +34,18 @@ void AddMonths(const ReportTables& tables, ReviewModel& model) {
     }
 }
 
+// A counted event whose reading the chart of readings shows.
+bool ShowsReading(const LoggedEvent& event) {
+    return (event.flags & LoggedEvent::kCounted) != 0 &&
+           ((1U << event.label) & kReadingLabels) != 0 && event.reading != LoggedEvent::kNoValue;
+}
+
 void AddEvents(const EventLog& log, ReviewModel& model) {
     std::int32_t first = std::numeric_limits<std::int32_t>::max();
     std::int32_t last = std::numeric_limits<std::int32_t>::min();
+    // Made at its size at once: a long log's readings are not held twice while they grow.
+    model.readings.reserve(static_cast<std::size_t>(
+        std::count_if(log.events.begin(), log.events.end(), ShowsReading)));
     for (std::size_t i = 0; i < log.events.size(); ++i) {
         const LoggedEvent& event = log.events[i];
         if ((event.flags & LoggedEvent::kCounted) == 0) {
@@ -48,7 +58,7 @@ void AddEvents(const EventLog& log, ReviewModel& model) {
             ++model.failedByWeekdayHour[static_cast<std::size_t>(WeekdayOf(event.day))]
                                        [static_cast<std::size_t>(event.second / 3600)];
         }
-        if ((bit & kReadingLabels) == 0 || event.reading == LoggedEvent::kNoValue) {
+        if (!ShowsReading(event)) {
             continue;
         }
         if (model.readingUnit.empty()) {

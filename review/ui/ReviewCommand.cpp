@@ -12,10 +12,13 @@
 #include "review/ui/LogIdentity.h"
 #include "review/ui/ReviewSettings.h"
 #include "upload/link/LogFiles.h"
+#include "upload/protocol/LogLines.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <filesystem>
 #include <iostream>
@@ -164,18 +167,55 @@ bool WriteCsv(const review::ReviewModel& model, const std::filesystem::path& pat
                   path);
 }
 
+// The log's tables, read from the file a piece at a time (the log is never held whole while the
+// tables grow); nothing when the file cannot be read again or is no longer the file whose SHA-256
+// is `expected` (it changed since it was read for the comparison).
+std::optional<LogTextContents> ReadTablesAgain(const std::filesystem::path& path,
+                                               const QByteArray& expected) {
+    LogTextReader reader(EventTally::Keep::Review);
+    LogLineSplitter lines;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto line = [&reader](std::string_view text, std::int32_t number) {
+        reader.Line(text, number);
+    };
+    const std::string error = ReadLogFilePieces(path, [&](std::string_view piece) {
+        hash.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+        lines.Feed(piece, line);
+    });
+    if (!error.empty() || hash.result() != expected) {
+        Say("cannot read the log \"" + path.native() +
+            "\": " + (error.empty() ? std::string("it changed while it was read") : error));
+        return std::nullopt;
+    }
+    lines.Finish(line);
+    return reader.Finish();
+}
+
 int Review(const ReviewRequest& request) {
     if (const std::optional<std::string> problem = OutputIsTheLog(request)) {
         return Usage(*problem);
     }
     // The one reader of saved logs: a FIFO, a device or a huge file is refused without waiting.
-    const LogFileBytes log = ReadLogFileBytes(request.logPath);
+    LogFileBytes log = ReadLogFileBytes(request.logPath);
     if (!log.ok()) {
         Say("cannot read the log \"" + request.logPath.native() + "\": " + log.error);
         return 1;
     }
+    // A log the history knows is compared with the interlock's previous upload, with the findings.
+    const std::string comparison =
+        CatalogueComparisonText(CompareWithCatalogue(DataFolder(), request.logPath, log.bytes));
+    // The bytes go before the tables are made: those are read from the file again, and must be
+    // of the same bytes.
+    const QByteArray read = QCryptographicHash::hash(
+        QByteArrayView(log.bytes.data(), static_cast<qsizetype>(log.bytes.size())),
+        QCryptographicHash::Sha256);
+    std::string().swap(log.bytes);
     // The review reads the event log and the counts: the reports' exceptional rows are not built.
-    LogTextContents contents = ReadLogText(log.bytes, EventTally::Keep::Review);
+    std::optional<LogTextContents> tables = ReadTablesAgain(request.logPath, read);
+    if (!tables) {
+        return 1;
+    }
+    LogTextContents& contents = *tables;
     if (contents.tables.recordCount == 0) {
         Say("\"" + request.logPath.native() + "\" holds no event record of an interlock log");
         return 1;
@@ -185,9 +225,6 @@ int Review(const ReviewRequest& request) {
                             review::ReviewSettingsForToday(contents.uploadFirstLine - 1));
     // With the CSV on standard output, the review's text goes to standard error.
     const bool csvToOutput = request.csvPath && IsStandardOutput(*request.csvPath);
-    // A log the history knows is compared with the interlock's previous upload, with the findings.
-    const std::string comparison =
-        CatalogueComparisonText(CompareWithCatalogue(DataFolder(), request.logPath, log.bytes));
     (csvToOutput ? std::cerr : std::cout)
         << review::ReviewText(model, contents.serialNo) << TerminalText(comparison) << std::flush;
 

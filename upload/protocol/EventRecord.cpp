@@ -2,6 +2,7 @@
 
 #include "upload/protocol/DecimalText.h"
 #include "upload/protocol/LogLines.h"
+#include "upload/protocol/UploadLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -480,41 +481,15 @@ bool SameEvent(const EventRecord& a, const EventRecord& b) {
 }
 
 ParsedLog ParseLogText(std::string_view text) {
-    ParsedLog log;
-    // As many records as lines that start with the event kind at most: reserved at once, so that
-    // a large log does not hold its records twice while they grow.
-    std::size_t eventLines = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        eventLines += static_cast<std::uint8_t>(text[start]) == kLayout.eventKind ? 1 : 0;
-        const std::size_t lineEnd = text.find('\n', start);
-        start = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
-    }
-    log.records.reserve(eventLines);
-    ForEachLogLine(text,
-                   [&](std::string_view line, std::int32_t lineNumber, std::size_t lineOffset) {
-                       while (!line.empty() && line.back() == '\r') {
-                           line.remove_suffix(1);
-                       }
-                       if (line.empty()) {
-                           return;
-                       }
-                       const auto kind = static_cast<std::uint8_t>(line.front());
-                       if (kind == kLayout.identificationKind) { // a new upload begins
-                           log.records.clear();
-                           log.uploadFirstLine = lineNumber;
-                           log.unreadableLineCount = 0;
-                       } else if (kind == kLayout.headerKind) {
-                           log.serialNo.assign(HeaderSerialNo(line));
-                       } else if (kind == kLayout.eventKind && line.size() >= kLayout.textLength) {
-                           EventRecord record = ParseEventLine(line);
-                           record.line = lineNumber;
-                           record.offset = lineOffset;
-                           log.records.push_back(std::move(record));
-                       } else {
-                           ++log.unreadableLineCount;
-                       }
-                   });
-    return log;
+    UploadLines<EventRecord> read = ReadUploadLines<EventRecord>(
+        text, [](std::string_view line, std::int32_t lineNumber, std::size_t lineOffset) {
+            EventRecord record = ParseEventLine(line);
+            record.line = lineNumber;
+            record.offset = lineOffset;
+            return record;
+        });
+    return {std::move(read.serialNo), std::move(read.records), read.uploadFirstLine,
+            read.unreadableLineCount};
 }
 
 } // namespace pelmar41

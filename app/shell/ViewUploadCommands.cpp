@@ -4,6 +4,7 @@
 #include "app/shell/CommandIds.h"
 #include "app/shell/ViewPresenter.h"
 #include "app/shell/ViewSettings.h"
+#include "history/catalogue/ComparisonOnce.h"
 #include "history/catalogue/UploadRecording.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/PortNames.h"
@@ -179,6 +180,9 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
         return;
     }
     const bool visit = std::exchange(m_visitAfterUpload, false);
+    if (!visit) {
+        m_visitComparisons.reset();
+    }
     if (outcome.end == UploadEnd::NoDevice) {
         // Each port tried and why it gave nothing, and a way to choose the port; the next search
         // runs with the units just chosen (a visit goes on as a visit).
@@ -202,7 +206,8 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     recorded.archiveFolder = DataFolder();
     recorded.units = ParseDisplayUnits(g_strShowUnit, g_strTempUnit);
     const UploadRecordNote history = RecordUploadInHistory(
-        outcome, recorded, QCoreApplication::applicationVersion().toStdString());
+        outcome, recorded, QCoreApplication::applicationVersion().toStdString(),
+        visit && m_visitComparisons ? m_visitComparisons->Source() : CompareTexts{});
     if (!history.text.empty()) {
         told += "\n" + history.text;
         // Now that the history knows the upload, an open review shows the comparison.
@@ -218,6 +223,7 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     if (visit && outcome.DeviceFound()) {
         MakeVisitPack(outcome);
     }
+    m_visitComparisons.reset();
 }
 
 QString CTavrinView::UpdateLogSavedDuringUpload() {

@@ -3,6 +3,7 @@
 #include "history/compare/RecordDiff.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace pelmar41 {
@@ -362,9 +363,18 @@ bool UploadComparison::HasFindings() const {
     return false;
 }
 
+namespace {
+std::atomic<std::uint64_t> s_comparisonsMade = 0;
+} // namespace
+
 UploadComparison CompareUploads(const std::vector<EventRecord>& previous,
                                 const std::vector<EventRecord>& current) {
+    s_comparisonsMade.fetch_add(1, std::memory_order_relaxed);
     return Classifier(previous, current).Run();
+}
+
+std::uint64_t UploadComparisonsMade() {
+    return s_comparisonsMade.load(std::memory_order_relaxed);
 }
 
 } // namespace pelmar41

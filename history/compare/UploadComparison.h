@@ -90,4 +90,8 @@ struct UploadComparison {
 UploadComparison CompareUploads(const std::vector<EventRecord>& previous,
                                 const std::vector<EventRecord>& current);
 
+// How many comparisons CompareUploads has made in this process (for tests and benchmarks: work
+// that should be done once shows here when it is done again).
+std::uint64_t UploadComparisonsMade();
+
 } // namespace pelmar41

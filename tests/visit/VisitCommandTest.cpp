@@ -569,8 +569,10 @@ TEST_F(VisitCommandTest, TheCommandLineSaysTheStepsOfThePlan) {
     std::vector<std::string> said;
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("visit: ")) {
-            said.push_back(line);
+        // Each message line of the program begins with its name.
+        constexpr std::string_view kName = "pelmar41: ";
+        if (line.starts_with(kName) && line.substr(kName.size()).starts_with("visit: ")) {
+            said.push_back(line.substr(kName.size()));
         }
     }
     // The plan of the same log (the copy in the pack) for a first visit on the same day.

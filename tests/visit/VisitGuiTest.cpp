@@ -30,11 +30,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -44,29 +46,41 @@ namespace {
 namespace fs = std::filesystem;
 using test::ModalWatcher;
 
+// A file of /proc, or "" once its process is gone (read without exceptions: processes come and
+// go while it is read).
+std::string ProcFile(const fs::path& path) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                               &std::fclose);
+    std::string text;
+    std::array<char, 4096> buffer{};
+    for (std::size_t got = 0;
+         file && (got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0;) {
+        text.append(buffer.data(), got);
+    }
+    return text;
+}
+
 // The live processes whose command line mentions `text` (zombies, already ended, are not).
 std::vector<pid_t> ProcessesMentioning(const std::string& text) {
     std::vector<pid_t> found;
+    // Processes come and go while /proc is read: nothing here throws.
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().native();
+    for (fs::directory_iterator entry("/proc", error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().native();
         if (name.find_first_not_of("0123456789") != std::string::npos) {
             continue;
         }
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
-        const std::string arguments((std::istreambuf_iterator<char>(cmdline)),
-                                    std::istreambuf_iterator<char>());
+        const std::string arguments = ProcFile(entry->path() / "cmdline");
         if (arguments.find(text) == std::string::npos) {
             continue;
         }
-        std::ifstream stat(entry.path() / "stat");
-        const std::string line((std::istreambuf_iterator<char>(stat)),
-                               std::istreambuf_iterator<char>());
+        const std::string line = ProcFile(entry->path() / "stat");
         const std::size_t end = line.rfind(')');
         const bool zombie = end == std::string::npos || end + 2 >= line.size() ||
                             line[end + 2] == 'Z' || line[end + 2] == 'X';
         if (!zombie) {
-            found.push_back(static_cast<pid_t>(std::stol(name)));
+            found.push_back(static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10)));
         }
     }
     return found;
@@ -74,9 +88,7 @@ std::vector<pid_t> ProcessesMentioning(const std::string& text) {
 
 bool AnyAlive(const std::vector<pid_t>& pids) {
     for (const pid_t pid : pids) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        const std::string line((std::istreambuf_iterator<char>(stat)),
-                               std::istreambuf_iterator<char>());
+        const std::string line = ProcFile("/proc/" + std::to_string(pid) + "/stat");
         const std::size_t end = line.rfind(')');
         if (end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z' &&
             line[end + 2] != 'X') {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <exception>
 #include <optional>
 #include <thread>
 
@@ -196,6 +197,7 @@ void VisitDialog::Run(const VisitPackRequest& request) {
         QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
     };
     std::optional<VisitPackResult> made;
+    std::exception_ptr thrown;
     {
         const std::jthread worker([&] {
             VisitPackWork work(request);
@@ -208,7 +210,24 @@ void VisitDialog::Run(const VisitPackRequest& request) {
                 },
                 Qt::QueuedConnection);
         });
-        loop.exec();
+        // The worker waits on this thread at each step: whatever ends the loop early (the
+        // application quitting, an exception from an event handler), the visit stops and its
+        // steps are still served here until they are over.
+        while (!made) {
+            try {
+                loop.exec();
+                if (!made) {
+                    m_stop = true;
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                }
+            } catch (...) {
+                m_stop = true;
+                thrown = std::current_exception();
+            }
+        }
+    }
+    if (thrown) {
+        std::rethrow_exception(thrown);
     }
     m_result = std::move(*made);
     ShowEnd();

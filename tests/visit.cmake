@@ -20,7 +20,8 @@ add_executable(test_visit
   ${CMAKE_CURRENT_LIST_DIR}/visit/PackFolderTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/visit/VisitPackTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/visit/PackViewerTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/visit/VisitEvidenceTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/visit/VisitEvidenceTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/visit/WorkflowStepsTest.cpp)
 target_link_libraries(test_visit PRIVATE pelmar41_visit pelmar41_visit_ui pelmar41_visit_test_support
                                          pelmar41_gui_test_support pelmar41_warnings)
 gtest_discover_tests(test_visit DISCOVERY_MODE PRE_TEST

@@ -18,6 +18,7 @@
 class QPrinter;
 class CSearchDeviceDlg;
 namespace pelmar41 {
+class ComparisonOnce;
 class HistoryWindow;
 class IViewPresenter;
 enum class ReportKind;
@@ -188,6 +189,9 @@ private:
     std::weak_ptr<const pelmar41::ReportTables> m_findingsToldFor;
     // The upload running was started by Service Visit...: its pack follows when it ends.
     bool m_visitAfterUpload = false;
+    // The visit's comparison of its upload with the last one, made once for the upload's
+    // recording, an open review and the pack; null outside a visit.
+    std::shared_ptr<pelmar41::ComparisonOnce> m_visitComparisons;
     // A search started from the no-device dialog: it keeps the units of the one before.
     bool m_searchAgain = false;
     // The window is closing: the end of the upload is not shown in a dialog.

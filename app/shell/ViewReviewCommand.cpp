@@ -2,10 +2,11 @@
 // moving the view to the log line the window points at.
 #include "app/shell/CTavrinView.h"
 #include "app/shell/ViewPresenter.h"
+#include "history/catalogue/CatalogueComparison.h"
+#include "history/catalogue/ComparisonOnce.h"
 #include "platform/LogFileBytes.h"
 #include "reports/engine/ReportFrame.h"
 #include "review/ui/ReviewWindow.h"
-#include "history/catalogue/CatalogueComparison.h"
 #include "upload/link/LogDocument.h"
 #include "upload/link/LogFiles.h"
 
@@ -57,8 +58,9 @@ void CTavrinView::RefreshReviewComparison() {
     }
     const LogFileBytes log = ReadLogFileBytes(m_logFile);
     if (log.ok()) {
-        m_reviewWindow->SetUploadComparison(
-            CompareWithCatalogue(DataFolder(), m_logFile, log.bytes));
+        m_reviewWindow->SetUploadComparison(CompareWithCatalogue(
+            DataFolder(), m_logFile, log.bytes,
+            m_visitComparisons ? m_visitComparisons->Source() : CompareTexts{}));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/shell/CommandIds.h"
 #include "app/shell/ViewPresenter.h"
 #include "app/shell/ViewSettings.h"
+#include "history/catalogue/ComparisonOnce.h"
 #include "history/catalogue/HistoryThread.h"
 #include "history/catalogue/UploadRecording.h"
 #include "upload/link/LogFiles.h"
@@ -180,6 +181,9 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
         return;
     }
     const bool visit = std::exchange(m_visitAfterUpload, false);
+    if (!visit) {
+        m_visitComparisons.reset();
+    }
     if (outcome.end == UploadEnd::NoDevice) {
         // Each port tried and why it gave nothing, and a way to choose the port; the next search
         // runs with the units just chosen (a visit goes on as a visit).
@@ -203,10 +207,14 @@ void CTavrinView::OnUploadFinished(const UploadOutcome& outcome) {
     recorded.units = ParseDisplayUnits(g_strShowUnit, g_strTempUnit);
     const std::string version = QCoreApplication::applicationVersion().toStdString();
     const auto finished = std::make_shared<const UploadOutcome>(outcome);
+    // A visit's comparison is made once, here or by whichever of its users asks first; the
+    // recording keeps the visit's comparisons alive while it runs.
+    const std::shared_ptr<ComparisonOnce> comparisons = visit ? m_visitComparisons : nullptr;
     HistoryThread::Post(
         this,
-        [finished, recorded, version] {
-            return RecordUploadInHistory(*finished, recorded, version);
+        [finished, recorded, version, comparisons] {
+            return RecordUploadInHistory(*finished, recorded, version,
+                                         comparisons ? comparisons->Source() : CompareTexts{});
         },
         [this, finished, message, savedNote, visit](const UploadRecordNote& history) {
             OnUploadRecorded(*finished, message, savedNote, visit, history);
@@ -233,6 +241,7 @@ void CTavrinView::OnUploadRecorded(const UploadOutcome& outcome, const std::stri
     if (visit && outcome.DeviceFound()) {
         MakeVisitPack(outcome);
     }
+    m_visitComparisons.reset();
 }
 
 QString CTavrinView::UpdateLogSavedDuringUpload() {

@@ -1,6 +1,7 @@
 // The view's "Service Visit..." command: the upload as Upload makes it (units, search, download,
 // archive, history), then the log saved in the data folder and the visit's pack in its dialog.
 #include "app/shell/CTavrinView.h"
+#include "history/catalogue/ComparisonOnce.h"
 #include "history/ui/HistoryWindow.h"
 #include "upload/link/LogFiles.h"
 #include "upload/link/UploadSession.h"
@@ -17,6 +18,7 @@ void CTavrinView::OnServiceVisit() {
         return;
     }
     m_visitAfterUpload = true;
+    m_visitComparisons = std::make_shared<ComparisonOnce>();
     OnUpload();
     if (!UploadRunning()) {
         m_visitAfterUpload = false; // not started (the units dialog was cancelled) or over
@@ -40,6 +42,11 @@ void CTavrinView::MakeVisitPack(const UploadOutcome& outcome) {
         VisitRequestAfterUpload(dataFolder, saved.path, outcome.archive.path, outcome.serialNo,
                                 QCoreApplication::applicationDirPath().toStdString(),
                                 QCoreApplication::applicationVersion().toStdString());
+    // Held here: the pack's steps ask it from their worker thread.
+    const std::shared_ptr<ComparisonOnce> comparisons = m_visitComparisons;
+    if (comparisons) {
+        request.compare = comparisons->Source();
+    }
     VisitDialog dialog(this);
     // Modal from the start: no other command runs while the pack is made.
     dialog.setWindowModality(Qt::ApplicationModal);
@@ -49,11 +56,10 @@ void CTavrinView::MakeVisitPack(const UploadOutcome& outcome) {
         dialog.Run(request);
     }
     if (dialog.Result().ok()) {
+        // Said under the pack's place, as the command line says it after the pack's folder.
         const PackRecording recording =
             RecordVisitPack(dataFolder, outcome.archive.path, dialog.Result());
-        if (!recording.recorded) {
-            Tell(QString::fromStdString(recording.line));
-        }
+        dialog.AddEndNote(QString::fromStdString(recording.line));
         if (m_historyWindow) {
             m_historyWindow->Reload();
         }

@@ -41,10 +41,13 @@ constexpr std::size_t kRecordsNamedInReview = 1000;
 // The summary, then each item of the comparison with its line in the reviewed log, each record
 // that differs under its item.
 void AddItems(std::string_view previousText, std::string_view logBytes,
-              const std::string& previousDay, CatalogueComparison& out) {
-    const ParsedLog previous = ParseLogText(previousText);
-    const ParsedLog current = ParseLogText(logBytes);
-    const UploadComparison comparison = CompareUploads(previous.records, current.records);
+              const std::string& previousDay, const CompareTexts& compare,
+              CatalogueComparison& out) {
+    const std::shared_ptr<const ComparedUploads> compared =
+        compare ? compare(previousText, logBytes) : CompareUploadTexts(previousText, logBytes);
+    const ParsedLog& previous = compared->previous;
+    const ParsedLog& current = compared->current;
+    const UploadComparison& comparison = compared->comparison;
     out.lines.push_back({ComparisonSummary(comparison, previousDay), 0, comparison.HasFindings()});
     for (ComparisonLine& line :
          ComparisonLines(comparison, {previousText, previous.records}, {logBytes, current.records},
@@ -62,7 +65,7 @@ void AddItems(std::string_view previousText, std::string_view logBytes,
 CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
                                          const std::filesystem::path& dataFolder,
                                          const std::filesystem::path& logPath,
-                                         std::string_view logBytes) {
+                                         std::string_view logBytes, const CompareTexts& compare) {
     if (const auto* sqlite = std::get_if<SqliteLocation>(&location)) {
         // A review makes no catalogue: without one, no log is known.
         std::error_code error;
@@ -118,18 +121,19 @@ CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
                                         ") was changed after it was recorded in the history.",
                                     0, true});
     }
-    AddItems(*read.text, logBytes, previousDay, comparison);
+    AddItems(*read.text, logBytes, previousDay, compare, comparison);
     return comparison;
 }
 
 CatalogueComparison CompareWithCatalogue(const std::filesystem::path& dataFolder,
                                          const std::filesystem::path& logPath,
-                                         std::string_view logBytes) {
+                                         std::string_view logBytes, const CompareTexts& compare) {
     const auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
     if (const auto* error = std::get_if<std::string>(&location)) {
         return NotMade(*error);
     }
-    return CompareWithCatalogue(std::get<HistoryLocation>(location), dataFolder, logPath, logBytes);
+    return CompareWithCatalogue(std::get<HistoryLocation>(location), dataFolder, logPath, logBytes,
+                                compare);
 }
 
 std::string CatalogueComparisonText(const CatalogueComparison& comparison) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "history/catalogue/HistoryLocation.h"
+#include "history/compare/ComparedUploads.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,16 +32,19 @@ struct CatalogueComparison {
 
 // Compares logBytes (the bytes of the file at logPath) with the previous upload of its interlock
 // in the catalogue at location over dataFolder. A SQLite catalogue that does not exist is not made.
+// The comparison comes from `compare` (unset: made anew).
 CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
                                          const std::filesystem::path& dataFolder,
                                          const std::filesystem::path& logPath,
-                                         std::string_view logBytes);
+                                         std::string_view logBytes,
+                                         const CompareTexts& compare = {});
 
 // The same with the catalogue the program uses for dataFolder (the setting History/Database, else
 // history.sqlite there). Needs a QCoreApplication for the settings.
 CatalogueComparison CompareWithCatalogue(const std::filesystem::path& dataFolder,
                                          const std::filesystem::path& logPath,
-                                         std::string_view logBytes);
+                                         std::string_view logBytes,
+                                         const CompareTexts& compare = {});
 
 // The lines as text (after a blank line) under a heading naming the previous upload's archive, each
 // on a line of its own indented by two spaces, findings marked "! " instead; "" when there are

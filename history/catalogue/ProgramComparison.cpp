@@ -16,10 +16,12 @@ namespace {
 // A comparison of the history names at most this many records; the rest are counted.
 constexpr std::size_t kRecordsNamed = 1000;
 
-ComparisonResult CompareArchiveTexts(std::string_view previousText, std::string_view newText) {
-    const ParsedLog previousLog = ParseLogText(previousText);
-    const ParsedLog newLog = ParseLogText(newText);
-    const UploadComparison comparison = CompareUploads(previousLog.records, newLog.records);
+ComparisonResult CompareArchiveTexts(std::string_view previousText, std::string_view newText,
+                                     const CompareTexts& compare) {
+    const std::shared_ptr<const ComparedUploads> compared = compare(previousText, newText);
+    const ParsedLog& previousLog = compared->previous;
+    const ParsedLog& newLog = compared->current;
+    const UploadComparison& comparison = compared->comparison;
 
     ComparisonResult result;
     result.status = comparison.HasFindings() ? "findings" : "nothing missing or changed";
@@ -55,8 +57,13 @@ UploadComparison CompareArchiveRecords(std::string_view previousText, std::strin
     return CompareUploads(ParseLogText(previousText).records, ParseLogText(newText).records);
 }
 
-CompareHook ProgramCompareHook() {
-    return &CompareArchiveTexts;
+CompareHook ProgramCompareHook(CompareTexts compare) {
+    if (!compare) {
+        compare = &CompareUploadTexts;
+    }
+    return [compare = std::move(compare)](std::string_view previousText, std::string_view newText) {
+        return CompareArchiveTexts(previousText, newText, compare);
+    };
 }
 
 int RunHistoryCompare(const std::string& olderArchive, const std::string& newerArchive,

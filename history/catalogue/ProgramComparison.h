@@ -3,6 +3,7 @@
 #pragma once
 
 #include "history/catalogue/HistoryTypes.h"
+#include "history/compare/ComparedUploads.h"
 #include "history/compare/UploadComparison.h"
 
 #include <ostream>
@@ -10,7 +11,8 @@
 
 namespace pelmar41 {
 
-CompareHook ProgramCompareHook();
+// The comparison drawn from `compare` (unset: each one made anew).
+CompareHook ProgramCompareHook(CompareTexts compare = {});
 
 // The records of two archive texts compared, as ProgramCompareHook compares them.
 UploadComparison CompareArchiveRecords(std::string_view previousText, std::string_view newText);

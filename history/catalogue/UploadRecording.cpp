@@ -40,7 +40,7 @@ namespace {
 constexpr std::int64_t kRecordsNamedAtUploadEnd = 20;
 
 UploadRecordNote Record(const UploadOutcome& outcome, const UploadOptions& options,
-                        const std::string& programVersion) {
+                        const std::string& programVersion, const CompareTexts& compare) {
     if (!outcome.archiveAttempted || !outcome.archive.ok || options.archiveFolder.empty()) {
         return {};
     }
@@ -59,7 +59,7 @@ UploadRecordNote Record(const UploadOutcome& outcome, const UploadOptions& optio
     upload.login = LoginName();
     upload.programVersion = programVersion;
     UploadHistory history(std::get<HistoryLocation>(std::move(location)), options.archiveFolder,
-                          ProgramCompareHook());
+                          ProgramCompareHook(compare));
     const RecordResult recorded = history.Record(upload);
     const std::string notice = history.notice();
     UploadRecordNote note{notice.empty() ? recorded.line : notice + "\n" + recorded.line,
@@ -88,11 +88,12 @@ UploadRecordNote Record(const UploadOutcome& outcome, const UploadOptions& optio
 } // namespace
 
 UploadRecordNote RecordUploadInHistory(const UploadOutcome& outcome, const UploadOptions& options,
-                                       const std::string& programVersion) {
+                                       const std::string& programVersion,
+                                       const CompareTexts& compare) {
     // The upload is saved and archived already: a history that cannot be written now (memory
     // ran out) leaves it as it is, and the archive is recorded at the next start.
     try {
-        return Record(outcome, options, programVersion);
+        return Record(outcome, options, programVersion, compare);
     } catch (const std::bad_alloc&) {
         return {"This upload was not recorded in the history (not enough memory); it is saved and "
                 "archived, and will be recorded at the next start.",
@@ -101,8 +102,8 @@ UploadRecordNote RecordUploadInHistory(const UploadOutcome& outcome, const Uploa
 }
 
 std::string RecordFinishedUpload(const UploadOutcome& outcome, const UploadOptions& options,
-                                 const std::string& programVersion) {
-    const UploadRecordNote note = RecordUploadInHistory(outcome, options, programVersion);
+                                 const std::string& programVersion, const CompareTexts& compare) {
+    const UploadRecordNote note = RecordUploadInHistory(outcome, options, programVersion, compare);
     return note.warning ? "warning: " + note.text : note.text;
 }
 

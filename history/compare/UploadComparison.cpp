@@ -3,6 +3,7 @@
 #include "history/compare/RecordDiff.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace pelmar41 {
@@ -360,17 +361,27 @@ bool UploadComparison::HasFindings() const {
     return false;
 }
 
+namespace {
+std::atomic<std::uint64_t> s_comparisonsMade = 0;
+} // namespace
+
 UploadComparison CompareUploads(const std::vector<EventRecord>& previous,
                                 const std::vector<EventRecord>& current) {
+    s_comparisonsMade.fetch_add(1, std::memory_order_relaxed);
     const WholeRecords a(previous);
     const WholeRecords b(current);
     return Classifier<WholeRecords>(a, b).Run();
 }
 
 UploadComparison CompareUploads(const KeyedLog& previous, const KeyedLog& current) {
+    s_comparisonsMade.fetch_add(1, std::memory_order_relaxed);
     const KeyedRecords a(previous);
     const KeyedRecords b(current);
     return Classifier<KeyedRecords>(a, b).Run();
+}
+
+std::uint64_t UploadComparisonsMade() {
+    return s_comparisonsMade.load(std::memory_order_relaxed);
 }
 
 } // namespace pelmar41

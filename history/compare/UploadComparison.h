@@ -94,4 +94,8 @@ UploadComparison CompareUploads(const std::vector<EventRecord>& previous,
 // tell): the same result as CompareUploads of their parsed records.
 UploadComparison CompareUploads(const KeyedLog& previous, const KeyedLog& current);
 
+// How many comparisons CompareUploads has made in this process (for tests and benchmarks: work
+// that should be done once shows here when it is done again).
+std::uint64_t UploadComparisonsMade();
+
 } // namespace pelmar41

@@ -5,6 +5,7 @@
 #include "platform/SafeWrite.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,6 +18,8 @@ namespace {
 
 // LibreOffice gives up on nothing by itself; a run that takes longer than this is ended.
 constexpr int kConversionTimeoutMs = 10 * 60 * 1000;
+// How often a run that can be cancelled looks at its cancel flag.
+constexpr int kCancelPollMs = 50;
 
 // A fresh profile: marked as already started with this version, so that LibreOffice skips its
 // first-start work (its graphics self-test alone takes seconds) and only converts.
@@ -61,7 +64,8 @@ bool IsWholePdf(const QString& path) {
 
 } // namespace
 
-PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::string& workFolder) {
+PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::string& workFolder,
+                                const std::atomic<bool>* cancel) {
     if (jobs.empty()) {
         return {};
     }
@@ -114,10 +118,21 @@ PdfResult ConvertWorkbooksToPdf(const std::vector<PdfJob>& jobs, const std::stri
     const auto group = static_cast<pid_t>(process.processId());
     MakeProcessGroupLeader(group); // the same as the child does: whichever comes first
     const ProcessGroupEnder ender(group);
-    if (!process.waitForFinished(kConversionTimeoutMs)) {
-        KillProcessGroup(group);
-        process.waitForFinished();
-        return {"LibreOffice did not finish converting to PDF within 10 minutes"};
+    // Waited for in short slices, so that a cancel ends the group at once; the run's folder (its
+    // profile, its temporaries and any half-written PDF) goes when `run` does.
+    QElapsedTimer running;
+    running.start();
+    while (!process.waitForFinished(kCancelPollMs) && process.state() != QProcess::NotRunning) {
+        if (cancel != nullptr && cancel->load()) {
+            KillProcessGroup(group);
+            process.waitForFinished();
+            return {std::string(kPdfConversionCancelled), true};
+        }
+        if (running.hasExpired(kConversionTimeoutMs)) {
+            KillProcessGroup(group);
+            process.waitForFinished();
+            return {"LibreOffice did not finish converting to PDF within 10 minutes"};
+        }
     }
     const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
 

@@ -7,6 +7,7 @@
 #include "platform/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
 #include "reports/engine/XlsxExport.h"
+#include "reports/forms/PeriodReports.h"
 #include "reports/forms/PeriodTables.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/DateText.h"
@@ -198,18 +199,8 @@ std::vector<ReportJob> WholeLogJobs(const MonthlyCounts& months, const std::stri
 // then the reports of the whole range.
 std::vector<ReportJob> RangeJobs(const MonthlyCounts& months) {
     std::vector<ReportJob> jobs;
-    for (const auto& [month, counts] : months) {
-        const std::string monthText = MonthText(month);
-        for (const ReportEntry& report : Reports()) {
-            if (report.frame.asksForMonth) {
-                jobs.push_back({&report, monthText, ReportPeriod(report.frame, months, monthText)});
-            }
-        }
-    }
-    for (const ReportEntry& report : Reports()) {
-        if (!report.frame.asksForMonth) {
-            jobs.push_back({&report, {}, ReportPeriod(report.frame, months, {})});
-        }
+    for (PeriodReport& report : PeriodReports(months, WholePeriodReports())) {
+        jobs.push_back({report.report, std::move(report.month), std::move(report.period)});
     }
     return jobs;
 }

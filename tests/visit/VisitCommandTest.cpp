@@ -2,11 +2,14 @@
 // of one interlock (the first, one after the log has grown, one after a record went missing from
 // the old part), the pack read back with poppler and openpyxl, and the faults: no LibreOffice,
 // a stop during the pack.
+#include "visit/pack/VisitCommand.h"
+
 #include "history/catalogue/UploadHistory.h"
 #include "tests/upload/SimProcess.h"
 #include "tests/visit/VisitTestSupport.h"
 #include "visit/pack/PdfPack.h"
 #include "visit/pack/VisitManifest.h"
+#include "visit/pack/VisitPack.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace pelmar41 {
 namespace {
@@ -548,6 +552,46 @@ TEST_F(VisitCommandTest, AFullDiskDuringThePackLeavesNoPack) {
     EXPECT_NE(listing.find(data.native() + "/P41A00000012345/visits\n"), std::string::npos)
         << listing;
     EXPECT_EQ(listing.find("/visits/"), std::string::npos) << listing;
+}
+
+} // namespace
+} // namespace pelmar41
+
+namespace pelmar41 {
+namespace {
+
+// The command line says the steps of the pack's plan, each once and in order, numbered through
+// their count: the same list the window's dialog shows.
+TEST_F(VisitCommandTest, TheCommandLineSaysTheStepsOfThePlan) {
+    const VisitRun run = RunVisit(test::LinesBefore(m_lines, "2025-03"), Folder());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const fs::path pack = Trimmed(run.out);
+    std::vector<std::string> said;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        // Each message line of the program begins with its name.
+        constexpr std::string_view kName = "pelmar41: ";
+        if (line.starts_with(kName) && line.substr(kName.size()).starts_with("visit: ")) {
+            said.push_back(line.substr(kName.size()));
+        }
+    }
+    // The plan of the same log (the copy in the pack) for a first visit on the same day.
+    VisitPackRequest request;
+    request.logPath = pack / "P41A00000012345.txt";
+    request.dataFolder = Folder() / "data";
+    request.visitTime = QDateTime::currentDateTime();
+    const VisitPackWork plan(request);
+    ASSERT_EQ(plan.error(), "");
+    std::vector<std::string> expected;
+    const std::vector<std::string> texts = plan.StepTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        expected.push_back(
+            VisitStepLine({static_cast<int>(i + 1), static_cast<int>(texts.size()), texts[i]}));
+    }
+    EXPECT_EQ(said, expected) << run.err;
+    // Two months: each month's two forms, the whole period's two, the cover, the conversion, the
+    // chart, the join, the manifest and the placing, after the comparison.
+    EXPECT_EQ(texts.size(), 1U + 4U + 2U + 1U + 3U + 2U);
 }
 
 } // namespace

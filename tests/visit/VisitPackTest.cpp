@@ -416,7 +416,7 @@ TEST_F(VisitPackTest, StopAtEachStepLeavesNoPack) {
             const VisitPackResult pack = BuildVisitPack(
                 request, [&](const VisitStep& step) { stop = step.number == stopAt; }, stop);
             EXPECT_FALSE(pack.ok()) << "pdf " << pdf << ", stop at " << stopAt;
-            EXPECT_TRUE(pack.stopped) << "pdf " << pdf << ", stop at " << stopAt;
+            EXPECT_TRUE(pack.Stopped()) << "pdf " << pdf << ", stop at " << stopAt;
             EXPECT_EQ(FolderNames(Visits()), std::vector<std::string>{})
                 << "pdf " << pdf << ", stop at " << stopAt;
         }
@@ -451,7 +451,7 @@ TEST_F(VisitPackTest, LibreOfficeMissingOrFailingLeavesNoPack) {
         const VisitPackResult pack = BuildVisitPack(Request(s_twoMonths), {}, stop);
         qputenv("PATH", savedPath);
         EXPECT_FALSE(pack.ok()) << c.name;
-        EXPECT_FALSE(pack.stopped) << c.name;
+        EXPECT_FALSE(pack.Stopped()) << c.name;
         EXPECT_NE(pack.error.find(c.said), std::string::npos) << c.name << ": " << pack.error;
         EXPECT_EQ(FolderNames(Visits()), std::vector<std::string>{}) << c.name;
     }
@@ -542,7 +542,7 @@ TEST_F(VisitPackTest, DialogCancelLeavesNoPack) {
         };
         dialog.show();
         dialog.Run(Request(s_twoMonths));
-        EXPECT_TRUE(dialog.Result().stopped) << last;
+        EXPECT_TRUE(dialog.Result().Stopped()) << last;
         EXPECT_FALSE(dialog.OpenButton()->isEnabled());
         EXPECT_FALSE(dialog.FolderButton()->isEnabled());
         EXPECT_NE(dialog.StepText().indexOf(QStringLiteral("No visit pack was made")), -1)

@@ -1,5 +1,6 @@
 #include "visit/pack/VisitCommand.h"
 
+#include "history/catalogue/ComparisonOnce.h"
 #include "history/catalogue/UploadRecording.h"
 #include "platform/StopSignals.h"
 #include "upload/link/LogFiles.h"
@@ -31,6 +32,8 @@ struct VisitArguments {
 // the application's thread) while a watcher thread waits for SIGINT, SIGTERM or SIGHUP, which stop
 // the pack at its next step.
 VisitPackResult BuildStoppably(const VisitPackRequest& request) {
+    // The plan first: its steps are counted from it.
+    VisitPackWork work(request);
     StopSignalWait stopSignals;
     std::atomic<bool> stop = false;
     std::atomic<bool> done = false;
@@ -41,13 +44,8 @@ VisitPackResult BuildStoppably(const VisitPackRequest& request) {
             }
         }
     });
-    const VisitPackResult result = BuildVisitPack(
-        request,
-        [](const VisitStep& step) {
-            Say("visit: " + std::to_string(step.number) + "/" + std::to_string(step.count) + " " +
-                step.text);
-        },
-        stop);
+    VisitPackResult result =
+        work.Run(StepHooks{[](const VisitStep& step) { Say(VisitStepLine(step)); }, {}}, stop);
     done = true;
     watcher.join();
     stopSignals.Release();
@@ -55,7 +53,8 @@ VisitPackResult BuildStoppably(const VisitPackRequest& request) {
 }
 
 int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const FileResult& saved,
-             bool complete, const VisitArguments& args, const std::string& programVersion) {
+             bool complete, const VisitArguments& args, const std::string& programVersion,
+             ComparisonOnce& comparisons) {
     if (!outcome.DeviceFound()) {
         Say(outcome.end == UploadEnd::Cancelled ? "no visit pack: the search was stopped"
                                                 : "no visit pack: no device answered");
@@ -74,12 +73,18 @@ int MakePack(const UploadOutcome& outcome, const UploadOptions& options, const F
         QCoreApplication::applicationDirPath().toStdString(), programVersion);
     request.since = args.since;
     request.pdf = args.pdf;
+    request.compare = comparisons.Source();
     VisitClient client = VisitClientDetails(options.archiveFolder, outcome.serialNo);
     if (!client.problem.empty()) {
         Say(client.problem);
     }
     request.client = std::move(client.details);
     const VisitPackResult pack = BuildStoppably(request);
+    if (pack.Stopped()) {
+        Say(pack.error);
+        Say("the visit was cancelled; the log and the archive of the upload are kept");
+        return 1;
+    }
     if (!pack.ok()) {
         Say(pack.error);
         Say("no visit pack was made; the log and the archive of the upload are kept");
@@ -100,8 +105,15 @@ const std::string& VisitSynopsis() {
     return synopsis;
 }
 
+std::string VisitStepLine(const VisitStep& step) {
+    return "visit: " + std::to_string(step.number) + "/" + std::to_string(step.count) + " " +
+           step.text;
+}
+
 int RunVisitCommand(int argc, char** argv, const std::string& programVersion) {
     VisitArguments args;
+    // The upload's comparison with the last one, made once for its recording and its pack.
+    ComparisonOnce comparisons;
     UploadCommandExtension visit;
     visit.synopsis = VisitSynopsis();
     visit.valueOptions = {"--since"};
@@ -122,12 +134,13 @@ int RunVisitCommand(int argc, char** argv, const std::string& programVersion) {
     visit.outInExistingFolder = true; // the data folder of the history and the client's details
     visit.finish = [&](const UploadOutcome& outcome, const UploadOptions& options,
                        const FileResult& saved, bool complete) {
-        return MakePack(outcome, options, saved, complete, args, programVersion);
+        return MakePack(outcome, options, saved, complete, args, programVersion, comparisons);
     };
     return RunUploadCommand(
         argc, argv,
-        [&programVersion](const UploadOutcome& outcome, const UploadOptions& options) {
-            return RecordFinishedUpload(outcome, options, programVersion);
+        [&programVersion, &comparisons](const UploadOutcome& outcome,
+                                        const UploadOptions& options) {
+            return RecordFinishedUpload(outcome, options, programVersion, comparisons.Source());
         },
         &visit);
 }

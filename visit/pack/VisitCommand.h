@@ -4,11 +4,16 @@
 // the visit's pack and prints its folder. Progress goes to standard error.
 #pragma once
 
+#include "visit/pack/WorkflowSteps.h"
+
 #include <string>
 
 namespace pelmar41 {
 
 const std::string& VisitSynopsis();
+
+// "visit: 3/12 making the cover sheet": a step as the command line says it.
+std::string VisitStepLine(const VisitStep& step);
 
 // argv[0] is "visit"; needs a QApplication (the charts). Exit 0 only when the pack is whole,
 // 1 when the upload or the pack failed or was stopped, 2 on a usage error.

@@ -25,10 +25,10 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 
 } // namespace
 
-std::optional<std::int32_t> FirstDayNotOnPack(std::string_view packUploadText,
-                                              CalendarMonth packMonth, const ParsedLog& current) {
-    const ParsedLog pack = ParseLogText(packUploadText);
-    const UploadComparison comparison = CompareUploads(pack.records, current.records);
+std::optional<std::int32_t> FirstDayNotOnPack(const ComparedUploads& sincePack,
+                                              CalendarMonth packMonth) {
+    const ParsedLog& current = sincePack.current;
+    const UploadComparison& comparison = sincePack.comparison;
     std::vector<bool> onPack(current.records.size(), true);
     for (const ComparisonItem& item : comparison.items) {
         if (item.kind == Kind::NewRecords || item.kind == Kind::Inserted ||
@@ -52,11 +52,12 @@ std::optional<std::int32_t> FirstDayNotOnPack(std::string_view packUploadText,
     return first;
 }
 
-CoverComparison CompareForCover(std::string_view previousText, const ParsedLog& current,
-                                std::string_view currentText, const std::string& previousUpload,
+CoverComparison CompareForCover(std::string_view previousText, std::string_view currentText,
+                                const ComparedUploads& compared, const std::string& previousUpload,
                                 std::size_t listed) {
-    const ParsedLog previous = ParseLogText(previousText);
-    const UploadComparison comparison = CompareUploads(previous.records, current.records);
+    const ParsedLog& previous = compared.previous;
+    const ParsedLog& current = compared.current;
+    const UploadComparison& comparison = compared.comparison;
     CoverComparison cover;
     cover.newRecords = comparison.Records(Kind::NewRecords);
     cover.findings = comparison.HasFindings();

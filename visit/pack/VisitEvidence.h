@@ -4,6 +4,7 @@
 // visit. Plain C++ over the comparison and the review.
 #pragma once
 
+#include "history/compare/ComparedUploads.h"
 #include "reports/forms/PeriodTables.h"
 #include "review/model/ReviewModel.h"
 #include "upload/protocol/EventRecord.h"
@@ -19,8 +20,9 @@ namespace pelmar41 {
 // The day (days since 1970-01-01) of the earliest record of this upload that is not on the last
 // pack: not in the pack's upload (new, inserted or changed since, or all of them after a cleared
 // or restarted log), or in it but dated after the pack's month. Nothing when every record is on it.
-std::optional<std::int32_t> FirstDayNotOnPack(std::string_view packUploadText,
-                                              CalendarMonth packMonth, const ParsedLog& current);
+// `sincePack` compares the pack's upload with this one.
+std::optional<std::int32_t> FirstDayNotOnPack(const ComparedUploads& sincePack,
+                                              CalendarMonth packMonth);
 
 // One row of the cover's table of differences: the kind, the record in the previous upload and
 // in this one ("record 1,652, line 1,654: 2026-01-31 21:06:27 Lockout 0.000% +23.5C"; "" where
@@ -39,10 +41,11 @@ struct CoverComparison {
     bool findings = false;
 };
 
-// The comparison of this upload with the previous one for the cover; previousUpload names it
-// ("2026-12-13 15:30"), at most `listed` records go in the table.
-CoverComparison CompareForCover(std::string_view previousText, const ParsedLog& current,
-                                std::string_view currentText, const std::string& previousUpload,
+// The comparison of this upload with the previous one (their texts and the comparison made of
+// them) for the cover; previousUpload names it ("2026-12-13 15:30"), at most `listed` records go
+// in the table.
+CoverComparison CompareForCover(std::string_view previousText, std::string_view currentText,
+                                const ComparedUploads& compared, const std::string& previousUpload,
                                 std::size_t listed);
 
 // The first and last line of the log text holding the period's dated records (offset added):

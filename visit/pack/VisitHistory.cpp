@@ -87,16 +87,18 @@ PackRecording RecordVisitPack(const std::filesystem::path& dataFolder,
                               const std::filesystem::path& archive, const VisitPackResult& pack) {
     auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
     if (const auto* error = std::get_if<std::string>(&location)) {
-        return {false, "The pack is not recorded in the history (" + *error + ")."};
+        return {PackRecorded::HistoryUnavailable,
+                "The pack is not recorded in the history (" + *error + ")."};
     }
     UploadHistory history(std::get<HistoryLocation>(std::move(location)), dataFolder);
     const VisitPackEntry entry{ArchivePathInFolder(dataFolder, archive),
                                ArchivePathInFolder(dataFolder, pack.folder), pack.manifestSha256,
                                QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()};
     if (!history.RecordVisitPack(entry)) {
-        return {false, "The pack is not recorded in the history (" + history.error() + ")."};
+        return {PackRecorded::HistoryUnavailable,
+                "The pack is not recorded in the history (" + history.error() + ")."};
     }
-    return {true, "The pack is recorded in the history."};
+    return {PackRecorded::Recorded, "The pack is recorded in the history."};
 }
 
 VisitClient VisitClientDetails(const std::filesystem::path& dataFolder,

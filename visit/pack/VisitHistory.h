@@ -7,6 +7,7 @@
 #include "reports/engine/ClientDetails.h"
 #include "visit/pack/VisitPack.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,13 +35,17 @@ std::optional<VisitPackEntry> LastVisitPack(const std::filesystem::path& dataFol
 
 // Records the pack's folder and manifest hash with the upload of the archive: whether it is
 // recorded, and the line for the user (recorded, or why not: the pack itself is whole either way).
-struct PackRecording {
-    bool recorded = false;
-    std::string line;
+enum class PackRecorded : std::uint8_t {
+    Recorded,
+    HistoryUnavailable, // the pack is whole, but the history could not take it
 };
-[[nodiscard]] PackRecording RecordVisitPack(const std::filesystem::path& dataFolder,
-                                            const std::filesystem::path& archive,
-                                            const VisitPackResult& pack);
+struct [[nodiscard]] PackRecording {
+    PackRecorded state = PackRecorded::HistoryUnavailable;
+    std::string line;
+    bool recorded() const { return state == PackRecorded::Recorded; }
+};
+PackRecording RecordVisitPack(const std::filesystem::path& dataFolder,
+                              const std::filesystem::path& archive, const VisitPackResult& pack);
 
 // The client's details the history of the data folder keeps for the interlock, for the pack's
 // forms; blank when none are kept. When they cannot be read the forms leave them blank and

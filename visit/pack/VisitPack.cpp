@@ -7,6 +7,7 @@
 #include "platform/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
 #include "reports/engine/XlsxExport.h"
+#include "reports/forms/PeriodReports.h"
 #include "reports/forms/PeriodTables.h"
 #include "reports/forms/ReportCommand.h"
 #include "reports/forms/ReportRegistry.h"
@@ -98,65 +99,23 @@ std::string WriteForm(const ReportInfo& info, ReportForm& form, const ReportData
     return ui.Said().empty() ? "cannot make \"" + path.filename().native() + "\"" : ui.Said();
 }
 
-// The one-month forms of each month, oldest first, then the forms of the whole period.
+// The one-month forms of each month, oldest first, then the forms of the whole period in the
+// order the agent files them: the summary, then the events.
 std::vector<Document> PackDocuments(const std::string& serialNo, const MonthlyCounts& months) {
+    constexpr ReportKind kWholePeriod[] = {ReportKind::Cumulative, ReportKind::Exceptional};
     std::vector<Document> documents;
-    for (const auto& [calendarMonth, counts] : months) {
-        const std::string month = MonthText(calendarMonth);
-        for (const ReportEntry& report : Reports()) {
-            if (report.frame.asksForMonth) {
-                documents.push_back(
-                    {std::string(report.menuText) + " " + month, report.kind, month,
-                     ReportFileName(serialNo, report.kind,
-                                    ReportPeriod(report.frame, months, month), "")});
-            }
-        }
-    }
-    // The whole-period forms in the order the agent files them: the summary, then the events.
-    for (const ReportKind kind : {ReportKind::Cumulative, ReportKind::Exceptional}) {
-        const ReportEntry& report = ReportFor(kind);
-        documents.push_back(
-            {std::string(report.menuText) + " " + ReportPeriod(report.frame, months, {}),
-             kind,
-             {},
-             ReportFileName(serialNo, kind, ReportPeriod(report.frame, months, {}), "")});
+    for (const PeriodReport& report : PeriodReports(months, kWholePeriod)) {
+        documents.push_back({std::string(report.report->menuText) + " " +
+                                 (report.month.empty() ? report.period : report.month),
+                             report.report->kind, report.month,
+                             ReportFileName(serialNo, report.report->kind, report.period, "")});
     }
     return documents;
 }
 
-// Counts the steps and says each one; false when a stop was asked for before it.
-class Steps {
-public:
-    Steps(int count, const VisitProgress& progress, const std::atomic<bool>& stop)
-        : m_count(count), m_progress(progress), m_stop(stop) {}
-    bool Next(const std::string& text) {
-        if (m_stop.load()) {
-            return false;
-        }
-        ++m_number;
-        if (m_progress) {
-            m_progress({m_number, m_count, text});
-        }
-        return !m_stop.load();
-    }
-
-private:
-    int m_count;
-    int m_number = 0;
-    const VisitProgress& m_progress;
-    const std::atomic<bool>& m_stop;
-};
-
 VisitPackResult Failure(std::string error) {
     VisitPackResult result;
     result.error = std::move(error);
-    return result;
-}
-
-VisitPackResult Stopped() {
-    VisitPackResult result;
-    result.stopped = true;
-    result.error = "the visit was stopped: no pack was made";
     return result;
 }
 
@@ -166,17 +125,69 @@ std::string VisitFolderName(const QDateTime& visitTime) {
     return visitTime.toString(QStringLiteral("yyyy-MM-dd-HHmm")).toStdString();
 }
 
-VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgress& progress,
-                               const std::atomic<bool>& stop) {
-    const OpenedLog log = OpenLogFile(request.logPath);
-    if (!log.ok) {
-        return Failure(log.message);
+// What the steps of a pack share: the plan (the log, the period, the documents), then what each
+// step makes for the next.
+struct VisitPackWork::Work {
+    explicit Work(const VisitPackRequest& made) : request(made) {}
+
+    VisitPackRequest request;
+    // The plan.
+    OpenedLog log;
+    ParsedLog parsed;
+    std::string serialNo;
+    std::int32_t visitDay = 0;
+    MonthRange range;
+    PeriodTables tables;
+    std::vector<Document> documents;
+    std::vector<std::string> titles; // the documents after the cover, in the pack's order
+    VisitPackResult result;
+
+    // Made by the steps.
+    std::optional<SigningKey> signing;
+    CoverFacts facts;
+    review::ReviewModel model;
+    std::optional<PartialPack> pack;
+    std::optional<PrivateFolder> work;
+    std::vector<std::filesystem::path> packFiles;
+    std::vector<PackDocument> pdfDocuments;
+    std::vector<PdfJob> conversions;
+    std::filesystem::path coverBook;
+    std::filesystem::path coverPdf;
+    // The cover, the contents, the forms and the chart: each part and its pages.
+    std::vector<std::filesystem::path> parts;
+    std::vector<std::vector<QSizeF>> partSizes;
+    ManifestResult manifest;
+
+    ReportData Data() const {
+        return {&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail, serialNo,
+                request.client};
     }
-    const std::string& serialNo = log.contents.serialNo;
-    const ParsedLog parsed = ParseLogText(log.text);
+    std::shared_ptr<const ComparedUploads> Compare(std::string_view previousText) const {
+        return request.compare ? request.compare(previousText, log.text)
+                               : CompareUploadTexts(previousText, log.text);
+    }
+
+    std::string Plan();
+    std::string CompareAndReview();
+    std::string MakeForm(const Document& document);
+    std::string MakeCover();
+    std::string ConvertToPdf(const std::atomic<bool>& stop);
+    std::string DrawChart();
+    std::string JoinPdf();
+    std::string WriteManifest();
+    std::string Place();
+};
+
+// Reads the log and chooses the period and the documents.
+std::string VisitPackWork::Work::Plan() {
+    log = OpenLogFile(request.logPath);
+    if (!log.ok) {
+        return log.message;
+    }
+    serialNo = log.contents.serialNo;
+    parsed = ParseLogText(log.text);
     const QDate visitDate = request.visitTime.date();
-    const std::int32_t visitDay =
-        DaysFromCivil(visitDate.year(), visitDate.month(), visitDate.day());
+    visitDay = DaysFromCivil(visitDate.year(), visitDate.month(), visitDate.day());
     VisitPeriodRequest periodRequest{false, std::nullopt, request.since, visitDay};
     if (!request.lastPackArchive.empty() && request.since.empty()) {
         const OpenedLog packUpload = OpenLogFile(request.lastPackArchive);
@@ -184,32 +195,30 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
         // Without the last pack's upload every month is reported again: none is left out.
         if (packUpload.ok && packMonth) {
             periodRequest.afterPack = true;
-            periodRequest.firstNewDay = FirstDayNotOnPack(packUpload.text, *packMonth, parsed);
+            periodRequest.firstNewDay = FirstDayNotOnPack(*Compare(packUpload.text), *packMonth);
         }
     }
     const VisitPeriod period = ChooseVisitPeriod(log.contents.tables, periodRequest);
     if (!period.range) {
-        return Failure(period.problem);
+        return period.problem;
     }
-    const PeriodTables tables = LimitToMonths(log.contents.tables, *period.range);
-    const ReportData data{&tables.monthlyCounts, &tables.exceptionalEvents, &tables.monthDetail,
-                          serialNo, request.client};
-    const std::vector<Document> documents = PackDocuments(serialNo, tables.monthlyCounts);
-
-    VisitPackResult result;
+    range = *period.range;
+    tables = LimitToMonths(log.contents.tables, range);
+    documents = PackDocuments(serialNo, tables.monthlyCounts);
+    for (const Document& document : documents) {
+        titles.push_back(document.title);
+    }
+    titles.emplace_back("Non-compliant events by month (chart)");
     result.period = ReportPeriod(kVisitCoverReport, tables.monthlyCounts, {});
-    const int stepCount = static_cast<int>(documents.size()) + (request.pdf ? 7 : 4);
-    Steps steps(stepCount, progress, stop);
+    return {};
+}
 
-    if (!steps.Next("comparing with the last upload and reviewing the period")) {
-        return Stopped();
-    }
+std::string VisitPackWork::Work::CompareAndReview() {
     std::string keyError;
-    const std::optional<SigningKey> signing = SigningKey::LoadOrMake(request.dataFolder, keyError);
+    signing = SigningKey::LoadOrMake(request.dataFolder, keyError);
     if (!signing) {
-        return Failure(keyError);
+        return keyError;
     }
-    CoverFacts facts;
     facts.serialNo = serialNo;
     facts.keyFingerprint = signing->Public().Fingerprint();
     facts.visitTime = request.visitTime.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString();
@@ -223,9 +232,9 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
     } else {
         const OpenedLog previous = OpenLogFile(request.previousArchive);
         if (!previous.ok) {
-            return Failure("cannot read the last upload's archive: " + previous.message);
+            return "cannot read the last upload's archive: " + previous.message;
         }
-        CoverComparison compared = CompareForCover(previous.text, parsed, log.text,
+        CoverComparison compared = CompareForCover(previous.text, log.text, *Compare(previous.text),
                                                    request.previousUploadDay, kDifferencesListed);
         facts.newRecords = compared.newRecords;
         facts.comparison = std::move(compared.lines);
@@ -235,55 +244,41 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
     // The period's findings, by the Review window's rules with the visit's day as today.
     auto shared = std::make_shared<ReportTables>(log.contents.tables);
     review::ReviewSettings settings{request.gapDays, visitDay, log.contents.uploadFirstLine - 1};
-    const auto periodLines =
-        PeriodLines(log.contents.tables.eventLog, settings.lineOffset, *period.range);
+    const auto periodLines = PeriodLines(log.contents.tables.eventLog, settings.lineOffset, range);
     settings.firstFindingLine = periodLines ? periodLines->first : INT32_MAX;
     settings.lastFindingLine = periodLines ? periodLines->second : INT32_MIN;
-    const review::ReviewModel model = review::BuildReview(shared, settings);
+    model = review::BuildReview(shared, settings);
     facts.findings = PeriodFindingLines(model, kFindingsListed);
     facts.laterRecords = RecordsAfterVisit(parsed, log.text, visitDay, kLaterRecordsListed);
 
-    PartialPack pack(request.dataFolder / SafeFileStem(serialNo) / "visits");
-    if (!pack.ok()) {
-        return Failure(pack.error());
+    pack.emplace(request.dataFolder / SafeFileStem(serialNo) / "visits");
+    if (!pack->ok()) {
+        return pack->error();
     }
-    std::vector<std::filesystem::path> packFiles;
-    std::vector<PackDocument> pdfDocuments;
-    std::vector<PdfJob> conversions;
-    const PrivateFolder work(TempUse::Report);
-    if (!work.ok()) {
-        return Failure("cannot make a folder in \"" + TemporaryFolder().native() +
-                       "\": " + work.error());
+    work.emplace(TempUse::Report);
+    if (!work->ok()) {
+        return "cannot make a folder in \"" + TemporaryFolder().native() + "\": " + work->error();
     }
-    for (const Document& document : documents) {
-        if (!steps.Next("making the " + document.title)) {
-            return Stopped();
-        }
-        const std::filesystem::path workbook = pack.path() / (document.stem + ".xlsx");
-        const std::unique_ptr<ReportForm> form = ReportFor(document.kind).makeForm();
-        if (std::string error = WriteForm(ReportFor(document.kind).frame, *form, data,
-                                          document.month, workbook, request);
-            !error.empty()) {
-            return Failure(error);
-        }
-        packFiles.push_back(workbook);
-        conversions.push_back(
-            {workbook.native(), (work.path() / (document.stem + ".pdf")).native()});
-    }
-
     const std::string coverStem = SafeFileStem(serialNo) + "-visit-cover";
-    const std::filesystem::path coverBook = pack.path() / (coverStem + ".xlsx");
-    const std::filesystem::path coverPdf = work.path() / (coverStem + ".pdf");
-    // The documents after the cover, in the pack's order.
-    std::vector<std::string> titles;
-    for (const Document& document : documents) {
-        titles.push_back(document.title);
-    }
-    titles.emplace_back("Non-compliant events by month (chart)");
+    coverBook = pack->path() / (coverStem + ".xlsx");
+    coverPdf = work->path() / (coverStem + ".pdf");
+    return {};
+}
 
-    if (!steps.Next("making the cover sheet")) {
-        return Stopped();
+std::string VisitPackWork::Work::MakeForm(const Document& document) {
+    const std::filesystem::path workbook = pack->path() / (document.stem + ".xlsx");
+    const std::unique_ptr<ReportForm> form = ReportFor(document.kind).makeForm();
+    if (std::string error = WriteForm(ReportFor(document.kind).frame, *form, Data(), document.month,
+                                      workbook, request);
+        !error.empty()) {
+        return error;
     }
+    packFiles.push_back(workbook);
+    conversions.push_back({workbook.native(), (work->path() / (document.stem + ".pdf")).native()});
+    return {};
+}
+
+std::string VisitPackWork::Work::MakeCover() {
     // With a PDF, the documents and their first pages are listed on the contents pages that
     // follow the cover, drawn once every page is counted: the cover does not wait for the
     // forms' pages, and goes to LibreOffice in the same run as they do.
@@ -292,149 +287,213 @@ VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgr
             facts.documents.push_back({title, 0});
         }
     }
-    {
-        VisitCoverForm cover(facts);
-        if (std::string error = WriteForm(kVisitCoverReport, cover, data, {}, coverBook, request);
-            !error.empty()) {
-            return Failure(error);
-        }
+    VisitCoverForm cover(facts);
+    if (std::string error = WriteForm(kVisitCoverReport, cover, Data(), {}, coverBook, request);
+        !error.empty()) {
+        return error;
     }
+    conversions.insert(conversions.begin(), {coverBook.native(), coverPdf.native()});
+    return {};
+}
 
-    if (request.pdf) {
-        conversions.insert(conversions.begin(), {coverBook.native(), coverPdf.native()});
-        if (!steps.Next("converting " + std::to_string(conversions.size()) +
-                        " sheets to PDF with LibreOffice")) {
-            return Stopped();
-        }
-        if (const PdfResult converted = ConvertWorkbooksToPdf(conversions, work.path().native());
-            !converted.ok()) {
-            return Failure(converted.error);
-        }
-        if (!steps.Next("drawing the month chart")) {
-            return Stopped();
-        }
-        review::ReviewModel periodModel = model;
-        std::erase_if(periodModel.months, [&](const review::MonthRow& row) {
-            return row.month < MonthText(period.range->first) ||
-                   row.month > MonthText(period.range->last);
-        });
-        const std::unique_ptr<QChart> chart = review::MakeMonthChart(
-            periodModel, QString::fromStdString(serialNo + " (" + result.period + ")"));
-        const std::filesystem::path chartPdf = work.path() / kChartPdf;
-        if (const QString error = review::WriteChartPdf(*chart, chartPdf); !error.isEmpty()) {
-            return Failure(error.toStdString());
-        }
+std::string VisitPackWork::Work::ConvertToPdf(const std::atomic<bool>& stop) {
+    return ConvertWorkbooksToPdf(conversions, work->path().native(), &stop).error;
+}
 
-        // The cover, the contents, the forms and the chart: each part's pages.
-        std::vector<std::filesystem::path> parts;
-        std::vector<std::vector<QSizeF>> partSizes;
-        for (const PdfJob& job : conversions) {
-            parts.emplace_back(job.pdfPath);
-        }
-        parts.push_back(chartPdf);
-        for (const std::filesystem::path& part : parts) {
-            PdfPages pages = ReadPdfPages(part);
-            if (!pages.ok()) {
-                return Failure(pages.error);
-            }
-            partSizes.push_back(std::move(pages.sizes));
-        }
-        const int contentsPages = ContentsPageCount(titles.size());
-        std::vector<ContentsEntry> contents;
-        int next = static_cast<int>(partSizes.front().size()) + contentsPages + 1;
-        for (std::size_t i = 0; i < titles.size(); ++i) {
-            contents.push_back({titles[i], next});
-            next += static_cast<int>(partSizes[i + 1].size());
-        }
-
-        if (!steps.Next("joining visit.pdf")) {
-            return Stopped();
-        }
-        const std::filesystem::path contentsPdf = work.path() / kContentsPdf;
-        if (std::string error =
-                WriteContentsPdf("Contents of the pack of " + serialNo + " (" + result.period + ")",
-                                 contents, contentsPdf);
-            !error.empty()) {
-            return Failure(error);
-        }
-        PdfPages contentsSizes = ReadPdfPages(contentsPdf);
-        if (!contentsSizes.ok()) {
-            return Failure(contentsSizes.error);
-        }
-        if (static_cast<int>(contentsSizes.sizes.size()) != contentsPages) {
-            return Failure("the contents of the pack do not take the pages counted for them");
-        }
-        parts.insert(parts.begin() + 1, contentsPdf);
-        partSizes.insert(partSizes.begin() + 1, std::move(contentsSizes.sizes));
-        // The manifest lists the documents with their pages, so that one can be printed alone.
-        {
-            std::vector<std::string> names = {"Visit cover", "Contents"};
-            names.insert(names.end(), titles.begin(), titles.end());
-            int first = 1;
-            for (std::size_t i = 0; i < names.size() && i < partSizes.size(); ++i) {
-                const int count = static_cast<int>(partSizes[i].size());
-                pdfDocuments.push_back({names[i], first, count});
-                first += count;
-            }
-        }
-        std::vector<QSizeF> sizes;
-        for (const std::vector<QSizeF>& part : partSizes) {
-            sizes.insert(sizes.end(), part.begin(), part.end());
-        }
-        const std::filesystem::path overlay = work.path() / "page-numbers.pdf";
-        if (std::string error = WritePageNumberOverlay(sizes, overlay); !error.empty()) {
-            return Failure(error);
-        }
-        // The PDF writer makes its file with the default mode: it writes in the private work
-        // folder and the pack gets a copy, owner-only as every file of the pack.
-        const std::filesystem::path written = work.path() / kPackPdf;
-        if (std::string error = JoinPdfs(parts, overlay, written); !error.empty()) {
-            return Failure(error);
-        }
-        const std::filesystem::path joined = pack.path() / kPackPdf;
-        if (const ReplaceResult copied = ReplaceFileWithCopy(joined, written); !copied.ok()) {
-            return Failure("cannot write \"" + joined.filename().native() + "\": " + copied.error);
-        }
-        packFiles.insert(packFiles.begin(), joined);
+std::string VisitPackWork::Work::DrawChart() {
+    review::ReviewModel periodModel = model;
+    std::erase_if(periodModel.months, [&](const review::MonthRow& row) {
+        return row.month < MonthText(range.first) || row.month > MonthText(range.last);
+    });
+    const std::unique_ptr<QChart> chart = review::MakeMonthChart(
+        periodModel, QString::fromStdString(serialNo + " (" + result.period + ")"));
+    const std::filesystem::path chartPdf = work->path() / kChartPdf;
+    if (const QString error = review::WriteChartPdf(*chart, chartPdf); !error.isEmpty()) {
+        return error.toStdString();
     }
+    for (const PdfJob& job : conversions) {
+        parts.emplace_back(job.pdfPath);
+    }
+    parts.push_back(chartPdf);
+    for (const std::filesystem::path& part : parts) {
+        PdfPages pages = ReadPdfPages(part);
+        if (!pages.ok()) {
+            return pages.error;
+        }
+        partSizes.push_back(std::move(pages.sizes));
+    }
+    return {};
+}
+
+std::string VisitPackWork::Work::JoinPdf() {
+    const int contentsPages = ContentsPageCount(titles.size());
+    std::vector<ContentsEntry> contents;
+    int next = static_cast<int>(partSizes.front().size()) + contentsPages + 1;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        contents.push_back({titles[i], next});
+        next += static_cast<int>(partSizes[i + 1].size());
+    }
+    const std::filesystem::path contentsPdf = work->path() / kContentsPdf;
+    if (std::string error =
+            WriteContentsPdf("Contents of the pack of " + serialNo + " (" + result.period + ")",
+                             contents, contentsPdf);
+        !error.empty()) {
+        return error;
+    }
+    PdfPages contentsSizes = ReadPdfPages(contentsPdf);
+    if (!contentsSizes.ok()) {
+        return contentsSizes.error;
+    }
+    if (static_cast<int>(contentsSizes.sizes.size()) != contentsPages) {
+        return "the contents of the pack do not take the pages counted for them";
+    }
+    parts.insert(parts.begin() + 1, contentsPdf);
+    partSizes.insert(partSizes.begin() + 1, std::move(contentsSizes.sizes));
+    // The manifest lists the documents with their pages, so that one can be printed alone.
+    std::vector<std::string> names = {"Visit cover", "Contents"};
+    names.insert(names.end(), titles.begin(), titles.end());
+    int first = 1;
+    for (std::size_t i = 0; i < names.size() && i < partSizes.size(); ++i) {
+        const int count = static_cast<int>(partSizes[i].size());
+        pdfDocuments.push_back({names[i], first, count});
+        first += count;
+    }
+    std::vector<QSizeF> sizes;
+    for (const std::vector<QSizeF>& part : partSizes) {
+        sizes.insert(sizes.end(), part.begin(), part.end());
+    }
+    const std::filesystem::path overlay = work->path() / "page-numbers.pdf";
+    if (std::string error = WritePageNumberOverlay(sizes, overlay); !error.empty()) {
+        return error;
+    }
+    // The PDF writer makes its file with the default mode: it writes in the private work
+    // folder and the pack gets a copy, owner-only as every file of the pack.
+    const std::filesystem::path written = work->path() / kPackPdf;
+    if (std::string error = JoinPdfs(parts, overlay, written); !error.empty()) {
+        return error;
+    }
+    const std::filesystem::path joined = pack->path() / kPackPdf;
+    if (const ReplaceResult copied = ReplaceFileWithCopy(joined, written); !copied.ok()) {
+        return "cannot write \"" + joined.filename().native() + "\": " + copied.error;
+    }
+    packFiles.insert(packFiles.begin(), joined);
+    return {};
+}
+
+std::string VisitPackWork::Work::WriteManifest() {
     packFiles.insert(packFiles.begin() + (request.pdf ? 1 : 0), coverBook);
-
-    if (!steps.Next("writing the log text and the manifest")) {
-        return Stopped();
-    }
-    const std::filesystem::path logCopy = pack.path() / (SafeFileStem(serialNo) + ".txt");
+    const std::filesystem::path logCopy = pack->path() / (SafeFileStem(serialNo) + ".txt");
     if (const ReplaceResult copied = ReplaceFileWithBytes(logCopy, log.text); !copied.ok()) {
-        return Failure("cannot write \"" + logCopy.filename().native() + "\": " + copied.error);
+        return "cannot write \"" + logCopy.filename().native() + "\": " + copied.error;
     }
     packFiles.push_back(logCopy);
-    const ManifestResult manifest = WriteVisitManifest(
-        pack.path(), packFiles,
-        ManifestFacts{serialNo, *period.range, request.programVersion,
+    manifest = WriteVisitManifest(
+        pack->path(), packFiles,
+        ManifestFacts{serialNo, range, request.programVersion,
                       request.visitTime.toString(Qt::ISODate).toStdString(), pdfDocuments,
                       request.uploadArchive, signing->Public().Fingerprint()});
     if (!manifest.ok()) {
-        return Failure(manifest.error);
+        return manifest.error;
     }
     // The agent's key signs the manifest, which holds every other file's SHA-256.
     const std::string signature = signing->Sign(manifest.bytes);
     if (signature.empty()) {
-        return Failure("cannot sign the manifest (OpenSSL)");
+        return "cannot sign the manifest (OpenSSL)";
     }
     if (const ReplaceResult signed_ =
-            ReplaceFileWithBytes(pack.path() / kManifestSignatureFile, signature);
+            ReplaceFileWithBytes(pack->path() / kManifestSignatureFile, signature);
         !signed_.ok()) {
-        return Failure(std::string("cannot write \"") + kManifestSignatureFile +
-                       "\": " + signed_.error);
+        return std::string("cannot write \"") + kManifestSignatureFile + "\": " + signed_.error;
     }
-    if (!steps.Next("putting the pack in place")) {
-        return Stopped();
-    }
-    result.folder = pack.Place(VisitFolderName(request.visitTime));
+    return {};
+}
+
+std::string VisitPackWork::Work::Place() {
+    result.folder = pack->Place(VisitFolderName(request.visitTime));
     if (result.folder.empty()) {
-        return Failure(pack.error());
+        return pack->error();
     }
     result.manifestSha256 = manifest.sha256;
-    return result;
+    return {};
+}
+
+VisitPackWork::VisitPackWork(const VisitPackRequest& request)
+    : m_work(std::make_unique<Work>(request)) {
+    m_error = m_work->Plan();
+    if (!m_error.empty()) {
+        return;
+    }
+    Work& work = *m_work;
+    m_steps.push_back({"comparing with the last upload and reviewing the period", StepThread::Any,
+                       [&work] { return work.CompareAndReview(); }});
+    for (const Document& document : work.documents) {
+        m_steps.push_back({"making the " + document.title, StepThread::Any,
+                           [&work, &document] { return work.MakeForm(document); }});
+    }
+    m_steps.push_back(
+        {"making the cover sheet", StepThread::Any, [&work] { return work.MakeCover(); }});
+    if (request.pdf) {
+        m_steps.push_back({"converting " + std::to_string(work.documents.size() + 1) +
+                               " sheets to PDF with LibreOffice",
+                           StepThread::Any,
+                           {}}); // the stop flag is handed in by Run
+        m_steps.push_back({"drawing the month chart", StepThread::Application,
+                           [&work] { return work.DrawChart(); }});
+        m_steps.push_back(
+            {"joining visit.pdf", StepThread::Application, [&work] { return work.JoinPdf(); }});
+    }
+    m_steps.push_back({"writing the log text and the manifest", StepThread::Any,
+                       [&work] { return work.WriteManifest(); }});
+    m_steps.push_back(
+        {"putting the pack in place", StepThread::Any, [&work] { return work.Place(); }});
+}
+
+VisitPackWork::~VisitPackWork() = default;
+
+std::vector<std::string> VisitPackWork::StepTexts() const {
+    std::vector<std::string> texts;
+    for (const WorkflowStep& step : m_steps) {
+        texts.push_back(step.text);
+    }
+    return texts;
+}
+
+VisitPackResult VisitPackWork::Run(const StepHooks& hooks, const std::atomic<bool>& stop) {
+    if (!m_error.empty()) {
+        return Failure(m_error);
+    }
+    // The conversion watches the stop flag while LibreOffice runs.
+    for (WorkflowStep& step : m_steps) {
+        if (!step.run) {
+            step.run = [this, &stop] { return m_work->ConvertToPdf(stop); };
+        }
+    }
+    const StepsResult ran = RunSteps(m_steps, hooks, stop);
+    switch (ran.end) {
+    case StepsEnd::Done: {
+        VisitPackResult made = m_work->result;
+        made.end = PackEnd::Made;
+        return made;
+    }
+    case StepsEnd::Stopped: {
+        VisitPackResult stopped;
+        stopped.end = PackEnd::Cancelled;
+        stopped.error = "the visit was stopped: no pack was made";
+        if (!ran.error.empty()) {
+            stopped.error += " (" + ran.error + ")"; // what the running step said as it ended
+        }
+        return stopped;
+    }
+    case StepsEnd::Failed:
+        break;
+    }
+    return Failure(ran.error);
+}
+
+VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgress& progress,
+                               const std::atomic<bool>& stop) {
+    VisitPackWork work(request);
+    return work.Run(StepHooks{progress, {}}, stop);
 }
 
 } // namespace pelmar41

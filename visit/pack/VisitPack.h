@@ -5,15 +5,19 @@
 // Plain C++ (and Qt's PDF writer and charts: needs a QApplication, the offscreen platform will do).
 #pragma once
 
+#include "history/compare/ComparedUploads.h"
 #include "reports/engine/ClientDetails.h"
+#include "visit/pack/WorkflowSteps.h"
 
 #include <QDateTime>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelmar41 {
 
@@ -39,27 +43,55 @@ struct VisitPackRequest {
     // The client's details the forms are filled with; unknown fields stay blank. They go into the
     // workbooks' cells (and so the PDF), never into a message, a file name or the manifest.
     ClientDetails client;
+    // Where the comparisons with the previous upload and the last pack's upload come from: the
+    // visit's own, made once for its recording, its review and its pack (unset: made here).
+    CompareTexts compare;
 };
 
-// One step of the pack: its number from 1, how many there are and what it does.
-struct VisitStep {
-    int number = 0;
-    int count = 0;
-    std::string text;
+enum class PackEnd : std::uint8_t {
+    Made,      // the pack is in place
+    Cancelled, // stopped on request: nothing was put in place
+    Failed,    // something failed (error says what): nothing was put in place
 };
-using VisitProgress = std::function<void(const VisitStep&)>;
 
-struct VisitPackResult {
+struct [[nodiscard]] VisitPackResult {
+    PackEnd end = PackEnd::Failed;
     std::filesystem::path folder; // the pack, in place; empty when there is none
     std::string manifestSha256;   // of manifest.json, which holds every other file's SHA-256
     std::string period;           // "2025-01 to 2025-03"
-    bool stopped = false;         // stopped on request: nothing was put in place
-    std::string error;            // what failed: nothing was put in place
-    bool ok() const { return !folder.empty(); }
+    std::string error;            // why there is no pack (cancelled or failed)
+    bool ok() const { return end == PackEnd::Made; }
+    bool Stopped() const { return end == PackEnd::Cancelled; }
 };
 
-// The steps run in order; `stop` is read before each one (and set from another thread), and a
-// stop or a failure leaves no pack folder, whole or half.
+// A pack as a plan and its steps: made from the request, it has read the log and chosen the
+// period and the documents (or says why not in error()); Steps() then lists what Run() does, in
+// order: comparing and reviewing, each form, the cover, then with a PDF the conversion, the chart
+// and the join, then the manifest with its signature and the placing of the folder. Run once.
+class VisitPackWork {
+public:
+    explicit VisitPackWork(const VisitPackRequest& request);
+    ~VisitPackWork();
+    VisitPackWork(const VisitPackWork&) = delete;
+    VisitPackWork& operator=(const VisitPackWork&) = delete;
+
+    const std::string& error() const { return m_error; }
+    const std::vector<WorkflowStep>& Steps() const { return m_steps; }
+    // The steps' texts, in order (as the progress says them).
+    std::vector<std::string> StepTexts() const;
+
+    // `stop` is read before each step and during the conversion to PDF (it is set from another
+    // thread); a stop or a failure leaves no pack folder, whole or half.
+    VisitPackResult Run(const StepHooks& hooks, const std::atomic<bool>& stop);
+
+private:
+    struct Work;
+    std::unique_ptr<Work> m_work;
+    std::string m_error;
+    std::vector<WorkflowStep> m_steps;
+};
+
+// The plan and its steps, all run on this thread (the application's).
 VisitPackResult BuildVisitPack(const VisitPackRequest& request, const VisitProgress& progress,
                                const std::atomic<bool>& stop);
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,9 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <exception>
+#include <optional>
+#include <thread>
 
 namespace pelmar41 {
 namespace {
@@ -99,6 +103,13 @@ QString VisitDialog::PackPdf() const {
     return Q((m_result.folder / "visit.pdf").string());
 }
 
+void VisitDialog::AddEndNote(const QString& note) {
+    if (!note.isEmpty()) {
+        m_endText += QLatin1Char('\n') + note;
+        ShowNote({});
+    }
+}
+
 void VisitDialog::ShowNote(const QString& note) {
     m_step->setText(note.isEmpty() ? m_endText : m_endText + QLatin1Char('\n') + note);
 }
@@ -141,9 +152,6 @@ void VisitDialog::ShowStep(const VisitStep& step) {
     if (onStep) {
         onStep(step);
     }
-    // The pack is made on the application's thread (the month chart is drawn by Qt's graphics
-    // classes): Cancel is taken between the steps.
-    QApplication::processEvents();
 }
 
 bool VisitDialog::OfferClientDetails(VisitPackRequest& request, const std::string& serialNo) {
@@ -160,7 +168,7 @@ bool VisitDialog::OfferClientDetails(VisitPackRequest& request, const std::strin
     m_clientDialog = nullptr;
     if (outcome != ClientDetailsDialog::Save) {
         m_result = {};
-        m_result.stopped = true;
+        m_result.end = PackEnd::Cancelled;
         m_result.error = "The visit was stopped before its pack.";
         ShowEnd();
         return false;
@@ -176,8 +184,52 @@ bool VisitDialog::OfferClientDetails(VisitPackRequest& request, const std::strin
 void VisitDialog::Run(const VisitPackRequest& request) {
     m_stop = false;
     m_cancel->setEnabled(true);
-    m_result = BuildVisitPack(
-        request, [this](const VisitStep& step) { ShowStep(step); }, m_stop);
+    // The steps run on a worker thread while this thread goes on with its events (Cancel, the
+    // window's redrawing); each step is shown here before it runs, and the steps that draw with
+    // Qt's graphics classes are handed to this thread.
+    QEventLoop loop;
+    StepHooks hooks;
+    hooks.progress = [this](const VisitStep& step) {
+        QMetaObject::invokeMethod(
+            this, [this, &step] { ShowStep(step); }, Qt::BlockingQueuedConnection);
+    };
+    hooks.onApplicationThread = [this](const std::function<void()>& work) {
+        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+    };
+    std::optional<VisitPackResult> made;
+    std::exception_ptr thrown;
+    {
+        const std::jthread worker([&] {
+            VisitPackWork work(request);
+            VisitPackResult result = work.Run(hooks, m_stop);
+            QMetaObject::invokeMethod(
+                &loop,
+                [&, result = std::move(result)]() mutable {
+                    made = std::move(result);
+                    loop.quit();
+                },
+                Qt::QueuedConnection);
+        });
+        // The worker waits on this thread at each step: whatever ends the loop early (the
+        // application quitting, an exception from an event handler), the visit stops and its
+        // steps are still served here until they are over.
+        while (!made) {
+            try {
+                loop.exec();
+                if (!made) {
+                    m_stop = true;
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                }
+            } catch (...) {
+                m_stop = true;
+                thrown = std::current_exception();
+            }
+        }
+    }
+    if (thrown) {
+        std::rethrow_exception(thrown);
+    }
+    m_result = std::move(*made);
     ShowEnd();
 }
 

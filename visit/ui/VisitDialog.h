@@ -1,7 +1,7 @@
 // Com > Service Visit...: the pack's steps one by one with Cancel, then Open Pack (the program's
 // own viewer), Print Pack (Qt's print dialog, the rendered pages to that printer or file) and
-// Show Folder (the desktop's file manager, else the path to copy). A thin dialog over
-// BuildVisitPack.
+// Show Folder (the desktop's file manager, else the path to copy). A thin dialog over the pack's
+// steps, which run on a worker thread: the window stays live and Cancel ends the running step.
 #pragma once
 
 #include "history/ui/ClientDetailsDialog.h"
@@ -31,8 +31,9 @@ public:
     bool OfferClientDetails(VisitPackRequest& request, const std::string& serialNo);
     ClientDetailsDialog* ClientDialog() const { return m_clientDialog; }
 
-    // Makes the pack (the dialog shows each step, Cancel stops at the next one) and then offers
-    // the pack. The result is kept for Result().
+    // Makes the pack on a worker thread (the dialog shows each step; Cancel stops before the
+    // next one, and ends a running LibreOffice at once), then offers the pack. Returns when the
+    // steps are over; events are handled meanwhile. The result is kept for Result().
     void Run(const VisitPackRequest& request);
     const VisitPackResult& Result() const { return m_result; }
 
@@ -46,6 +47,8 @@ public:
     PackViewer* Viewer() const { return m_viewer; }
 
     QString StepText() const;
+    // Adds a line under what the dialog says at the end (how the pack was recorded).
+    void AddEndNote(const QString& note);
     QPushButton* CancelButton() const { return m_cancel; }
     QPushButton* OpenButton() const { return m_open; }
     QPushButton* PrintButton() const { return m_print; }

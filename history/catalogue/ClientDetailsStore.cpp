@@ -170,6 +170,19 @@ bool HistoryDatabase::DeleteClientDetails(const std::string& serialNo) {
                     Text(statements.error()));
     }
     WipeFreedSpace();
+    // A server may show details that this role may not delete (a supervisor's view of an
+    // office's interlock): what is still there is not said to be gone.
+    const auto left =
+        statements.Run("SELECT COUNT(*) FROM client_details WHERE serial_no = ?", {serialNo});
+    if (!left || left->empty() || left->front().empty()) {
+        return Fail("the history database " + m_where + " did not say what it kept",
+                    Text(statements.error()));
+    }
+    if (left->front().front() != "0") {
+        return Fail("the history database " + m_where + " kept the client's details of " +
+                        serialNo + ": this login may read them but not delete them",
+                    {});
+    }
     return true;
 }
 

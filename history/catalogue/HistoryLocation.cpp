@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 namespace pelmar41 {
@@ -141,11 +142,29 @@ ParsedLocation ParsePostgresUrl(const std::string& text) {
     return parsed;
 }
 
+namespace {
+
+std::mutex s_thisRunLock;
+std::optional<std::string> s_thisRunsDatabase;
+
+std::optional<std::string> ThisRunsDatabase() {
+    const std::lock_guard lock(s_thisRunLock);
+    return s_thisRunsDatabase;
+}
+
+} // namespace
+
+void UseHistoryDatabaseForThisRun(const std::string& url) {
+    const std::lock_guard lock(s_thisRunLock);
+    s_thisRunsDatabase = url;
+}
+
 std::variant<HistoryLocation, std::string>
 ChooseHistoryLocation(const std::filesystem::path& dataFolder,
                       const std::optional<std::string>& url) {
-    std::string chosen = url.value_or(std::string());
-    if (!url) {
+    const std::optional<std::string> given = url ? url : ThisRunsDatabase();
+    std::string chosen = given.value_or(std::string());
+    if (!given) {
         chosen = QSettings().value(QStringLiteral("History/Database")).toString().toStdString();
     }
     if (chosen.empty()) {

@@ -43,8 +43,13 @@ struct ParsedLocation {
 // change the meaning of the connection string.
 ParsedLocation ParsePostgresUrl(const std::string& url);
 
-// The catalogue of dataFolder: `url` when given (from --database), else the setting
-// History/Database, else <dataFolder>/history.sqlite. Needs a QCoreApplication for the settings.
+// The history database this run was told to use, for the commands whose own options do not carry
+// it (`pelmar41 upload --database URL`): taken before the setting. Said once, at the start.
+void UseHistoryDatabaseForThisRun(const std::string& url);
+
+// The catalogue of dataFolder: `url` when given (from --database), else the database this run was
+// told to use, else the setting History/Database, else <dataFolder>/history.sqlite. Needs a
+// QCoreApplication for the settings.
 std::variant<HistoryLocation, std::string>
 ChooseHistoryLocation(const std::filesystem::path& dataFolder,
                       const std::optional<std::string>& url);

@@ -58,7 +58,7 @@ TEST(CommandLineTest, HeadlessOptionsAndUsageErrors) {
 TEST(CommandLineTest, EverySubcommandAnswersHelpWithItsSynopsis) {
     const Case cases[] = {
         {{"upload", "--help"}, 0, "Usage: pelmar41 upload [--port DEVICE]...", ""},
-        {{"upload", "--port", "/dev/null", "-h"}, 0, "--max-records N]\n", ""},
+        {{"upload", "--port", "/dev/null", "-h"}, 0, "--max-records N] [--database URL]\n", ""},
         {{"report", "--help"}, 0, "Usage: pelmar41 report exceptional|", ""},
         {{"report", "monthly", "-h"}, 0, "pelmar41 report all --log FILE", ""},
         {{"review", "--help"},

@@ -14,6 +14,7 @@
 #include "tests/history/HistoryFixture.h"
 #include "tests/history/PgServer.h"
 #include "tests/history/ProgramRun.h"
+#include "tests/upload/SimProcess.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -222,6 +223,12 @@ TEST_F(Provider, EachAgentChangesOnlyItsOfficesRowsAndTheSupervisorNoneItDidNotM
                 0);
         }
     }
+    // A supervisor sees the details but may not delete them, and is told so.
+    const ProgramRun deleted =
+        As("boss", elsewhere, {"client", "--serial", kNorthSerial, "--delete"});
+    EXPECT_EQ(deleted.exitCode, 1) << deleted.err;
+    EXPECT_TRUE(Has(deleted.err, "may read them but not delete them")) << deleted.err;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM client_details"), 2);
     // The uploads themselves, as any program could try with the role's own connection.
     const struct {
         const char* role;
@@ -256,6 +263,26 @@ TEST_F(Provider, EachAgentChangesOnlyItsOfficesRowsAndTheSupervisorNoneItDidNotM
     EXPECT_EQ(Count("SELECT COUNT(*) FROM uploads"), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM client_details"), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM interlocks WHERE office = 'North'"), 1);
+}
+
+// `upload` and `visit` take the history's address as the other commands do, before the setting.
+TEST_F(Provider, AnUploadFromTheCommandLineIsRecordedOnTheDatabaseItIsGiven) {
+    DataFolderFixture computer;
+    const fs::path out = computer.Path() / "out";
+    test::SimProcess sim({"--count", "12", "--fast", "--serial", kNorthSerial});
+    const ProgramRun run =
+        As("north1", computer,
+           {"upload", "--silence", "1", "--port", QString::fromStdString(sim.Port()), "--out",
+            QString::fromStdString(out.string())});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(fs::exists(out / "history.sqlite"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM uploads WHERE login = 'north1' AND records = 12"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM archives"), 1);
+
+    const ProgramRun refused =
+        Pelmar41(computer.Path(), {"upload", "--database", "postgresql://north1:secret@/x"});
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_FALSE(Has(refused.err, "secret")) << refused.err;
 }
 
 // The due list of an agent: its office's interlocks only, each with the interval that applies

@@ -224,8 +224,14 @@ TEST_F(VisitGuiTest, ServiceVisitUploadsChecksTheClientsDetailsThenMakesThePackA
     EXPECT_EQ(test::ClientDetailsMissingFromPack(pack.folder, checked), std::vector<std::string>{});
     EXPECT_EQ(pack.period, "2025-01 to 2025-02");
     EXPECT_EQ(end.viewerPages, test::ReadPdfInfo(pack.folder / "visit.pdf").pages);
-    // Every dialog of the visit says so, from the units on.
-    ASSERT_GE(end.titles.size(), 4) << end.titles.join("|").toStdString();
+    // Every dialog of the visit says so, from the units on. The search's dialog closes by itself
+    // as soon as the device answers, so the watcher may not see it; those that wait for the agent
+    // are always seen.
+    for (const char* waiting :
+         {"Service Visit - Units", "Service Visit - Client's Details", "Service Visit"}) {
+        EXPECT_TRUE(end.titles.contains(QString::fromUtf8(waiting)))
+            << waiting << " in " << end.titles.join("|").toStdString();
+    }
     for (const QString& title : end.titles) {
         EXPECT_TRUE(title.startsWith(QStringLiteral("Service Visit"))) << title.toStdString();
     }

@@ -175,15 +175,16 @@ std::string TextTable(const std::vector<CatalogEntry>& entries) {
     return ColumnText(table);
 }
 
+// The catalogue's texts are UTF-8, as the database gives them.
 std::string CsvTable(const std::vector<CatalogEntry>& entries) {
     review::CsvWriter csv;
     for (const HistoryColumn& column : HistoryColumns()) {
-        csv.Field(column.title);
+        csv.FieldUtf8(column.title);
     }
     csv.EndRow();
     for (const CatalogEntry& entry : entries) {
         for (const HistoryColumn& column : HistoryColumns()) {
-            csv.Field(column.text(entry));
+            csv.FieldUtf8(column.text(entry));
         }
         csv.EndRow();
     }

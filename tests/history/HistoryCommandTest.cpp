@@ -1,6 +1,7 @@
 // `pelmar41 history` and `pelmar41 upload` as programs: the list on a data folder met for the
 // first time, its CSV, rebuild after the catalogue is lost, an edited archive, the database URL,
 // and each upload recorded with its one line on standard error.
+#include "history/catalogue/HistoryDatabase.h"
 #include "history/catalogue/UploadHistory.h"
 #include "history/catalogue/UploadRecording.h"
 #include "tests/TestFiles.h"
@@ -68,6 +69,23 @@ TEST_F(HistoryCommand, TheFirstListFillsTheCatalogueWithProgressAndListsNewestFi
         0u)
         << text;
     EXPECT_TRUE(Has(text, "H1,")) << text;
+}
+
+// What the catalogue holds is UTF-8 (a database's text): the list as CSV keeps it as it is,
+// never encoded a second time.
+TEST_F(HistoryCommand, TheListAsCsvKeepsTheCataloguesTextAsItIs) {
+    ASSERT_EQ(Pelmar41(m_folder.Path(), {QStringLiteral("history")}).exitCode, 0);
+    const std::string mark = "ge\xC3\xA4ndert \xC2\xAB Zur\xC3\xBC"
+                             "ck \xC2\xBB";
+    {
+        HistoryDatabase db(SqliteLocation{m_folder.Path() / "history.sqlite"});
+        ASSERT_TRUE(db.ok()) << db.error();
+        ASSERT_TRUE(db.MarkIntegrity(m_old, mark)) << db.error();
+    }
+    const ProgramRun written = Pelmar41(
+        m_folder.Path(), {QStringLiteral("history"), QStringLiteral("--csv"), QStringLiteral("-")});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_TRUE(Has(written.out, mark)) << written.out;
 }
 
 // A serial number the history has no upload of is said (a typo is no empty list), and no CSV is

@@ -92,8 +92,7 @@ std::optional<std::string> NameProblem(const std::string& what, const std::strin
     if (name.empty() || name.size() > 63) {
         return what + " must be 1 to 63 bytes long";
     }
-    if (std::any_of(name.begin(), name.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+    if (HoldsAsciiControl(name)) {
         return what + " holds a control character";
     }
     return std::nullopt;

@@ -40,11 +40,8 @@ std::optional<std::string> SerialProblem(const std::string& serialNo) {
         return "the serial number must be 1 to " + std::to_string(kSerialNoLength) +
                " characters long";
     }
-    for (const char c : serialNo) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            return std::string("the serial number holds a control character");
-        }
+    if (HoldsAsciiControl(serialNo)) {
+        return std::string("the serial number holds a control character");
     }
     return std::nullopt;
 }

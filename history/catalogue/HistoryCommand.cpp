@@ -234,10 +234,7 @@ std::string FetchForComparison(const HistoryRequest& request) {
 
 // A serial number as a message may show it: one with control characters is not repeated.
 std::string Shown(const std::string& serialNo) {
-    const bool printable = std::none_of(serialNo.begin(), serialNo.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
-    return printable ? serialNo : std::string("the serial number given");
+    return HoldsAsciiControl(serialNo) ? std::string("the serial number given") : serialNo;
 }
 
 int SetInterval(UploadHistory& history, const std::string& where, const HistoryRequest& request) {

@@ -26,6 +26,16 @@ void AppendEscaped(unsigned char byte, std::string& out) {
 
 } // namespace
 
+bool HoldsAsciiControl(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::size_t Utf8SequenceLength(std::string_view text) {
     if (text.empty()) {
         return 0;

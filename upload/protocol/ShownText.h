@@ -30,6 +30,9 @@ bool IsValidUtf8(std::string_view text);
 // and each byte that is not part of valid UTF-8 shown as "\xNN" the same way.
 std::string TerminalUtf8(std::string_view utf8);
 
+// True when the text holds a C0 control character or DEL (a name or serial number must not).
+bool HoldsAsciiControl(std::string_view text);
+
 // A message for standard error: every line starts with "pelmar41: ", and it ends with a line feed.
 std::string MessageLines(std::string_view message);
 

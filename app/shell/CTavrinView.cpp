@@ -1,6 +1,7 @@
 #include "app/shell/CTavrinView.h"
 
 #include "app/shell/CommandIds.h"
+#include "app/shell/LogScrollBar.h"
 #include "app/shell/LogWindowTitle.h"
 #include "app/shell/ViewPresenter.h"
 #include "app/shell/ViewSettings.h"
@@ -25,9 +26,12 @@ CTavrinView::CTavrinView(QWidget* parent)
     // Long lines wrap at the window's edge; there is no horizontal scrolling.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll area owns its bar (a child widget), as Qt does.
+    setVerticalScrollBar(new LogScrollBar(this));
     if (const auto font = LoadViewFont()) {
         setFont(*font);
     }
+    ShapeTextOnlyWhereNeeded();
 }
 
 CTavrinView::~CTavrinView() = default;
@@ -117,6 +121,16 @@ void CTavrinView::Tell(const QString& text) {
 void CTavrinView::ApplyFont(const QFont& font) {
     setFont(font);
     SaveViewFont(font);
+    ShapeTextOnlyWhereNeeded();
+}
+
+void CTavrinView::ShapeTextOnlyWhereNeeded() {
+    // The log is Latin text: without kerning and ligatures, which it does not need, its lines are
+    // laid out at a fraction of the cost while an upload arrives. Scripts that need shaping keep
+    // it.
+    QFont shown = font();
+    shown.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(shown);
 }
 
 void CTavrinView::OnFormatFont() {

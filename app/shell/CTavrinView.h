@@ -138,6 +138,8 @@ private:
     bool UploadRunning() const;
     void StartNewLog();
     void AppendLogText(const QString& text);
+    // The view's font without the shaping the log's Latin text does not need.
+    void ShapeTextOnlyWhereNeeded();
     void OnUploadFinished(const pelmar41::UploadOutcome& outcome);
     // The end of an upload once the history has recorded it: the message, then a visit's pack.
     void OnUploadRecorded(const pelmar41::UploadOutcome& outcome, const std::string& message,

@@ -2,6 +2,7 @@
 // Ctrl+S (save where the user chooses) and Ctrl+O (open a saved log or archive).
 #include "app/shell/CTavrinView.h"
 #include "app/shell/CommandIds.h"
+#include "app/shell/LogScrollBar.h"
 #include "app/shell/ViewPresenter.h"
 #include "app/shell/ViewSettings.h"
 #include "history/catalogue/ComparisonOnce.h"
@@ -22,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -130,6 +132,16 @@ void CTavrinView::StartNewLog() {
 
 void CTavrinView::AppendLogText(const QString& text) {
     QScrollBar* scroll = verticalScrollBar();
+    // The bar's range grows and its value follows: it is repainted once, if its picture changed.
+    auto* const logBar = qobject_cast<LogScrollBar*>(scroll);
+    if (logBar != nullptr) {
+        logBar->Hold();
+    }
+    const auto release = qScopeGuard([logBar] {
+        if (logBar != nullptr) {
+            logBar->Release();
+        }
+    });
     const bool followEnd = scroll->value() == scroll->maximum();
     const QTextBlock oldLast = document()->lastBlock();
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
@@ -325,6 +337,7 @@ void CTavrinView::OnUpload() {
     options.units = units;
     options.archiveFolder = DataFolder();
     options.maxRecords = MaxRecordsSetting();
+    options.gather = kLineGather;
 
     // The view keeps the earlier log until the device answers: then the new log replaces it.
     m_searchDlg->SetPurpose(purpose);

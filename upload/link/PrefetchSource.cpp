@@ -7,6 +7,9 @@ namespace pelmar41 {
 
 void PrefetchSource::Fill(IClock& clock, IClock::TimePoint deadline,
                           const std::function<bool()>& stopped) {
+    // What was handed out goes first: the buffer holds at most a record's rest between fills.
+    m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_position));
+    m_position = 0;
     while (!m_dead && m_bytes.size() < kCapacity && !stopped()) {
         const auto now = clock.Now();
         if (now >= deadline) {

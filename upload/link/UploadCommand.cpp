@@ -236,6 +236,7 @@ int RunUploadCommand(int argc, char** argv, const UploadRecorder& record,
     }
     // Reports are made from the saved log (`pelmar41 report`): the upload only counts.
     args.options.reportTables = false;
+    args.options.gather = kLineGather;
     g_strShowUnit = NameOf(args.options.units.reading);
     g_strTempUnit = NameOf(args.options.units.temperature);
 

@@ -366,10 +366,23 @@ void UploadSession::Download(const std::vector<std::uint8_t>& banner, UploadOutc
     std::int32_t headersTaken = 0;
     outcome.maxRecords = m_options.maxRecords;
     outcome.end = UploadEnd::Stopped;
+    auto lastGather = m_clock.Now();
     while (true) {
         if (StopRequested()) {
             outcome.end = UploadEnd::Stopped;
             break;
+        }
+        if (m_options.gather.count() > 0 && line.Buffered() < kEventRecordLength) {
+            // What arrived is all in the log: the window may show it. The line is then left to
+            // fill until the next gather, and what it holds is taken in one read.
+            m_observer->OnBatch();
+            const auto due = lastGather + m_options.gather;
+            if (const auto now = m_clock.Now(); now < due) {
+                Pause(std::chrono::ceil<std::chrono::milliseconds>(due - now));
+            }
+            lastGather = m_clock.Now();
+            line.Fill(m_clock, lastGather + std::chrono::milliseconds(1),
+                      [this] { return StopRequested(); });
         }
         BlockResult block;
         try {

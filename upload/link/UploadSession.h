@@ -39,7 +39,14 @@ struct UploadOptions {
     std::filesystem::path archiveFolder;              // empty: no archive is written
     std::int32_t maxRecords = kDefaultMaxRecords;     // this many records end the download
     bool reportTables = true; // false: only the counts (for a caller that builds no report)
+    // While records arrive, the line is read this often, taking what it holds at once, instead of
+    // waking for every few bytes (a real line brings a record every 3.4 ms at 115200 baud). Each
+    // take ends a batch (IUploadObserver::OnBatch). Zero reads each record as it comes.
+    std::chrono::milliseconds gather{0};
 };
+
+// The gather of the window and the command line: well under the 100 ms in which a line must show.
+inline constexpr std::chrono::milliseconds kLineGather{75};
 
 enum class UploadState { Idle, Scanning, Receiving, Finished };
 
@@ -114,6 +121,9 @@ public:
     virtual void OnProgress(const UploadProgress& /*progress*/) {}
     // Text just appended to the log's text.
     virtual void OnText(std::string_view /*text*/) {}
+    // Everything the line held is in the log's text: a good moment to show it (see
+    // UploadOptions::gather).
+    virtual void OnBatch() {}
     // The scan is over (found or not): the search dialog may close.
     virtual void OnSearchEnded(bool /*found*/) {}
     // The end steps are done; the session is no longer running.

@@ -64,6 +64,13 @@ void UploadController::OnSearchEnded(bool /*found*/) {
     }
 }
 
+void UploadController::OnBatch() {
+    // One refresh queued at a time: a view that falls behind takes the next batches together.
+    if (!m_batchQueued.exchange(true)) {
+        QMetaObject::invokeMethod(this, &UploadController::Refresh, Qt::QueuedConnection);
+    }
+}
+
 void UploadController::OnFinished(const UploadOutcome& outcome) {
     {
         const std::lock_guard guard(m_lock);
@@ -73,6 +80,7 @@ void UploadController::OnFinished(const UploadOutcome& outcome) {
 }
 
 void UploadController::Refresh() {
+    m_batchQueued = false;
     std::string chunk;
     if (g_strLogText.ReadNew(m_shown, chunk) && m_hooks.newLog) {
         m_hooks.newLog();

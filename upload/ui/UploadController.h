@@ -1,6 +1,6 @@
 // The upload as the window drives it: runs one UploadSession, brings its text into the view in
-// batches (at most about 30 view updates a second, always appended, never the whole text again),
-// keeps the status line up to date and reports the end on the user-interface thread.
+// batches (one for each of the session's takes from the line, always appended, never the whole
+// text again), keeps the status line up to date and reports the end on the user-interface thread.
 #pragma once
 
 #include "upload/link/UploadGlobals.h"
@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -40,11 +41,13 @@ public:
     void StopAndFinish();
     bool Running() const { return m_session.Running(); }
 
-    // What arrived goes to the view in batches, a dozen a second: each batch costs the view one
-    // layout of its new lines and one repaint, and a line still shows within 100 ms of its
-    // arrival.
-    static constexpr int kRefreshIntervalMs = 80;
-    static constexpr int kStatusIntervalMs = 250; // the counts on the status line, a few a second
+    // What arrived goes to the view in batches, as the session takes it from the line (every
+    // kLineGather): each batch costs the view one layout of its new lines and one repaint, and a
+    // line still shows within 100 ms of its arrival. The timer only keeps the status line going
+    // (and shows what a session that takes no batches brings).
+    // The counts on the status line, once a second: each new text lays out the status bar again.
+    static constexpr int kStatusIntervalMs = 1000;
+    static constexpr int kRefreshIntervalMs = kStatusIntervalMs;
 
     // The status line for a progress report.
     static QString StatusText(const UploadProgress& progress);
@@ -52,6 +55,7 @@ public:
 private:
     void OnProgress(const UploadProgress& progress) override;
     void OnSearchEnded(bool found) override;
+    void OnBatch() override;
     void OnFinished(const UploadOutcome& outcome) override;
 
     void Refresh();
@@ -66,6 +70,7 @@ private:
     std::mutex m_lock; // guards the two below (written by the worker)
     std::optional<UploadProgress> m_progress;
     std::optional<UploadOutcome> m_outcome;
+    std::atomic<bool> m_batchQueued{false}; // a refresh for a batch waits on the event queue
 };
 
 } // namespace pelmar41

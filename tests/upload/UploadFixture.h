@@ -23,6 +23,10 @@ public:
         const std::lock_guard guard(m_lock);
         m_text.append(text);
     }
+    void OnBatch() override {
+        const std::lock_guard guard(m_lock);
+        ++m_batches;
+    }
     void OnSearchEnded(bool found) override {
         const std::lock_guard guard(m_lock);
         m_searchEnded = true;
@@ -62,6 +66,10 @@ public:
         const std::lock_guard guard(m_lock);
         return m_lastRecords;
     }
+    int Batches() const {
+        const std::lock_guard guard(m_lock);
+        return m_batches;
+    }
 
 private:
     mutable std::mutex m_lock;
@@ -72,6 +80,7 @@ private:
     int m_lastPass = 0;
     UploadState m_lastState = UploadState::Idle;
     std::int32_t m_lastRecords = 0;
+    int m_batches = 0;
     std::optional<UploadOutcome> m_outcome;
 };
 

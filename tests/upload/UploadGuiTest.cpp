@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -428,6 +429,80 @@ TEST_F(UploadGuiTest, WhileAnUploadRunsTheReportsWaitAndClosingAsks) {
     EXPECT_LT(CountEventLines(archived), 8000u);
     // The log saved part-way was brought up to date when the upload ended.
     EXPECT_EQ(ReadFile(std::filesystem::path(m_data.Path()) / "P41A00000012345.txt"), archived);
+}
+
+// Counts the paint events a widget receives, while counting.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    void Start() {
+        m_count = 0;
+        m_counting = true;
+    }
+    int Stop() {
+        m_counting = false;
+        return m_count;
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        m_count += m_counting && event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+    bool m_counting = false;
+};
+
+// What the window shows of `widget` (its backing store), once the repaints asked for are done (and
+// nothing else), against the widget painted afresh.
+bool ShownAsPaintedAfresh(QWidget& window, QWidget& widget) {
+    QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+    const QImage shown = window.screen()
+                             ->grabWindow(window.winId())
+                             .toImage()
+                             .copy(QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size()))
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return !shown.isNull() && shown == fresh;
+}
+
+// While a long log arrives and the view follows its end, the scroll bar's handle soon keeps its
+// size and place: the bar is then not repainted for every batch of lines, and what the window
+// shows of it is still its true picture, before and after the agent moves it.
+TEST_F(UploadGuiTest, TheScrollBarIsRepaintedOnlyWhenItsPictureChanges) {
+    test::SimProcess sim({"--header-delay", "0.3", "--count", "4000"}); // about 14 s
+    UsePorts(sim.Port());
+    QScrollBar* bar = View().verticalScrollBar();
+    PaintCounter barPaints(*bar);
+    PaintCounter viewPaints(*View().viewport());
+    {
+        ModalWatcher watcher(AcceptSettings);
+        ASSERT_TRUE(Frame().OnCommand(ID_UPLOAD));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().blockCount() > 1000; }, 60000));
+    const QImage before = bar->grab().toImage();
+    barPaints.Start();
+    viewPaints.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().blockCount() > 2000; }, 60000));
+    const int barPainted = barPaints.Stop();
+    const int viewPainted = viewPaints.Stop();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the view follows the arrivals";
+    EXPECT_GT(viewPainted, 5) << "the new lines are shown as they come";
+    if (bar->grab().toImage() == before) {
+        EXPECT_EQ(barPainted, 0) << "the same picture painted again";
+    }
+    EXPECT_TRUE(ShownAsPaintedAfresh(Frame(), *bar));
+
+    // The agent scrolls up: the handle moves, and the window shows it where it is.
+    const int placed = bar->maximum() / 2;
+    bar->setValue(placed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().blockCount() > 2500; }, 60000));
+    EXPECT_EQ(bar->value(), placed) << "the view stays where the agent put it";
+    EXPECT_TRUE(ShownAsPaintedAfresh(Frame(), *bar));
+    Frame().OnCommand(ID_STOP_UPLOAD);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !UploadSession::AnyRunning(); }, 60000));
 }
 
 // Closing during an upload whose archive cannot be written keeps the window open with the log, so

@@ -281,6 +281,62 @@ TEST(UploadSession, ADroppedByteCostsOneRecord) {
     }
 }
 
+// The window and the command line take what the line holds every kLineGather instead of each
+// record as it comes: the same bytes make the same log, whatever ends the download, and the line is
+// taken no more often than that.
+TEST(UploadSession, TakingTheLineInBatchesReceivesTheSameLog) {
+    const test::TempFolder folder;
+    struct Case {
+        const char* name;
+        std::vector<std::string> simArgs;
+        UploadEnd end;
+        std::int32_t records;
+        std::int32_t maxRecords = kDefaultMaxRecords;
+    };
+    const Case cases[] = {
+        {"a dropped byte at the line rate",
+         {"--records", KnownRecordsFile(folder), "--drop-byte", "10"},
+         UploadEnd::Silence,
+         kKnownRecordCount - 1},
+        {"a hang-up at the line rate",
+         {"--count", "300", "--hangup-after", "250"},
+         UploadEnd::PortDead,
+         250},
+        {"the record limit at full speed",
+         {"--count", "2000", "--fast"},
+         UploadEnd::Limit,
+         1500,
+         1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string texts[2];
+        for (const std::chrono::milliseconds gather : {std::chrono::milliseconds(0), kLineGather}) {
+            SCOPED_TRACE("gather " + std::to_string(gather.count()) + " ms");
+            SimProcess sim(test::SimArgs(c.simArgs));
+            RecordingObserver observer;
+            UploadOptions options = test::QuickOptions({sim.Port()});
+            options.gather = gather;
+            options.maxRecords = c.maxRecords;
+            const auto start = std::chrono::steady_clock::now();
+            const UploadOutcome outcome = test::RunUpload(options, observer);
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(outcome.end, c.end);
+            EXPECT_EQ(outcome.records, c.records);
+            EXPECT_EQ(test::CountLines(observer.Text(), 'Z'), c.records);
+            texts[gather.count() == 0 ? 0 : 1] = observer.Text();
+            if (gather.count() == 0) {
+                EXPECT_EQ(observer.Batches(), 0);
+            } else {
+                // Every take is a batch, and the takes are kLineGather apart at least.
+                EXPECT_GT(observer.Batches(), 0);
+                EXPECT_LE(observer.Batches(), took / gather + 1);
+            }
+        }
+        EXPECT_EQ(texts[1], texts[0]);
+    }
+}
+
 TEST(UploadSession, NoRecordAfterTheBannerEndsTheDownload) {
     test::SilentPort port;
     RecordingObserver observer;

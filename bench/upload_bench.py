@@ -8,7 +8,7 @@
     a day so that every record is counted (dates up to 2093): peak memory against the log text's
     size.
 `upload_bench.py BUILD --paced N` runs (b) alone, N times, each with the machine's load.
-Goals: (a) last line within 1 s of the last byte, peak memory under 150 MB; (b) CPU under 5 % of
+Goals: (a) last line within 1 s of the last byte, peak memory under 150 MB; (b) CPU under 2 % of
 one core, delay under 100 ms; (c) peak memory under 2.5 x the log text's size + 30 MB.
 
 Figures of (c) (MB of 2^20 bytes; 37.2 MB of log text, goal 123 MB): 191.8 MB before the log was
@@ -151,7 +151,7 @@ def main():
     print(f"(c) pelmar41 upload --out, 1,000,000 records: exit {code}, peak memory {rss:.1f} MB "
           f"for {log_mb:.1f} MB of log text (goal {2.5 * log_mb + 30:.0f} MB)")
     print("goals: (a) last line within 1000 ms, peak memory under 150 MB; "
-          "(b) CPU under 5 %, delay under 100 ms; (c) under 2.5 x the log text + 30 MB")
+          "(b) CPU under 2 %, delay under 100 ms; (c) under 2.5 x the log text + 30 MB")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 
 #include "upload/protocol/DateText.h"
 
+#include <algorithm>
+
 namespace pelmar41::review {
 namespace {
 
@@ -58,7 +60,10 @@ void StreamedReview::AddEvent(const LoggedEvent& event, std::string_view text,
     if (m_findings.Event(event, text)) {
         const std::uint64_t hash = RecordHash(event, text);
         if (m_filter.Note(hash)) {
-            m_candidates.insert(hash);
+            m_candidates.push_back(hash);
+            if (m_candidates.size() >= 2 * m_compacted + 1024) {
+                CompactCandidates();
+            }
         }
     }
 }
@@ -66,6 +71,15 @@ void StreamedReview::AddEvent(const LoggedEvent& event, std::string_view text,
 void StreamedReview::EndFirstPass() {
     m_findings.Evidence(m_events.Evidence());
     m_filter.Release();
+    CompactCandidates();
+    m_candidates.shrink_to_fit();
+    m_firstSeen.assign(m_candidates.size(), kNone);
+}
+
+void StreamedReview::CompactCandidates() {
+    std::sort(m_candidates.begin(), m_candidates.end());
+    m_candidates.erase(std::unique(m_candidates.begin(), m_candidates.end()), m_candidates.end());
+    m_compacted = m_candidates.size();
 }
 
 void StreamedReview::DuplicateLine(std::string_view line, std::int32_t lineNumber) {
@@ -85,23 +99,33 @@ void StreamedReview::CheckCandidate(const LoggedEvent& event, std::string_view t
         return;
     }
     const std::uint64_t hash = RecordHash(event, text);
-    if (!m_candidates.contains(hash)) {
+    const auto candidate = std::lower_bound(m_candidates.begin(), m_candidates.end(), hash);
+    if (candidate == m_candidates.end() || *candidate != hash) {
         return;
     }
-    std::vector<FirstSeen>& seen = m_firstSeen[hash];
-    for (const FirstSeen& earlier : seen) {
-        if (SameRecord(earlier.event, earlier.text, event, text)) {
-            m_findings.Duplicate(event, text, place, earlier.event.line);
+    std::uint32_t& first = m_firstSeen[static_cast<std::size_t>(candidate - m_candidates.begin())];
+    for (std::uint32_t at = first; at != kNone; at = m_seen[at].next) {
+        const LoggedEvent& earlier = m_seen[at].event;
+        if (SameRecord(earlier,
+                       std::string_view(m_seenText).substr(earlier.textOffset, earlier.textLength),
+                       event, text)) {
+            m_findings.Duplicate(event, text, place, earlier.line);
             return;
         }
     }
-    seen.push_back({event, std::string(text)});
+    Seen seen{event, first};
+    seen.event.textOffset = static_cast<std::uint32_t>(m_seenText.size());
+    m_seenText.append(text);
+    first = static_cast<std::uint32_t>(m_seen.size());
+    m_seen.push_back(seen);
 }
 
 ReviewModel StreamedReview::Finish() {
     m_secondPass.reset();
-    m_firstSeen.clear();
-    m_candidates.clear();
+    std::vector<std::uint32_t>().swap(m_firstSeen);
+    std::vector<Seen>().swap(m_seen);
+    std::string().swap(m_seenText);
+    std::vector<std::uint64_t>().swap(m_candidates);
     auto tables = std::make_shared<ReportTables>();
     if (!m_months.empty()) {
         // Every month from the first counted event's to the last's, as the tables have them.

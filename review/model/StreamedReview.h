@@ -12,9 +12,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace pelmar41::review {
@@ -66,14 +66,22 @@ private:
     std::map<std::int32_t, EventCounts> m_months; // CalendarMonth::index -> counts
 
     RecordFilter m_filter;
-    std::unordered_set<std::uint64_t> m_candidates; // hashes of records that may be found twice
-    // The second pass: the first record of each candidate hash (and of others with the same hash).
-    struct FirstSeen {
+    // Hashes of records that may be there twice: sorted and without repeats from the end of the
+    // first pass (Compact), before it whenever they have doubled.
+    std::vector<std::uint64_t> m_candidates;
+    std::size_t m_compacted = 0;
+    void CompactCandidates();
+    // The second pass: each record of a candidate hash that is no earlier one, its text in
+    // m_seenText (textOffset), chained by hash from m_firstSeen (one entry per candidate).
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    struct Seen {
         LoggedEvent event;
-        std::string text;
+        std::uint32_t next = kNone;
     };
     std::unique_ptr<UploadEventStream> m_secondPass;
-    std::unordered_map<std::uint64_t, std::vector<FirstSeen>> m_firstSeen;
+    std::vector<std::uint32_t> m_firstSeen;
+    std::vector<Seen> m_seen;
+    std::string m_seenText;
 };
 
 // The event table's CSV of the upload that begins on uploadFirstLine, every event a row (as

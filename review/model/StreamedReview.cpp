@@ -40,9 +40,8 @@ void RecordFilter::Release() {
 }
 
 StreamedReview::StreamedReview(const ReviewSettings& settings, std::int32_t uploadFirstLine)
-    : m_settings(settings), m_rules(RulesOf(settings)), m_uploadFirstLine(uploadFirstLine),
-      m_events(uploadFirstLine), m_counter(settings, ReviewCounter::Readings::Left),
-      m_findings(m_rules) {}
+    : m_rules(RulesOf(settings)), m_uploadFirstLine(uploadFirstLine), m_events(uploadFirstLine),
+      m_counter(settings, ReviewCounter::Readings::Left), m_findings(m_rules) {}
 
 void StreamedReview::Line(std::string_view line, std::int32_t lineNumber) {
     m_events.Line(line, lineNumber,

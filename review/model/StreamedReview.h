@@ -1,8 +1,8 @@
 // The review of a log text read a line at a time, holding nothing per event: the same text
 // (ReviewText) as BuildReview gives for the tables LogTextReader reads, without the event log or
-// the readings (a review without charts needs neither). The records found twice are found in
-// bounded memory: a fixed-size filter of record hashes in a first pass names the few records that
-// may be found twice, and a second pass over the same text holds and compares only those.
+// the readings (a review without charts needs neither). The records there twice are found without
+// holding every record: a fixed-size filter of record hashes in a first pass names the few that
+// may be there twice, and a second pass over the same text holds and compares only those.
 #pragma once
 
 #include "review/model/EventTable.h"
@@ -57,7 +57,6 @@ private:
     void AddEvent(const LoggedEvent& event, std::string_view text, std::uint32_t place);
     void CheckCandidate(const LoggedEvent& event, std::string_view text, std::uint32_t place);
 
-    ReviewSettings m_settings;
     FindingRules m_rules;
     std::int32_t m_uploadFirstLine = 1;
     UploadEventStream m_events;

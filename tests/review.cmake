@@ -6,7 +6,8 @@ add_executable(test_review
   ${CMAKE_CURRENT_LIST_DIR}/review/FindingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/review/ReviewModelTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/review/DamageKeptTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/review/InertTextTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/review/InertTextTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/review/StreamedReviewTest.cpp)
 target_include_directories(test_review PRIVATE ${CMAKE_CURRENT_LIST_DIR}/review)
 target_link_libraries(test_review PRIVATE pelmar41_review Qt6::Core GTest::gtest_main
                                           pelmar41_warnings)
@@ -14,7 +15,8 @@ set_target_properties(test_review PROPERTIES AUTOMOC OFF)
 gtest_discover_tests(test_review PROPERTIES LABELS review)
 
 # `pelmar41 review` as a process.
-add_executable(test_review_cli ${CMAKE_CURRENT_LIST_DIR}/review/ReviewCommandTest.cpp)
+add_executable(test_review_cli ${CMAKE_CURRENT_LIST_DIR}/review/ReviewCommandTest.cpp
+                               ${CMAKE_CURRENT_LIST_DIR}/review/ReviewPassesTest.cpp)
 target_include_directories(test_review_cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/review)
 target_compile_definitions(test_review_cli PRIVATE PELMAR41_EXE="$<TARGET_FILE:pelmar41>")
 target_link_libraries(test_review_cli PRIVATE pelmar41_review Qt6::Gui GTest::gtest_main

@@ -60,12 +60,11 @@ void AddItems(std::string_view previousText, std::string_view logBytes,
     }
 }
 
-} // namespace
-
-CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
-                                         const std::filesystem::path& dataFolder,
-                                         const std::filesystem::path& logPath,
-                                         std::string_view logBytes, const CompareTexts& compare) {
+// The comparison of the log whose SHA-256 is sha256, its bytes read only when they are compared.
+CatalogueComparison CompareKnownLog(const HistoryLocation& location,
+                                    const std::filesystem::path& dataFolder,
+                                    const std::filesystem::path& logPath, const std::string& sha256,
+                                    const LogBytesReader& readLog, const CompareTexts& compare) {
     if (const auto* sqlite = std::get_if<SqliteLocation>(&location)) {
         // A review makes no catalogue: without one, no log is known.
         std::error_code error;
@@ -83,7 +82,6 @@ CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
         return NotMade(db.error());
     }
     const std::string pathInFolder = ArchivePathInFolder(dataFolder, logPath);
-    const std::string sha256 = Sha256Hex(logBytes);
     const std::optional<std::string> archive = CataloguedArchive(*hashes, pathInFolder, sha256);
     if (!archive) {
         return {};
@@ -121,8 +119,23 @@ CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
                                         ") was changed after it was recorded in the history.",
                                     0, true});
     }
-    AddItems(*read.text, logBytes, previousDay, compare, comparison);
+    const std::optional<std::string_view> logBytes = readLog();
+    if (!logBytes) {
+        return NotMade("the log cannot be read again as it was");
+    }
+    AddItems(*read.text, *logBytes, previousDay, compare, comparison);
     return comparison;
+}
+
+} // namespace
+
+CatalogueComparison CompareWithCatalogue(const HistoryLocation& location,
+                                         const std::filesystem::path& dataFolder,
+                                         const std::filesystem::path& logPath,
+                                         std::string_view logBytes, const CompareTexts& compare) {
+    return CompareKnownLog(
+        location, dataFolder, logPath, Sha256Hex(logBytes),
+        [logBytes]() -> std::optional<std::string_view> { return logBytes; }, compare);
 }
 
 CatalogueComparison CompareWithCatalogue(const std::filesystem::path& dataFolder,
@@ -134,6 +147,17 @@ CatalogueComparison CompareWithCatalogue(const std::filesystem::path& dataFolder
     }
     return CompareWithCatalogue(std::get<HistoryLocation>(location), dataFolder, logPath, logBytes,
                                 compare);
+}
+
+CatalogueComparison CompareWithCatalogue(const std::filesystem::path& dataFolder,
+                                         const std::filesystem::path& logPath,
+                                         const std::string& sha256, const LogBytesReader& readLog) {
+    const auto location = ChooseHistoryLocation(dataFolder, std::nullopt);
+    if (const auto* error = std::get_if<std::string>(&location)) {
+        return NotMade(*error);
+    }
+    return CompareKnownLog(std::get<HistoryLocation>(location), dataFolder, logPath, sha256,
+                           readLog, {});
 }
 
 std::string CatalogueComparisonText(const CatalogueComparison& comparison) {

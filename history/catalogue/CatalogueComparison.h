@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +47,16 @@ CatalogueComparison CompareWithCatalogue(const std::filesystem::path& dataFolder
                                          const std::filesystem::path& logPath,
                                          std::string_view logBytes,
                                          const CompareTexts& compare = {});
+
+// The bytes of the log, read only when the catalogue knows it and has an upload to compare it with;
+// nothing when they cannot be read or are no longer the bytes whose SHA-256 was given.
+using LogBytesReader = std::function<std::optional<std::string_view>()>;
+
+// The same for a log known by its SHA-256 (lowercase hex) alone, its bytes read by readLog when
+// the comparison needs them: a log the catalogue does not know is never held.
+CatalogueComparison CompareWithCatalogue(const std::filesystem::path& dataFolder,
+                                         const std::filesystem::path& logPath,
+                                         const std::string& sha256, const LogBytesReader& readLog);
 
 // The lines as text (after a blank line) under a heading naming the previous upload's archive, each
 // on a line of its own indented by two spaces, findings marked "! " instead; "" when there are

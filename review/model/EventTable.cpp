@@ -1,6 +1,5 @@
 #include "review/model/EventTable.h"
 
-#include "reports/engine/Csv.h"
 #include "upload/protocol/DateText.h"
 #include "upload/protocol/EventLogBuilder.h"
 
@@ -75,13 +74,17 @@ const std::vector<TypeGroup>& TypeGroups() {
 void AppendCell(const ReviewModel& model, std::uint32_t index, Column column, std::string& cell) {
     const EventLog& log = model.Log();
     const LoggedEvent& event = log.events[index];
+    AppendCell(event, log.TextOf(event), model.lineOffset, column, cell);
+}
+
+void AppendCell(const LoggedEvent& event, std::string_view text, std::int32_t lineOffset,
+                Column column, std::string& cell) {
     const bool whole = (event.flags & LoggedEvent::kWholeLine) != 0;
-    const std::string_view text = log.TextOf(event);
     switch (column) {
     case Column::Line: {
         char digits[12];
         const auto [end, error] =
-            std::to_chars(digits, digits + sizeof digits, event.line + model.lineOffset);
+            std::to_chars(digits, digits + sizeof digits, event.line + lineOffset);
         cell.append(digits, end);
         break;
     }
@@ -104,12 +107,12 @@ void AppendCell(const ReviewModel& model, std::uint32_t index, Column column, st
                                      : Part(text, kInterlockLayout.code));
         break;
     case Column::Reading: {
-        const std::string_view data = ShownData(log, event);
+        const std::string_view data = ShownData(event, text);
         cell.append(data.substr(0, std::min(data.find(' '), data.size())));
         break;
     }
     case Column::Temperature: {
-        const std::string_view data = ShownData(log, event);
+        const std::string_view data = ShownData(event, text);
         const std::size_t space = data.find(' ');
         if (space != std::string_view::npos) {
             cell.append(data.substr(space + 1));
@@ -208,30 +211,53 @@ void SortEvents(const ReviewModel& model, std::vector<std::uint32_t>& rows, Colu
     }
 }
 
+EventsCsvWriter::EventsCsvWriter(std::int32_t lineOffset, CsvPieceWriter write)
+    : m_lineOffset(lineOffset), m_write(std::move(write)) {
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        m_csv.Field(ColumnTitle(static_cast<Column>(c)));
+    }
+    m_csv.EndRow();
+}
+
+bool EventsCsvWriter::Row(const LoggedEvent& event, std::string_view text) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    if (!m_ok) {
+        return false;
+    }
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        const auto column = static_cast<Column>(c);
+        const bool numeric =
+            column == Column::Line || column == Column::Reading || column == Column::Temperature;
+        m_cell.clear();
+        AppendCell(event, text, m_lineOffset, column, m_cell);
+        m_csv.Field(m_cell, numeric ? CsvColumn::Numeric : CsvColumn::Text);
+    }
+    m_csv.EndRow();
+    if (m_csv.Text().size() >= kPiece) {
+        m_ok = m_write(m_csv.Text());
+        m_csv.Clear();
+    }
+    return m_ok;
+}
+
+bool EventsCsvWriter::Finish() {
+    if (m_ok && !m_csv.Text().empty()) {
+        m_ok = m_write(m_csv.Text());
+        m_csv.Clear();
+    }
+    return m_ok;
+}
+
 bool WriteEventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>& rows,
                     const CsvPieceWriter& write) {
-    constexpr std::size_t kPiece = 64 * 1024;
-    CsvWriter csv;
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
-        csv.Field(ColumnTitle(static_cast<Column>(c)));
-    }
-    csv.EndRow();
+    const EventLog& log = model.Log();
+    EventsCsvWriter csv(model.lineOffset, write);
     for (const std::uint32_t row : rows) {
-        for (std::size_t c = 0; c < kColumnCount; ++c) {
-            const auto column = static_cast<Column>(c);
-            const bool numeric = column == Column::Line || column == Column::Reading ||
-                                 column == Column::Temperature;
-            csv.Field(CellText(model, row, column), numeric ? CsvColumn::Numeric : CsvColumn::Text);
-        }
-        csv.EndRow();
-        if (csv.Text().size() >= kPiece) {
-            if (!write(csv.Text())) {
-                return false;
-            }
-            csv.Clear();
+        if (!csv.Row(log.events[row], log.TextOf(log.events[row]))) {
+            return false;
         }
     }
-    return csv.Text().empty() || write(csv.Text());
+    return csv.Finish();
 }
 
 std::string EventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>& rows) {

@@ -2,6 +2,7 @@
 // reading, temperature), the type groups it filters by, and its filter and sort over row indices.
 #pragma once
 
+#include "reports/engine/Csv.h"
 #include "review/model/ReviewModel.h"
 
 #include <array>
@@ -36,6 +37,10 @@ struct EventFilter {
 // The texts of one row (event index into the event log); AppendCell adds it to `out`.
 std::string CellText(const ReviewModel& model, std::uint32_t event, Column column);
 void AppendCell(const ReviewModel& model, std::uint32_t event, Column column, std::string& out);
+// The same of an event and its text in the event log (EventLog::TextOf); lineOffset: the line of
+// the log text before the upload's first line.
+void AppendCell(const LoggedEvent& event, std::string_view text, std::int32_t lineOffset,
+                Column column, std::string& out);
 
 // The rows the filter keeps, in log order.
 std::vector<std::uint32_t> FilterEvents(const ReviewModel& model, const EventFilter& filter);
@@ -53,5 +58,23 @@ std::string EventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>
 using CsvPieceWriter = std::function<bool(std::string_view piece)>;
 bool WriteEventsCsv(const ReviewModel& model, const std::vector<std::uint32_t>& rows,
                     const CsvPieceWriter& write);
+
+// The same CSV made a row at a time from events that come one by one (a log read a line at a
+// time): the heading row first, then a row for each event given, handed to `write` in pieces.
+class EventsCsvWriter {
+public:
+    EventsCsvWriter(std::int32_t lineOffset, CsvPieceWriter write);
+    // False once a piece write refused.
+    bool Row(const LoggedEvent& event, std::string_view text);
+    // The rest; false when a piece was refused.
+    [[nodiscard]] bool Finish();
+
+private:
+    std::int32_t m_lineOffset = 0;
+    CsvPieceWriter m_write;
+    CsvWriter m_csv;
+    std::string m_cell;
+    bool m_ok = true;
+};
 
 } // namespace pelmar41::review

@@ -9,17 +9,20 @@
 #include "review/charts/ReviewCharts.h"
 #include "review/model/EventTable.h"
 #include "review/model/ReviewText.h"
+#include "review/model/StreamedReview.h"
 #include "review/ui/LogIdentity.h"
 #include "review/ui/ReviewSettings.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/LogLines.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
+#include "upload/protocol/UploadEvents.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -82,6 +85,14 @@ bool Report(const QString& error, const std::filesystem::path& written) {
     }
     Say("wrote " + written.native());
     return true;
+}
+
+bool ReportWritten(const ReplaceResult& replaced, const std::filesystem::path& written) {
+    return Report(replaced.ok() ? QString()
+                                : QStringLiteral("cannot write \"%1\": %2")
+                                      .arg(QFile::decodeName(written.c_str()),
+                                           QString::fromStdString(replaced.error)),
+                  written);
 }
 
 // The chart files of a folder: each stem with ".png" and ".pdf".
@@ -160,11 +171,36 @@ bool WriteCsv(const review::ReviewModel& model, const std::filesystem::path& pat
         });
         return error;
     });
-    return Report(replaced.ok() ? QString()
-                                : QStringLiteral("cannot write \"%1\": %2")
-                                      .arg(QFile::decodeName(path.c_str()),
-                                           QString::fromStdString(replaced.error)),
-                  path);
+    return ReportWritten(replaced, path);
+}
+
+// One reading of the log from its file, a piece at a time, each line to `line`: the SHA-256 of
+// its bytes, or nothing (with a message) when the file cannot be read.
+template <typename Line>
+std::optional<QByteArray> ReadLines(const std::filesystem::path& path, Line&& line) {
+    LogLineSplitter lines;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const std::string error = ReadLogFilePieces(path, [&](std::string_view piece) {
+        hash.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+        lines.Feed(piece, line);
+    });
+    if (!error.empty()) {
+        Say("cannot read the log \"" + path.native() + "\": " + error);
+        return std::nullopt;
+    }
+    lines.Finish(line);
+    return hash.result();
+}
+
+// A further reading: false (with a message) when the file cannot be read or its bytes are no
+// longer those whose SHA-256 is `expected` (it changed since the first reading).
+template <typename Line>
+bool ReadPass(const std::filesystem::path& path, const QByteArray& expected, Line&& line) {
+    const std::optional<QByteArray> read = ReadLines(path, line);
+    if (read && *read != expected) {
+        Say("cannot read the log \"" + path.native() + "\": it changed while it was read");
+    }
+    return read == expected;
 }
 
 // The log's tables, read from the file a piece at a time (the log is never held whole while the
@@ -173,28 +209,17 @@ bool WriteCsv(const review::ReviewModel& model, const std::filesystem::path& pat
 std::optional<LogTextContents> ReadTablesAgain(const std::filesystem::path& path,
                                                const QByteArray& expected) {
     LogTextReader reader(EventTally::Keep::Review);
-    LogLineSplitter lines;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto line = [&reader](std::string_view text, std::int32_t number) {
-        reader.Line(text, number);
-    };
-    const std::string error = ReadLogFilePieces(path, [&](std::string_view piece) {
-        hash.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
-        lines.Feed(piece, line);
-    });
-    if (!error.empty() || hash.result() != expected) {
-        Say("cannot read the log \"" + path.native() +
-            "\": " + (error.empty() ? std::string("it changed while it was read") : error));
+    if (!ReadPass(path, expected, [&reader](std::string_view text, std::int32_t number) {
+            reader.Line(text, number);
+        })) {
         return std::nullopt;
     }
-    lines.Finish(line);
     return reader.Finish();
 }
 
-int Review(const ReviewRequest& request) {
-    if (const std::optional<std::string> problem = OutputIsTheLog(request)) {
-        return Usage(*problem);
-    }
+// The review with its charts: the charts read the event log and the readings, so the log's
+// tables are held whole.
+int ReviewHeld(const ReviewRequest& request) {
     // The one reader of saved logs: a FIFO, a device or a huge file is refused without waiting.
     LogFileBytes log = ReadLogFileBytes(request.logPath);
     if (!log.ok()) {
@@ -236,6 +261,108 @@ int Review(const ReviewRequest& request) {
         ok = WriteCharts(model, contents.serialNo, *request.chartsDir) && ok;
     }
     return ok ? 0 : 1;
+}
+
+// The CSV of the upload that begins on uploadFirstLine, written as a further reading of the log
+// makes its rows; a log changed since its first reading leaves an earlier CSV as it was.
+bool WriteCsvStreamed(const std::filesystem::path& logPath, const QByteArray& expected,
+                      std::int32_t uploadFirstLine, const std::filesystem::path& path) {
+    if (IsStandardOutput(path)) {
+        review::StreamedEventsCsv csv(uploadFirstLine, [](std::string_view piece) {
+            std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            return static_cast<bool>(std::cout);
+        });
+        const bool read =
+            ReadPass(logPath, expected,
+                     [&csv](std::string_view line, std::int32_t n) { csv.Line(line, n); });
+        return read && csv.Finish() && static_cast<bool>(std::cout << std::flush);
+    }
+    bool logChanged = false;
+    const ReplaceResult replaced = ReplaceFile(path, [&](int fd) {
+        int error = 0;
+        review::StreamedEventsCsv csv(uploadFirstLine, [&](std::string_view piece) {
+            error = WriteAll(fd, piece);
+            return error == 0;
+        });
+        const bool read =
+            ReadPass(logPath, expected,
+                     [&csv](std::string_view line, std::int32_t n) { csv.Line(line, n); });
+        if (!read) {
+            logChanged = true;
+            return ECANCELED; // said already; the file stays as it was
+        }
+        return csv.Finish() ? 0 : error;
+    });
+    if (logChanged) {
+        return false;
+    }
+    return ReportWritten(replaced, path);
+}
+
+// The review without charts, holding nothing per event: a first reading finds the last upload's
+// first line and the SHA-256 (for the comparison with the history); the summary and findings are
+// made in a second (and a third when records may be found twice), the CSV written in the last.
+// Every reading must give the same bytes, or the review stops with a message.
+int ReviewStreamed(const ReviewRequest& request) {
+    LogTextOutline outline;
+    const std::optional<QByteArray> hashed =
+        ReadLines(request.logPath, [&outline](std::string_view text, std::int32_t number) {
+            outline.Line(text, number);
+        });
+    if (!hashed) {
+        return 1;
+    }
+    const QByteArray& read = *hashed;
+    // A log the history knows is compared with the interlock's previous upload, with the
+    // findings: only then are its bytes read whole, and they go when it is done.
+    const std::string comparison = [&] {
+        LogFileBytes log;
+        return CatalogueComparisonText(CompareWithCatalogue(
+            DataFolder(), request.logPath, read.toHex().toStdString(),
+            [&]() -> std::optional<std::string_view> {
+                log = ReadLogFileBytes(request.logPath);
+                if (!log.ok() ||
+                    QCryptographicHash::hash(
+                        QByteArrayView(log.bytes.data(), static_cast<qsizetype>(log.bytes.size())),
+                        QCryptographicHash::Sha256) != read) {
+                    return std::nullopt;
+                }
+                return log.bytes;
+            }));
+    }();
+    const std::int32_t firstLine = outline.UploadFirstLine();
+    review::StreamedReview streamed(review::ReviewSettingsForToday(firstLine - 1), firstLine);
+    if (!ReadPass(request.logPath, read,
+                  [&streamed](std::string_view line, std::int32_t n) { streamed.Line(line, n); })) {
+        return 1;
+    }
+    streamed.EndFirstPass();
+    if (streamed.RecordCount() == 0) {
+        Say("\"" + request.logPath.native() + "\" holds no event record of an interlock log");
+        return 1;
+    }
+    if (streamed.NeedsDuplicatePass() &&
+        !ReadPass(request.logPath, read, [&streamed](std::string_view line, std::int32_t n) {
+            streamed.DuplicateLine(line, n);
+        })) {
+        return 1;
+    }
+    const review::ReviewModel model = streamed.Finish();
+    // With the CSV on standard output, the review's text goes to standard error.
+    const bool csvToOutput = request.csvPath && IsStandardOutput(*request.csvPath);
+    (csvToOutput ? std::cerr : std::cout)
+        << review::ReviewText(model, outline.SerialNo()) << TerminalText(comparison) << std::flush;
+    if (request.csvPath) {
+        return WriteCsvStreamed(request.logPath, read, firstLine, *request.csvPath) ? 0 : 1;
+    }
+    return 0;
+}
+
+int Review(const ReviewRequest& request) {
+    if (const std::optional<std::string> problem = OutputIsTheLog(request)) {
+        return Usage(*problem);
+    }
+    return request.chartsDir ? ReviewHeld(request) : ReviewStreamed(request);
 }
 
 } // namespace

@@ -128,7 +128,10 @@ void AddEventToLog(EventLog& log, const EventRecord& record, std::string_view li
 }
 
 std::string_view ShownData(const EventLog& log, const LoggedEvent& event) {
-    const std::string_view text = log.TextOf(event);
+    return ShownData(event, log.TextOf(event));
+}
+
+std::string_view ShownData(const LoggedEvent& event, std::string_view text) {
     if ((event.flags & LoggedEvent::kWholeLine) == 0) {
         return text;
     }

@@ -18,6 +18,8 @@ void AddEventToLog(EventLog& log, const EventRecord& record, std::string_view li
 
 // The reading and temperature as the event's line shows them (its text after the record text).
 std::string_view ShownData(const EventLog& log, const LoggedEvent& event);
+// The same of an event and its text in the event log (EventLog::TextOf).
+std::string_view ShownData(const LoggedEvent& event, std::string_view text);
 
 // Keeps a line that is no banner, header or event line (its first characters).
 void AddUnrecognisedLineToLog(EventLog& log, std::string_view line, std::int32_t lineNumber);

@@ -5,6 +5,7 @@
 #include "upload/protocol/EventLogBuilder.h"
 #include "upload/protocol/RecordLayout.h"
 #include "upload/protocol/ShownText.h"
+#include "upload/protocol/UploadEvents.h"
 
 #include <algorithm>
 
@@ -74,7 +75,7 @@ void EventTally::AddEventLine(std::string_view line, std::int32_t lineNumber) {
 
 void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
     ++m_recordCount;
-    const bool counted = record.event && record.DateTimeValid();
+    const bool counted = CountedInTables(record);
     if (KeepsLog()) {
         AddEventToLog(m_log, record, line, counted);
     }

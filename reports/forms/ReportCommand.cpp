@@ -7,15 +7,19 @@
 #include "platform/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
 #include "reports/engine/XlsxExport.h"
+#include "reports/forms/LogRowsReadAgain.h"
 #include "reports/forms/PeriodReports.h"
 #include "reports/forms/PeriodTables.h"
 #include "upload/link/LogFiles.h"
+#include "upload/protocol/Calendar.h"
 #include "upload/protocol/DateText.h"
+#include "upload/protocol/ExceptionalRowLines.h"
 #include "upload/protocol/LogLines.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -118,17 +122,33 @@ std::string MonthReportNames() {
     return names;
 }
 
+// What the first read of a log gives the reports: the tables without the exceptional rows (those
+// are made again from the file as the workbook is written), the SHA-256 of the bytes read, and
+// whether the last upload's exceptional rows come in time order.
+struct LoadedLog {
+    LogTextContents contents;
+    QByteArray sha256;
+    bool rowsInTimeOrder = true;
+};
+
 // Reads the log and checks that it holds an interlock log with the month asked for.
-std::optional<LogTextContents> LoadLog(const std::string& path, const std::string& month) {
-    // The log is read a piece at a time into the tables, never held whole; the forms read the
-    // tables only: the review's event log is not built.
-    LogTextReader reader(EventTally::Keep::Reports);
+std::optional<LoadedLog> LoadLog(const std::string& path, const std::string& month) {
+    // The log is read a piece at a time into the counts, never held whole; the forms read the
+    // counts only: neither the review's event log nor the exceptional rows are built.
+    LogTextReader reader(EventTally::Keep::ReportCounts);
+    ExceptionalRowOrder order;
     LogLineSplitter lines;
-    const auto line = [&reader](std::string_view text, std::int32_t number) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto line = [&reader, &order](std::string_view text, std::int32_t number) {
         reader.Line(text, number);
+        order.Line(text);
     };
-    if (const std::string error =
-            ReadLogFilePieces(path, [&](std::string_view piece) { lines.Feed(piece, line); });
+    if (const std::string error = ReadLogFilePieces(
+            path,
+            [&](std::string_view piece) {
+                hash.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+                lines.Feed(piece, line);
+            });
         !error.empty()) {
         Say("cannot read the log \"" + path + "\": " + error);
         return std::nullopt;
@@ -152,12 +172,78 @@ std::optional<LogTextContents> LoadLog(const std::string& path, const std::strin
         Say("the log holds no data for " + month + "; it holds " + MonthSpan(months));
         return std::nullopt;
     }
-    return contents;
+    return LoadedLog{std::move(contents), hash.result(), order.InTimeOrder()};
 }
 
+// The exceptional events the months count: one row each.
+std::size_t ExceptionalCount(const MonthlyCounts& months) {
+    std::size_t count = 0;
+    for (const auto& [month, counts] : months) {
+        for (const EventCode& code : kEventCodes) {
+            count += code.exceptional ? static_cast<std::size_t>(counts[code.event]) : 0;
+        }
+    }
+    return count;
+}
+
+// The exceptional rows of the reports of a log, counted in `months` (all of the log's, or a
+// range of them): made again from the log's file as the workbook is written when the log has them
+// in time order; else (a device whose clock was set back) read from it once more now, sorted by
+// time and held.
+class ReportRows {
+public:
+    ReportRows(const std::string& path, const LoadedLog& log, const MonthlyCounts& months)
+        : m_stream({path, log.sha256, log.contents.uploadFirstLine, ExceptionalCount(months),
+                    FirstDayOf(months), EndDayOf(months)}),
+          m_inTimeOrder(log.rowsInTimeOrder) {}
+
+    // Gives data its exceptional rows; false (said) when they cannot be read again.
+    bool Into(ReportData& data) {
+        data.exceptionalEvents = nullptr;
+        data.exceptionalRows = nullptr;
+        if (m_inTimeOrder) {
+            data.exceptionalRows = &m_stream;
+            return true;
+        }
+        m_held.clear();
+        m_stream.Restart();
+        for (std::size_t i = 0; i < m_stream.Count(); ++i) {
+            EventRow row;
+            if (!m_stream.Next(row)) {
+                Say(m_stream.Problem());
+                return false;
+            }
+            m_held.push_back(std::move(row));
+        }
+        SortByTime(m_held);
+        data.exceptionalEvents = &m_held;
+        return true;
+    }
+
+private:
+    static std::int32_t FirstDayOf(const MonthlyCounts& months) {
+        if (months.empty()) {
+            return INT32_MIN;
+        }
+        const CalendarMonth first = months.begin()->first;
+        return DaysFromCivil(first.Year(), first.Month(), 1);
+    }
+    static std::int32_t EndDayOf(const MonthlyCounts& months) {
+        if (months.empty()) {
+            return INT32_MAX;
+        }
+        const CalendarMonth after = months.rbegin()->first.Next();
+        return DaysFromCivil(after.Year(), after.Month(), 1);
+    }
+
+    LogRowsReadAgain m_stream;
+    bool m_inTimeOrder;
+    ExceptionalEvents m_held;
+};
+
 ReportData DataOf(const LogTextContents& contents, const ClientLookup& clientDetails) {
-    ReportData data{&contents.tables.monthlyCounts, &contents.tables.exceptionalEvents,
-                    &contents.tables.monthDetail, contents.serialNo};
+    ReportData data{&contents.tables.monthlyCounts, nullptr, &contents.tables.monthDetail,
+                    contents.serialNo};
     if (clientDetails && !contents.serialNo.empty()) {
         data.client = clientDetails(contents.serialNo);
     }
@@ -273,15 +359,19 @@ std::string ReportFileName(std::string_view serialNo, ReportKind kind, std::stri
 }
 
 int WriteReportFromLog(const ReportRequest& request, const std::string& programFolder) {
-    const std::optional<LogTextContents> contents = LoadLog(request.logPath, request.month);
-    if (!contents) {
+    const std::optional<LoadedLog> log = LoadLog(request.logPath, request.month);
+    if (!log) {
+        return 1;
+    }
+    const LogTextContents* const contents = &log->contents;
+    ReportData data = DataOf(*contents, request.clientDetails);
+    ReportRows rows(request.logPath, *log, contents->tables.monthlyCounts);
+    if (request.kind == ReportKind::Exceptional && !rows.Into(data)) {
         return 1;
     }
     if (!EndsWith(request.outPath, ".pdf")) {
-        return BuildReport(request.kind, DataOf(*contents, request.clientDetails), request.month,
-                           request.outPath, programFolder)
-                   ? 0
-                   : 1;
+        return BuildReport(request.kind, data, request.month, request.outPath, programFolder) ? 0
+                                                                                              : 1;
     }
     if (const auto problem = OutFileProblem(request.outPath)) {
         Say(*problem);
@@ -292,18 +382,18 @@ int WriteReportFromLog(const ReportRequest& request, const std::string& programF
         return 1;
     }
     const std::string workbook = (work->path() / "report.xlsx").native();
-    return BuildReport(request.kind, DataOf(*contents, request.clientDetails), request.month,
-                       workbook, programFolder) &&
+    return BuildReport(request.kind, data, request.month, workbook, programFolder) &&
                    ConvertToPdf({{workbook, request.outPath}}, *work)
                ? 0
                : 1;
 }
 
 int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& programFolder) {
-    const std::optional<LogTextContents> contents = LoadLog(request.logPath, request.month);
-    if (!contents) {
+    const std::optional<LoadedLog> log = LoadLog(request.logPath, request.month);
+    if (!log) {
         return 1;
     }
+    const LogTextContents* const contents = &log->contents;
     // A log without a counted event has no month: its reports say so as without a range.
     const bool ranged =
         (!request.from.empty() || !request.to.empty()) && !contents->tables.monthlyCounts.empty();
@@ -318,7 +408,6 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
         }
         period = LimitToMonths(contents->tables, *range.range);
         data.monthlyCounts = &period.monthlyCounts;
-        data.exceptionalEvents = &period.exceptionalEvents;
         data.monthDetail = &period.monthDetail;
         jobs = RangeJobs(period.monthlyCounts);
     } else {
@@ -326,6 +415,11 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
         jobs = WholeLogJobs(months, !request.month.empty() || months.empty()
                                         ? request.month
                                         : MonthText(months.rbegin()->first));
+    }
+    // The rows of the months reported (the range's, or the whole log's).
+    ReportRows rows(request.logPath, *log, *data.monthlyCounts);
+    if (!rows.Into(data)) {
+        return 1;
     }
     const std::filesystem::path outFolder = request.outFolder;
     if (const OpenFolder made(outFolder, OpenFolder::Link::Follow); !made.ok()) {

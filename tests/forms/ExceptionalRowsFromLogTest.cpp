@@ -164,33 +164,25 @@ std::string ClockSetBackLog(int events) {
     return log.Text();
 }
 
+// Two uploads in one text, from 2026-02-05 on: the one before the last has rows of the same days
+// (`before` events, `perDay` a day).
+std::string TwoUploadsLog(int before, int perDay, int last) {
+    LogText log;
+    log.Banner().Header().Events(before, kFirstDay + 400, perDay);
+    log.Banner().Header().Events(last, kFirstDay + 400);
+    return log.Text();
+}
+
 const std::vector<RowsCase> kRowsCases = {
     {"OneUpload", LogText().Banner().Header().Events(40, kFirstDay).Text(), ExceptionalOf(40),
      "2025-01-01 00:00:00 Test fail 0.100mg/L +20.5C",
      "2025-01-01 01:01:26 Lockout 0.138mg/L +28.5C"},
     {"OneUploadStreamed", LogText().Banner().Header().Events(12000, kFirstDay).Text(),
      ExceptionalOf(12000)},
-    // The upload before the last one has rows of the same days.
-    {"TwoUploadsTheLastCounts",
-     LogText()
-         .Banner()
-         .Header()
-         .Events(300, kFirstDay + 400, 7)
-         .Banner()
-         .Header()
-         .Events(20, kFirstDay + 400)
-         .Text(),
-     ExceptionalOf(20), "2026-02-05 00:00:00 Test fail 0.100mg/L +20.5C"},
-    {"TwoUploadsTheLastCountsStreamed",
-     LogText()
-         .Banner()
-         .Header()
-         .Events(9000, kFirstDay + 400, 31)
-         .Banner()
-         .Header()
-         .Events(11500, kFirstDay + 400)
-         .Text(),
-     ExceptionalOf(11500), "2026-02-05 00:00:00 Test fail 0.100mg/L +20.5C"},
+    {"TwoUploadsTheLastCounts", TwoUploadsLog(300, 7, 20), ExceptionalOf(20),
+     "2026-02-05 00:00:00 Test fail 0.100mg/L +20.5C"},
+    {"TwoUploadsTheLastCountsStreamed", TwoUploadsLog(9000, 31, 11500), ExceptionalOf(11500),
+     "2026-02-05 00:00:00 Test fail 0.100mg/L +20.5C"},
     {"ClockSetBack", ClockSetBackLog(60), ExceptionalOf(30) * 2,
      "2025-01-01 00:00:00 Test fail 0.100mg/L +20.5C"},
     {"ClockSetBackStreamedSize", ClockSetBackLog(12000), ExceptionalOf(6000) * 2,

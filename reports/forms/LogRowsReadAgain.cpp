@@ -1,5 +1,7 @@
 #include "reports/forms/LogRowsReadAgain.h"
 
+#include "upload/protocol/Calendar.h"
+#include "upload/protocol/EventTally.h"
 #include "upload/protocol/ExceptionalRowLines.h"
 
 namespace pelmar41 {
@@ -84,6 +86,45 @@ bool LogRowsReadAgain::Next(EventRow& row) {
     m_ready.pop_front();
     ++m_made;
     return m_made < m_rows.count || CheckRest();
+}
+
+LoggedRows RowsOfMonths(std::filesystem::path log, QByteArray sha256, std::int32_t uploadFirstLine,
+                        const MonthlyCounts& months) {
+    LoggedRows rows{std::move(log), std::move(sha256), uploadFirstLine};
+    // One row for each exceptional event the months count.
+    for (const auto& [month, counts] : months) {
+        for (const EventCode& code : kEventCodes) {
+            rows.count += code.exceptional ? static_cast<std::size_t>(counts[code.event]) : 0;
+        }
+    }
+    if (!months.empty()) {
+        const CalendarMonth first = months.begin()->first;
+        const CalendarMonth after = months.rbegin()->first.Next();
+        rows.firstDay = DaysFromCivil(first.Year(), first.Month(), 1);
+        rows.endDay = DaysFromCivil(after.Year(), after.Month(), 1);
+    }
+    return rows;
+}
+
+std::string ReportRows::Into(ReportData& data) {
+    data.exceptionalEvents = nullptr;
+    data.exceptionalRows = nullptr;
+    if (m_inTimeOrder) {
+        data.exceptionalRows = &m_stream;
+        return {};
+    }
+    m_held.clear();
+    m_stream.Restart();
+    for (std::size_t i = 0; i < m_stream.Count(); ++i) {
+        EventRow row;
+        if (!m_stream.Next(row)) {
+            return m_stream.Problem();
+        }
+        m_held.push_back(std::move(row));
+    }
+    SortByTime(m_held);
+    data.exceptionalEvents = &m_held;
+    return {};
 }
 
 } // namespace pelmar41

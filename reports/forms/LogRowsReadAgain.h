@@ -4,6 +4,7 @@
 
 #include "platform/LogFileBytes.h"
 #include "reports/engine/EventRowStream.h"
+#include "reports/engine/ReportFrame.h"
 #include "upload/protocol/LogLines.h"
 
 #include <QByteArray>
@@ -55,6 +56,28 @@ private:
     std::size_t m_made = 0;
     bool m_atEnd = false;
     std::string m_problem;
+};
+
+// The rows of the months (all of a log's, or a range of them) of the file whose first read gave
+// the SHA-256 and the line of the last upload's banner.
+LoggedRows RowsOfMonths(std::filesystem::path log, QByteArray sha256, std::int32_t uploadFirstLine,
+                        const MonthlyCounts& months);
+
+// The exceptional rows of a report of a log: made again from its file as the workbook is written
+// when the log has them in time order; else (a device whose clock was set back) read from it once
+// more at once, sorted by time and held.
+class ReportRows {
+public:
+    ReportRows(LoggedRows rows, bool inTimeOrder)
+        : m_stream(std::move(rows)), m_inTimeOrder(inTimeOrder) {}
+
+    // Gives data its exceptional rows; why they cannot be read again ("" when given).
+    [[nodiscard]] std::string Into(ReportData& data);
+
+private:
+    LogRowsReadAgain m_stream;
+    bool m_inTimeOrder;
+    ExceptionalEvents m_held;
 };
 
 } // namespace pelmar41

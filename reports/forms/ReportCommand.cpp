@@ -11,7 +11,6 @@
 #include "reports/forms/PeriodReports.h"
 #include "reports/forms/PeriodTables.h"
 #include "upload/link/LogFiles.h"
-#include "upload/protocol/Calendar.h"
 #include "upload/protocol/DateText.h"
 #include "upload/protocol/ExceptionalRowLines.h"
 #include "upload/protocol/LogLines.h"
@@ -175,71 +174,14 @@ std::optional<LoadedLog> LoadLog(const std::string& path, const std::string& mon
     return LoadedLog{std::move(contents), hash.result(), order.InTimeOrder()};
 }
 
-// The exceptional events the months count: one row each.
-std::size_t ExceptionalCount(const MonthlyCounts& months) {
-    std::size_t count = 0;
-    for (const auto& [month, counts] : months) {
-        for (const EventCode& code : kEventCodes) {
-            count += code.exceptional ? static_cast<std::size_t>(counts[code.event]) : 0;
-        }
+// Gives data the exceptional rows; false (said) when they cannot be read again.
+bool GiveRows(ReportRows& rows, ReportData& data) {
+    if (const std::string problem = rows.Into(data); !problem.empty()) {
+        Say(problem);
+        return false;
     }
-    return count;
+    return true;
 }
-
-// The exceptional rows of the reports of a log, counted in `months` (all of the log's, or a
-// range of them): made again from the log's file as the workbook is written when the log has them
-// in time order; else (a device whose clock was set back) read from it once more now, sorted by
-// time and held.
-class ReportRows {
-public:
-    ReportRows(const std::string& path, const LoadedLog& log, const MonthlyCounts& months)
-        : m_stream({path, log.sha256, log.contents.uploadFirstLine, ExceptionalCount(months),
-                    FirstDayOf(months), EndDayOf(months)}),
-          m_inTimeOrder(log.rowsInTimeOrder) {}
-
-    // Gives data its exceptional rows; false (said) when they cannot be read again.
-    bool Into(ReportData& data) {
-        data.exceptionalEvents = nullptr;
-        data.exceptionalRows = nullptr;
-        if (m_inTimeOrder) {
-            data.exceptionalRows = &m_stream;
-            return true;
-        }
-        m_held.clear();
-        m_stream.Restart();
-        for (std::size_t i = 0; i < m_stream.Count(); ++i) {
-            EventRow row;
-            if (!m_stream.Next(row)) {
-                Say(m_stream.Problem());
-                return false;
-            }
-            m_held.push_back(std::move(row));
-        }
-        SortByTime(m_held);
-        data.exceptionalEvents = &m_held;
-        return true;
-    }
-
-private:
-    static std::int32_t FirstDayOf(const MonthlyCounts& months) {
-        if (months.empty()) {
-            return INT32_MIN;
-        }
-        const CalendarMonth first = months.begin()->first;
-        return DaysFromCivil(first.Year(), first.Month(), 1);
-    }
-    static std::int32_t EndDayOf(const MonthlyCounts& months) {
-        if (months.empty()) {
-            return INT32_MAX;
-        }
-        const CalendarMonth after = months.rbegin()->first.Next();
-        return DaysFromCivil(after.Year(), after.Month(), 1);
-    }
-
-    LogRowsReadAgain m_stream;
-    bool m_inTimeOrder;
-    ExceptionalEvents m_held;
-};
 
 ReportData DataOf(const LogTextContents& contents, const ClientLookup& clientDetails) {
     ReportData data{&contents.tables.monthlyCounts, nullptr, &contents.tables.monthDetail,
@@ -365,8 +307,10 @@ int WriteReportFromLog(const ReportRequest& request, const std::string& programF
     }
     const LogTextContents* const contents = &log->contents;
     ReportData data = DataOf(*contents, request.clientDetails);
-    ReportRows rows(request.logPath, *log, contents->tables.monthlyCounts);
-    if (request.kind == ReportKind::Exceptional && !rows.Into(data)) {
+    ReportRows rows(RowsOfMonths(request.logPath, log->sha256, contents->uploadFirstLine,
+                                 contents->tables.monthlyCounts),
+                    log->rowsInTimeOrder);
+    if (request.kind == ReportKind::Exceptional && !GiveRows(rows, data)) {
         return 1;
     }
     if (!EndsWith(request.outPath, ".pdf")) {
@@ -417,8 +361,10 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
                                         : MonthText(months.rbegin()->first));
     }
     // The rows of the months reported (the range's, or the whole log's).
-    ReportRows rows(request.logPath, *log, *data.monthlyCounts);
-    if (!rows.Into(data)) {
+    ReportRows rows(
+        RowsOfMonths(request.logPath, log->sha256, contents->uploadFirstLine, *data.monthlyCounts),
+        log->rowsInTimeOrder);
+    if (!GiveRows(rows, data)) {
         return 1;
     }
     const std::filesystem::path outFolder = request.outFolder;

@@ -15,6 +15,15 @@ std::optional<EventRow> ExceptionalRowOfLine(std::string_view line, bool withTex
         line.size() > kEventDataPosition + kLongestCellText) {
         return std::nullopt;
     }
+    // Most lines are passed tests: their code is looked at before their date and time are read.
+    const std::size_t code = kInterlockLayout.code.position;
+    if (line.size() < kInterlockLayout.textLength) {
+        return std::nullopt;
+    }
+    if (const std::optional<Event> event = EventForCode(line[code], line[code + 1]);
+        !event || !EventInfo(*event).exceptional) {
+        return std::nullopt;
+    }
     const EventRecord record = ParseRecordText(line);
     if (!record.event || !record.DateTimeValid() || !EventInfo(*record.event).exceptional) {
         return std::nullopt;

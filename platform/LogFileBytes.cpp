@@ -58,27 +58,40 @@ std::string LogFileProblem(const FileDescriptor& in, std::size_t& size) {
 
 std::string ReadLogFilePieces(const std::filesystem::path& file,
                               const std::function<void(std::string_view piece)>& take) {
-    const FileDescriptor in(OpenForReading(file));
+    LogFilePieceReader reader(file);
+    while (const std::optional<std::string_view> piece = reader.Next()) {
+        take(*piece);
+    }
+    return reader.error();
+}
+
+LogFilePieceReader::LogFilePieceReader(const std::filesystem::path& file)
+    : m_in(OpenForReading(file)) {
     std::size_t size = 0;
-    if (std::string problem = LogFileProblem(in, size); !problem.empty()) {
-        return problem;
+    m_error = LogFileProblem(m_in, size);
+}
+
+std::optional<std::string_view> LogFilePieceReader::Next() {
+    if (!m_error.empty()) {
+        return std::nullopt;
     }
-    std::string piece(std::size_t{1} << 20, '\0');
-    std::uint64_t total = 0;
-    for (;;) {
-        const ssize_t got = ReadSome(in.Get(), piece.data(), piece.size());
-        if (got < 0) {
-            return std::strerror(errno);
-        }
-        if (got == 0) {
-            return {};
-        }
-        total += static_cast<std::uint64_t>(got);
-        if (total > kLargestLogFile) { // the file has grown since
-            return TooLarge();
-        }
-        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    if (m_piece.empty()) {
+        m_piece.assign(std::size_t{1} << 20, '\0');
     }
+    const ssize_t got = ReadSome(m_in.Get(), m_piece.data(), m_piece.size());
+    if (got < 0) {
+        m_error = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (got == 0) {
+        return std::nullopt;
+    }
+    m_total += static_cast<std::uint64_t>(got);
+    if (m_total > kLargestLogFile) { // the file has grown since
+        m_error = TooLarge();
+        return std::nullopt;
+    }
+    return std::string_view(m_piece.data(), static_cast<std::size_t>(got));
 }
 
 LogFileBytes ReadLogFileBytes(const std::filesystem::path& file) {

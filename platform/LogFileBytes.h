@@ -2,9 +2,12 @@
 // have: a FIFO, a device or a folder is refused without waiting on it, and so is a huge file.
 #pragma once
 
+#include "platform/PosixFiles.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +29,24 @@ LogFileBytes ReadLogFileBytes(const std::filesystem::path& file);
 // whole file was read, else why not (take may have had some pieces by then).
 std::string ReadLogFilePieces(const std::filesystem::path& file,
                               const std::function<void(std::string_view piece)>& take);
+
+// The same reading, a piece at a time on demand: for a reader that is asked for what it makes
+// (rows as a workbook is written) rather than handed the whole file.
+class LogFilePieceReader {
+public:
+    // Opens the file with ReadLogFilePieces' checks; error() says why it cannot be read.
+    explicit LogFilePieceReader(const std::filesystem::path& file);
+
+    // The next piece (at most 1 MiB, valid until the next call); nothing at the end of the file
+    // or once reading failed (error() then says why).
+    [[nodiscard]] std::optional<std::string_view> Next();
+    const std::string& error() const { return m_error; }
+
+private:
+    FileDescriptor m_in;
+    std::string m_piece;
+    std::uint64_t m_total = 0;
+    std::string m_error;
+};
 
 } // namespace pelmar41

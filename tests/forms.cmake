@@ -4,6 +4,7 @@ add_executable(test_forms
   forms/Expected.h
   forms/FormsTestSupport.cpp forms/FormsTestSupport.h
   forms/ExceptionalEventsReportTest.cpp
+  forms/ExceptionalRowsFromLogTest.cpp
   forms/ComplianceAssessmentReportTest.cpp
   forms/SummaryReportsTest.cpp
   forms/SerialNumberFieldTest.cpp

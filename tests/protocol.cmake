@@ -8,6 +8,7 @@ add_executable(test_protocol
     ${CMAKE_CURRENT_LIST_DIR}/protocol/DateTextTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/protocol/EventTallyTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/protocol/LogTextReaderTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/protocol/ExceptionalRowLinesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/protocol/TerminalUtf8Test.cpp)
 target_link_libraries(test_protocol PRIVATE pelmar41_protocol pelmar41_warnings GTest::gtest_main)
 set_target_properties(test_protocol PROPERTIES AUTOMOC OFF)

@@ -5,8 +5,9 @@
 #pragma once
 
 #include "reports/engine/Automation.h"
-#include "reports/engine/WorkbookModel.h"
 #include "reports/engine/ClientDetails.h"
+#include "reports/engine/EventRowStream.h"
+#include "reports/engine/WorkbookModel.h"
 #include "upload/protocol/ReportTables.h"
 
 #include <array>
@@ -81,6 +82,9 @@ struct ReportData {
     const MonthDetail* monthDetail = nullptr;
     std::string serialNo = {}; // of the interlock whose log the tables come from
     ClientDetails client = {}; // what is known of the client; unknown fields stay blank
+    // The exceptional events made as the workbook is written, when they are not held
+    // (exceptionalEvents then null).
+    EventRowStream* exceptionalRows = nullptr;
 };
 
 struct ReportInput {

@@ -107,6 +107,9 @@ struct StreamedRows {
     int columns = 0;
     std::size_t count = 0;
     std::function<void(std::size_t index, std::vector<std::string>& texts)> fill;
+    // Why the rows made are not the sheet's ("" while they are; none: always), asked after each
+    // batch of them: the export then fails with that reason.
+    std::function<std::string()> problem = {};
     CellBlock Block() const {
         return {{firstRow, 1}, {firstRow + static_cast<int>(count) - 1, columns}};
     }

@@ -455,6 +455,9 @@ lxw_error WriteStreamedRows(lxw_worksheet* worksheet, const WorksheetModel& shee
                 cells.push_back({cell, &texts[i][c], nullptr, format});
             }
         }
+        if (streamed.problem && !streamed.problem().empty()) {
+            return LXW_ERROR_PARAMETER_VALIDATION; // ExportReason says why
+        }
         const std::vector<std::pair<int, double>> heights = RowHeightsForCells(sheet, cells);
         auto nextHeight = heights.begin();
         for (auto rowStart = cells.begin(); rowStart != cells.end();
@@ -537,6 +540,11 @@ std::string ExportReason(const WorkbookModel& workbook, const std::string& path,
             workbook_close(file); // frees it; the partial file is of no use
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
+            const StreamedRows& streamed = sheet->Streamed();
+            if (std::string why = streamed.problem ? streamed.problem() : std::string();
+                !why.empty()) {
+                return why;
+            }
             return std::string("sheet \"") + sheet->Name() + "\": " + lxw_strerror(error);
         }
     }

@@ -4,8 +4,11 @@
 #include "reports/forms/ReportForms.h"
 #include "upload/protocol/DateText.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pelmar41::forms {
 namespace {
@@ -45,45 +48,86 @@ constexpr std::size_t kStreamedEventsFrom = 8192;
 // The most exceptional events one sheet has rows for.
 constexpr std::size_t kRowsForEvents = kMaxSheetRows - kFirstEventRow + 1;
 
+// Said before a row is written, in words the agent can act on.
+void CheckRowsFit(std::size_t events) {
+    if (events > kRowsForEvents) {
+        throw xl::AutomationError(
+            "the Exceptional Interlock Events report does not fit on one sheet: the log holds " +
+            std::to_string(events) + " exceptional events, and a sheet has rows for " +
+            std::to_string(kRowsForEvents) + " of them");
+    }
+}
+
+// Date, time, type and data of a row, as its four cells show them.
+void RowTexts(EventRow& event, std::vector<std::string>& texts) {
+    texts[0] = DateText(event.day);
+    texts[1] = TimeText(event.second);
+    texts[2] = LabelOf(event.event);
+    texts[3] = std::move(event.data);
+}
+
 } // namespace
 } // namespace pelmar41::forms
 
 namespace pelmar41 {
+namespace {
+
+// Makes row `index` (asked for in order, each once), or says it cannot.
+using MakeRow = std::function<bool(std::size_t index, EventRow& row)>;
+
+// The rows below the headings: from kStreamedEventsFrom on made as the workbook is written (what
+// make and problem read must then outlive the export), else written as cells now.
+void WriteRows(ReportSheet& sheet, std::size_t events, const MakeRow& make,
+               const std::function<std::string()>& problem) {
+    forms::CheckRowsFit(events);
+    if (events >= forms::kStreamedEventsFrom) {
+        sheet.StreamRows({forms::kFirstEventRow, forms::kEventColumns, events,
+                          [make](std::size_t index, std::vector<std::string>& texts) {
+                              EventRow event;
+                              if (make(index, event)) {
+                                  forms::RowTexts(event, texts);
+                              } else {
+                                  std::fill(texts.begin(), texts.end(), std::string());
+                              }
+                          },
+                          problem});
+        return;
+    }
+    std::vector<std::string> texts(forms::kEventColumns);
+    for (std::size_t index = 0; index < events; ++index) {
+        EventRow event;
+        if (!make(index, event)) {
+            throw xl::AutomationError(problem());
+        }
+        forms::RowTexts(event, texts);
+        const int row = forms::kFirstEventRow + static_cast<int>(index);
+        for (int column = 1; column <= forms::kEventColumns; ++column) {
+            sheet.WriteText(row, column, texts[static_cast<std::size_t>(column - 1)]);
+        }
+    }
+}
+
+} // namespace
 
 void ExceptionalEventsForm::BuildBody(ReportSheet& sheet, const ReportInput& input) {
     forms::MergeBlocks(sheet, forms::kMerges);
     forms::WriteTexts(sheet, forms::kTexts);
     forms::WriteSerialNumber(sheet, "C5", input.data);
-    if (input.data.exceptionalEvents == nullptr) {
-        return;
-    }
-    // Said before a row is written, in words the agent can act on.
-    const std::size_t events = input.data.exceptionalEvents->size();
-    if (events > forms::kRowsForEvents) {
-        throw xl::AutomationError(
-            "the Exceptional Interlock Events report does not fit on one sheet: the log holds " +
-            std::to_string(events) + " exceptional events, and a sheet has rows for " +
-            std::to_string(forms::kRowsForEvents) + " of them");
-    }
-    const ExceptionalEvents& rows = *input.data.exceptionalEvents;
-    if (events >= forms::kStreamedEventsFrom) {
-        sheet.StreamRows({forms::kFirstEventRow, forms::kEventColumns, events,
-                          [&rows](std::size_t index, std::vector<std::string>& texts) {
-                              const EventRow& event = rows[index];
-                              texts[0] = DateText(event.day);
-                              texts[1] = TimeText(event.second);
-                              texts[2] = LabelOf(event.event);
-                              texts[3] = event.data;
-                          }});
-        return;
-    }
-    int row = forms::kFirstEventRow;
-    for (const EventRow& event : rows) {
-        sheet.WriteText(row, 1, DateText(event.day));
-        sheet.WriteText(row, 2, TimeText(event.second));
-        sheet.WriteText(row, 3, LabelOf(event.event));
-        sheet.WriteText(row, 4, event.data);
-        ++row;
+    if (EventRowStream* const stream = input.data.exceptionalRows) {
+        // Made again from where they are kept, in order; the stream says why it cannot.
+        stream->Restart();
+        WriteRows(
+            sheet, stream->Count(),
+            [stream](std::size_t /*index*/, EventRow& row) { return stream->Next(row); },
+            [stream] { return stream->Problem(); });
+    } else if (const ExceptionalEvents* const rows = input.data.exceptionalEvents) {
+        WriteRows(
+            sheet, rows->size(),
+            [rows](std::size_t index, EventRow& row) {
+                row = (*rows)[index];
+                return true;
+            },
+            [] { return std::string(); });
     }
 }
 

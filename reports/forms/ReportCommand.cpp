@@ -7,15 +7,18 @@
 #include "platform/SafeWrite.h"
 #include "reports/engine/PdfConversion.h"
 #include "reports/engine/XlsxExport.h"
+#include "reports/forms/LogRowsReadAgain.h"
 #include "reports/forms/PeriodReports.h"
 #include "reports/forms/PeriodTables.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/DateText.h"
+#include "upload/protocol/ExceptionalRowLines.h"
 #include "upload/protocol/LogLines.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -118,17 +121,33 @@ std::string MonthReportNames() {
     return names;
 }
 
+// What the first read of a log gives the reports: the tables without the exceptional rows (those
+// are made again from the file as the workbook is written), the SHA-256 of the bytes read, and
+// whether the last upload's exceptional rows come in time order.
+struct LoadedLog {
+    LogTextContents contents;
+    QByteArray sha256;
+    bool rowsInTimeOrder = true;
+};
+
 // Reads the log and checks that it holds an interlock log with the month asked for.
-std::optional<LogTextContents> LoadLog(const std::string& path, const std::string& month) {
-    // The log is read a piece at a time into the tables, never held whole; the forms read the
-    // tables only: the review's event log is not built.
-    LogTextReader reader(EventTally::Keep::Reports);
+std::optional<LoadedLog> LoadLog(const std::string& path, const std::string& month) {
+    // The log is read a piece at a time into the counts, never held whole; the forms read the
+    // counts only: neither the review's event log nor the exceptional rows are built.
+    LogTextReader reader(EventTally::Keep::ReportCounts);
+    ExceptionalRowOrder order;
     LogLineSplitter lines;
-    const auto line = [&reader](std::string_view text, std::int32_t number) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto line = [&reader, &order](std::string_view text, std::int32_t number) {
         reader.Line(text, number);
+        order.Line(text);
     };
-    if (const std::string error =
-            ReadLogFilePieces(path, [&](std::string_view piece) { lines.Feed(piece, line); });
+    if (const std::string error = ReadLogFilePieces(
+            path,
+            [&](std::string_view piece) {
+                hash.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
+                lines.Feed(piece, line);
+            });
         !error.empty()) {
         Say("cannot read the log \"" + path + "\": " + error);
         return std::nullopt;
@@ -152,12 +171,21 @@ std::optional<LogTextContents> LoadLog(const std::string& path, const std::strin
         Say("the log holds no data for " + month + "; it holds " + MonthSpan(months));
         return std::nullopt;
     }
-    return contents;
+    return LoadedLog{std::move(contents), hash.result(), order.InTimeOrder()};
+}
+
+// Gives data the exceptional rows; false (said) when they cannot be read again.
+bool GiveRows(ReportRows& rows, ReportData& data) {
+    if (const std::string problem = rows.Into(data); !problem.empty()) {
+        Say(problem);
+        return false;
+    }
+    return true;
 }
 
 ReportData DataOf(const LogTextContents& contents, const ClientLookup& clientDetails) {
-    ReportData data{&contents.tables.monthlyCounts, &contents.tables.exceptionalEvents,
-                    &contents.tables.monthDetail, contents.serialNo};
+    ReportData data{&contents.tables.monthlyCounts, nullptr, &contents.tables.monthDetail,
+                    contents.serialNo};
     if (clientDetails && !contents.serialNo.empty()) {
         data.client = clientDetails(contents.serialNo);
     }
@@ -273,15 +301,21 @@ std::string ReportFileName(std::string_view serialNo, ReportKind kind, std::stri
 }
 
 int WriteReportFromLog(const ReportRequest& request, const std::string& programFolder) {
-    const std::optional<LogTextContents> contents = LoadLog(request.logPath, request.month);
-    if (!contents) {
+    const std::optional<LoadedLog> log = LoadLog(request.logPath, request.month);
+    if (!log) {
+        return 1;
+    }
+    const LogTextContents* const contents = &log->contents;
+    ReportData data = DataOf(*contents, request.clientDetails);
+    ReportRows rows(RowsOfMonths(request.logPath, log->sha256, contents->uploadFirstLine,
+                                 contents->tables.monthlyCounts),
+                    log->rowsInTimeOrder);
+    if (request.kind == ReportKind::Exceptional && !GiveRows(rows, data)) {
         return 1;
     }
     if (!EndsWith(request.outPath, ".pdf")) {
-        return BuildReport(request.kind, DataOf(*contents, request.clientDetails), request.month,
-                           request.outPath, programFolder)
-                   ? 0
-                   : 1;
+        return BuildReport(request.kind, data, request.month, request.outPath, programFolder) ? 0
+                                                                                              : 1;
     }
     if (const auto problem = OutFileProblem(request.outPath)) {
         Say(*problem);
@@ -292,18 +326,18 @@ int WriteReportFromLog(const ReportRequest& request, const std::string& programF
         return 1;
     }
     const std::string workbook = (work->path() / "report.xlsx").native();
-    return BuildReport(request.kind, DataOf(*contents, request.clientDetails), request.month,
-                       workbook, programFolder) &&
+    return BuildReport(request.kind, data, request.month, workbook, programFolder) &&
                    ConvertToPdf({{workbook, request.outPath}}, *work)
                ? 0
                : 1;
 }
 
 int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& programFolder) {
-    const std::optional<LogTextContents> contents = LoadLog(request.logPath, request.month);
-    if (!contents) {
+    const std::optional<LoadedLog> log = LoadLog(request.logPath, request.month);
+    if (!log) {
         return 1;
     }
+    const LogTextContents* const contents = &log->contents;
     // A log without a counted event has no month: its reports say so as without a range.
     const bool ranged =
         (!request.from.empty() || !request.to.empty()) && !contents->tables.monthlyCounts.empty();
@@ -318,7 +352,6 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
         }
         period = LimitToMonths(contents->tables, *range.range);
         data.monthlyCounts = &period.monthlyCounts;
-        data.exceptionalEvents = &period.exceptionalEvents;
         data.monthDetail = &period.monthDetail;
         jobs = RangeJobs(period.monthlyCounts);
     } else {
@@ -326,6 +359,13 @@ int WriteAllReportsFromLog(const AllReportsRequest& request, const std::string& 
         jobs = WholeLogJobs(months, !request.month.empty() || months.empty()
                                         ? request.month
                                         : MonthText(months.rbegin()->first));
+    }
+    // The rows of the months reported (the range's, or the whole log's).
+    ReportRows rows(
+        RowsOfMonths(request.logPath, log->sha256, contents->uploadFirstLine, *data.monthlyCounts),
+        log->rowsInTimeOrder);
+    if (!GiveRows(rows, data)) {
+        return 1;
     }
     const std::filesystem::path outFolder = request.outFolder;
     if (const OpenFolder made(outFolder, OpenFolder::Link::Follow); !made.ok()) {

@@ -94,7 +94,7 @@ void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
     }
     const Event event = *record.event;
     ++(*m_cache.counts)[event];
-    if (!EventInfo(event).exceptional || m_keep == Keep::Review) {
+    if (!EventInfo(event).exceptional || m_keep == Keep::Review || m_keep == Keep::ReportCounts) {
         return;
     }
     m_exceptional.push_back({day, (when.hour * 60 + when.minute) * 60 + when.second, event,

@@ -30,6 +30,8 @@ public:
         Reports,    // the tables the report forms read: no event log (that is the review's)
         Review,     // the tables the review reads: no exceptional rows (those are the reports')
         CountsOnly, // the record counts alone: no per-day counts, no exceptional rows, no event log
+        ReportCounts, // the counts the report forms read: no exceptional rows, no event log (a
+                      // reader that makes those rows again from the file as they are written)
     };
 
     explicit EventTally(Keep keep = Keep::Tables) : m_keep(keep) {}

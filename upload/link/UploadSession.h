@@ -46,7 +46,7 @@ struct UploadOptions {
 };
 
 // The gather of the window and the command line: well under the 100 ms in which a line must show.
-inline constexpr std::chrono::milliseconds kLineGather{75};
+inline constexpr std::chrono::milliseconds kLineGather{80};
 
 enum class UploadState { Idle, Scanning, Receiving, Finished };
 

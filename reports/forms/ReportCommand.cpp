@@ -10,15 +10,14 @@
 #include "reports/forms/LogRowsReadAgain.h"
 #include "reports/forms/PeriodReports.h"
 #include "reports/forms/PeriodTables.h"
+#include "upload/link/LogFileLines.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/DateText.h"
 #include "upload/protocol/ExceptionalRowLines.h"
-#include "upload/protocol/LogLines.h"
 #include "upload/protocol/LogTextReader.h"
 #include "upload/protocol/ShownText.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -136,23 +135,15 @@ std::optional<LoadedLog> LoadLog(const std::string& path, const std::string& mon
     // counts only: neither the review's event log nor the exceptional rows are built.
     LogTextReader reader(EventTally::Keep::ReportCounts);
     ExceptionalRowOrder order;
-    LogLineSplitter lines;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto line = [&reader, &order](std::string_view text, std::int32_t number) {
-        reader.Line(text, number);
-        order.Line(text);
-    };
-    if (const std::string error = ReadLogFilePieces(
-            path,
-            [&](std::string_view piece) {
-                hash.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
-                lines.Feed(piece, line);
-            });
-        !error.empty()) {
-        Say("cannot read the log \"" + path + "\": " + error);
+    const LogFileLinesRead read =
+        ReadLogFileLines(path, [&reader, &order](std::string_view text, std::int32_t number) {
+            reader.Line(text, number);
+            order.Line(text);
+        });
+    if (!read.ok()) {
+        Say("cannot read the log \"" + path + "\": " + read.error);
         return std::nullopt;
     }
-    lines.Finish(line);
     const bool bannerSeen = reader.BannerSeen();
     LogTextContents contents = reader.Finish();
     // Something the program wrote: a banner, a header with a serial number or an event record.
@@ -171,7 +162,7 @@ std::optional<LoadedLog> LoadLog(const std::string& path, const std::string& mon
         Say("the log holds no data for " + month + "; it holds " + MonthSpan(months));
         return std::nullopt;
     }
-    return LoadedLog{std::move(contents), hash.result(), order.InTimeOrder()};
+    return LoadedLog{std::move(contents), read.sha256, order.InTimeOrder()};
 }
 
 // Gives data the exceptional rows; false (said) when they cannot be read again.

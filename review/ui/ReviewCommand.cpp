@@ -12,6 +12,7 @@
 #include "review/model/StreamedReview.h"
 #include "review/ui/LogIdentity.h"
 #include "review/ui/ReviewSettings.h"
+#include "upload/link/LogFileLines.h"
 #include "upload/link/LogFiles.h"
 #include "upload/protocol/LogLines.h"
 #include "upload/protocol/LogTextReader.h"
@@ -178,18 +179,12 @@ bool WriteCsv(const review::ReviewModel& model, const std::filesystem::path& pat
 // its bytes, or nothing (with a message) when the file cannot be read.
 template <typename Line>
 std::optional<QByteArray> ReadLines(const std::filesystem::path& path, Line&& line) {
-    LogLineSplitter lines;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const std::string error = ReadLogFilePieces(path, [&](std::string_view piece) {
-        hash.addData(QByteArrayView(piece.data(), static_cast<qsizetype>(piece.size())));
-        lines.Feed(piece, line);
-    });
-    if (!error.empty()) {
-        Say("cannot read the log \"" + path.native() + "\": " + error);
+    const LogFileLinesRead read = ReadLogFileLines(path, line);
+    if (!read.ok()) {
+        Say("cannot read the log \"" + path.native() + "\": " + read.error);
         return std::nullopt;
     }
-    lines.Finish(line);
-    return hash.result();
+    return read.sha256;
 }
 
 // A further reading: false (with a message) when the file cannot be read or its bytes are no

@@ -10,21 +10,21 @@
 #include <algorithm>
 
 namespace pelmar41 {
-namespace {
-
-// Where the Data field (reading and temperature as shown) starts in an event line.
-constexpr std::size_t kDataPosition = kEventDataPosition;
-
-// The line's bytes are Latin-1 characters (a saved log may come from anywhere): each byte above
-// 0x7F becomes its two-byte UTF-8 form, so every byte has a character and the text is valid UTF-8.
-std::string Latin1ToUtf8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    AppendLatin1AsUtf8(bytes, text);
-    return text;
+EventRow ExceptionalRowOf(const EventRecord& record, std::string_view line, bool withText) {
+    const RecordDateTime& when = record.when;
+    EventRow row{DaysFromCivil(when.year, when.month, when.day),
+                 (when.hour * 60 + when.minute) * 60 + when.second,
+                 *record.event,
+                 {}};
+    if (withText) {
+        // The line's bytes are Latin-1 characters (a saved log may come from anywhere): each byte
+        // above 0x7F becomes its two-byte UTF-8 form, so the text is valid UTF-8.
+        const std::string_view data = line.substr(std::min(line.size(), kEventDataPosition));
+        row.data.reserve(data.size());
+        AppendLatin1AsUtf8(data, row.data);
+    }
+    return row;
 }
-
-} // namespace
 
 std::optional<std::string_view> EventLabelForCode(std::string_view code) {
     if (code.size() != 2) {
@@ -97,8 +97,7 @@ void EventTally::AddEvent(const EventRecord& record, std::string_view line) {
     if (!EventInfo(event).exceptional || m_keep == Keep::Review || m_keep == Keep::ReportCounts) {
         return;
     }
-    m_exceptional.push_back({day, (when.hour * 60 + when.minute) * 60 + when.second, event,
-                             Latin1ToUtf8(line.substr(kDataPosition))});
+    m_exceptional.push_back(ExceptionalRowOf(record, line));
 }
 
 void EventTally::AddUnrecognisedLine(std::string_view line, std::int32_t lineNumber) {

@@ -16,6 +16,10 @@ namespace pelmar41 {
 // Where the Data field (reading and temperature as shown) starts in an event line.
 inline constexpr std::size_t kEventDataPosition = kInterlockLayout.textLength;
 
+// The Exceptional report's row of a counted record (a known event at a valid moment) and its line
+// as shown; the Data field's text only withText.
+EventRow ExceptionalRowOf(const EventRecord& record, std::string_view line, bool withText = true);
+
 // The label of a two-letter event code ("PT" -> "Pass test"), or nothing for an unknown code.
 std::optional<std::string_view> EventLabelForCode(std::string_view code);
 

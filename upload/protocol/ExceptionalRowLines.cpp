@@ -1,18 +1,15 @@
 #include "upload/protocol/ExceptionalRowLines.h"
 
-#include "upload/protocol/Calendar.h"
 #include "upload/protocol/EventRecord.h"
 #include "upload/protocol/EventTally.h"
+#include "upload/protocol/LogLines.h"
 #include "upload/protocol/RecordLayout.h"
-#include "upload/protocol/ShownText.h"
-
-#include <algorithm>
+#include "upload/protocol/UploadEvents.h"
 
 namespace pelmar41 {
 
 std::optional<EventRow> ExceptionalRowOfLine(std::string_view line, bool withText) {
-    if (line.empty() || static_cast<std::uint8_t>(line.front()) != kInterlockLayout.eventKind ||
-        line.size() > kEventDataPosition + kLongestCellText) {
+    if (line.empty() || KindOfLine(line) != LogLineKind::Event) {
         return std::nullopt;
     }
     // Most lines are passed tests: their code is looked at before their date and time are read.
@@ -25,25 +22,14 @@ std::optional<EventRow> ExceptionalRowOfLine(std::string_view line, bool withTex
         return std::nullopt;
     }
     const EventRecord record = ParseRecordText(line);
-    if (!record.event || !record.DateTimeValid() || !EventInfo(*record.event).exceptional) {
+    if (!CountedInTables(record) || !EventInfo(*record.event).exceptional) {
         return std::nullopt;
     }
-    const RecordDateTime& when = record.when;
-    EventRow row{DaysFromCivil(when.year, when.month, when.day),
-                 (when.hour * 60 + when.minute) * 60 + when.second,
-                 *record.event,
-                 {}};
-    if (withText) {
-        const std::string_view data = line.substr(std::min(line.size(), kEventDataPosition));
-        row.data.reserve(data.size());
-        AppendLatin1AsUtf8(data, row.data);
-    }
-    return row;
+    return ExceptionalRowOf(record, line, withText);
 }
 
 void ExceptionalRowOrder::Line(std::string_view line) {
-    if (!line.empty() &&
-        static_cast<std::uint8_t>(line.front()) == kInterlockLayout.identificationKind) {
+    if (!line.empty() && KindOfLine(line) == LogLineKind::Banner) {
         *this = ExceptionalRowOrder(); // a new upload begins
         return;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "upload/protocol/RecordLayout.h"
+#include "upload/protocol/ReportTables.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +97,29 @@ inline std::string_view HeaderSerialNo(std::string_view headerLine) {
     return headerLine.size() > serialNo.position
                ? SerialNoOfField(headerLine.substr(serialNo.position, serialNo.length))
                : std::string_view();
+}
+
+// What a (non-empty) line of a log text shows, by its first byte, the kind of its block: an
+// identification banner (a new upload begins), a header (the serial number), an event line, an
+// event line longer than a spreadsheet cell holds after its event type (kept as evidence only, no
+// event), or anything else.
+enum class LogLineKind { Banner, Header, Event, OverlongEvent, Other };
+
+inline LogLineKind KindOfLine(std::string_view line) {
+    const auto kind = static_cast<std::uint8_t>(line.front());
+    if (kind == kInterlockLayout.identificationKind) {
+        return LogLineKind::Banner;
+    }
+    if (kind == kInterlockLayout.headerKind) {
+        return LogLineKind::Header;
+    }
+    if (kind == kInterlockLayout.eventKind) {
+        // The data field starts after the record's text.
+        return line.size() > kInterlockLayout.textLength + kLongestCellText
+                   ? LogLineKind::OverlongEvent
+                   : LogLineKind::Event;
+    }
+    return LogLineKind::Other;
 }
 
 } // namespace pelmar41

@@ -3,32 +3,33 @@
 #include "upload/protocol/BlockFramer.h"
 #include "upload/protocol/EventTally.h"
 #include "upload/protocol/LogLines.h"
-#include "upload/protocol/RecordLayout.h"
 
 namespace pelmar41 {
 
 void LogTextReader::Line(std::string_view line, std::int32_t lineNumber) {
     LogTextContents& contents = m_contents;
     const std::int32_t uploadLine = lineNumber - contents.uploadFirstLine + 1;
-    // Each line starts with the kind of the block it shows.
-    const auto kind = static_cast<std::uint8_t>(line.front());
-    if (kind == kInterlockLayout.identificationKind) { // a new upload begins
+    switch (KindOfLine(line)) {
+    case LogLineKind::Banner: // a new upload begins
         m_tally = EventTally(m_keep);
         contents.uploadFirstLine = lineNumber;
         contents.overlongLineCount = 0;
         m_bannerSeen = true;
-    } else if (kind == kInterlockLayout.headerKind) {
+        break;
+    case LogLineKind::Header:
         contents.serialNo.assign(HeaderSerialNo(line));
-    } else if (kind == kInterlockLayout.eventKind) {
-        if (line.size() > kEventDataPosition + kLongestCellText) {
-            ++contents.overlongLineCount; // no event line: kept as evidence only
-            m_tally.AddUnrecognisedLine(line, uploadLine);
-        } else {
-            m_tally.AddEventLine(line, uploadLine);
-        }
-    } else {
+        break;
+    case LogLineKind::Event:
+        m_tally.AddEventLine(line, uploadLine);
+        break;
+    case LogLineKind::OverlongEvent:
+        ++contents.overlongLineCount; // no event line: kept as evidence only
+        m_tally.AddUnrecognisedLine(line, uploadLine);
+        break;
+    case LogLineKind::Other:
         ++contents.unreadableLineCount;
         m_tally.AddUnrecognisedLine(line, uploadLine);
+        break;
     }
 }
 

@@ -3,15 +3,14 @@
 #include "upload/protocol/EventLogBuilder.h"
 #include "upload/protocol/EventTally.h"
 #include "upload/protocol/LogLines.h"
-#include "upload/protocol/RecordLayout.h"
 
 namespace pelmar41 {
 
 void LogTextOutline::Line(std::string_view line, std::int32_t lineNumber) {
-    const auto kind = static_cast<std::uint8_t>(line.front());
-    if (kind == kInterlockLayout.identificationKind) {
+    const LogLineKind kind = KindOfLine(line);
+    if (kind == LogLineKind::Banner) {
         m_uploadFirstLine = lineNumber;
-    } else if (kind == kInterlockLayout.headerKind) {
+    } else if (kind == LogLineKind::Header) {
         m_serialNo.assign(HeaderSerialNo(line));
     }
 }
@@ -21,11 +20,11 @@ bool UploadEventStream::Read(std::string_view line, std::int32_t lineNumber) {
         return false; // an earlier upload's
     }
     const std::int32_t uploadLine = lineNumber - m_uploadFirstLine + 1;
-    const auto kind = static_cast<std::uint8_t>(line.front());
-    if (kind == kInterlockLayout.identificationKind || kind == kInterlockLayout.headerKind) {
+    const LogLineKind kind = KindOfLine(line);
+    if (kind == LogLineKind::Banner || kind == LogLineKind::Header) {
         return false;
     }
-    if (kind != kInterlockLayout.eventKind || line.size() > kEventDataPosition + kLongestCellText) {
+    if (kind != LogLineKind::Event) {
         AddUnrecognisedLineToLog(m_scratch, line, uploadLine);
         return false;
     }
